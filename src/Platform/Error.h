@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace Quillmarten {
+
+// Base of every typed failure the program throws. `code()` is a stable machine-readable
+// identifier; `message()` is the human sentence a view model shows.
+class Error : public std::exception
+{
+public:
+    Error(QString code, QString message);
+
+    const QString &code() const noexcept { return m_code; }
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_code;
+    QString m_message;
+    QByteArray m_what;
+};
+
+// A transport failure or an HTTP status the caller did not accept.
+class NetworkError : public Error
+{
+public:
+    NetworkError(QString code, QString message, int httpStatus = 0);
+
+    // 0 when no response arrived at all.
+    int httpStatus() const noexcept { return m_httpStatus; }
+
+private:
+    int m_httpStatus;
+};
+
+} // namespace Quillmarten
