@@ -59,7 +59,7 @@ bool brokeOff(QNetworkReply::NetworkError error)
 
 } // namespace
 
-QByteArray HttpResponse::header(QByteArrayView name) const
+QByteArray headerValue(const HttpHeaders &headers, QByteArrayView name)
 {
     for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)

@@ -18,14 +18,16 @@ namespace Quillmarten {
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
+// The first header of that name, compared without regard to case; empty when absent.
+QByteArray headerValue(const HttpHeaders &headers, QByteArrayView name);
+
 struct HttpResponse
 {
     int status = 0;
     HttpHeaders headers;
     QByteArray body;
 
-    // The first header of that name, compared without regard to case; empty when absent.
-    QByteArray header(QByteArrayView name) const;
+    QByteArray header(QByteArrayView name) const { return headerValue(headers, name); }
     bool isSuccess() const { return status >= 200 && status <= 299; }
 
     bool operator==(const HttpResponse &) const = default;

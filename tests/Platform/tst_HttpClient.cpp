@@ -1,3 +1,4 @@
+#include "FakeHttpClient.h"
 #include "Platform/HttpClient.h"
 #include "TestHttpServer.h"
 
@@ -227,6 +228,22 @@ private Q_SLOTS:
         const Outcome outcome = run(m_client->get(url));
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->code(), QStringLiteral("network.invalidAddress"));
+    }
+    void statusRuleHoldsForAnyTransport()
+    {
+        FakeHttpClient fake;
+        fake.handler = [](const HttpRequest &) { return HttpResponse{503, {{"Retry-After", "5"}}, "busy"}; };
+        Outcome outcome = run(fake.patch(QUrl(QStringLiteral("https://db.example.org/.json")), "{}"));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->httpStatus(), 503);
+        QCOMPARE(fake.requests.size(), 1);
+        QCOMPARE(fake.requests.constFirst().method, QByteArrayLiteral("PATCH"));
+
+        HttpOptions raw;
+        raw.acceptAnyStatus = true;
+        outcome = run(fake.get(QUrl(QStringLiteral("https://db.example.org/x.json")), raw));
+        QVERIFY(outcome.response);
+        QCOMPARE(outcome.response->header("retry-after"), QByteArrayLiteral("5"));
     }
 };
 

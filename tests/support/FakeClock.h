@@ -10,7 +10,7 @@ namespace Quillmarten {
 class FakeClock : public Clock
 {
 public:
-    explicit FakeClock(QDateTime start = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), QTimeZone::UTC))
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC))
         : m_now(std::move(start))
     {}
 

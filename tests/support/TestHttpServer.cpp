@@ -5,15 +5,6 @@
 
 namespace Quillmarten {
 
-QByteArray TestHttpServer::Request::header(QByteArrayView name) const
-{
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
-}
-
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
 {

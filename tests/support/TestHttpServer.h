@@ -26,7 +26,7 @@ public:
         HttpHeaders headers;
         QByteArray body;
 
-        QByteArray header(QByteArrayView name) const;
+        QByteArray header(QByteArrayView name) const { return headerValue(headers, name); }
     };
 
     struct Reply
