@@ -288,7 +288,8 @@ HttpReply Server::route(const Request &request)
         return m_auth.refresh(apiKey, request.contentType, request.body);
     if (path == QLatin1String("/lookup") && request.method == Method::Get)
         return lookup(request);
-    if (path == bucketPrefix && request.method == Method::Post) {
+    // The bucket's endpoint, with or without its final slash.
+    if ((path == bucketPrefix || path == bucketPrefix.chopped(1)) && request.method == Method::Post) {
         const QString publicBase =
             QStringLiteral("http://") + QString::fromLatin1(request.host) + bucketPrefix;
         return m_bucket.upload(request.contentType, request.body, publicBase);
