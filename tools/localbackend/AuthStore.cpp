@@ -131,8 +131,7 @@ HttpReply AuthStore::signInWithPassword(const QString &apiKey, const QByteArray 
     const QString refreshToken = randomToken();
     m_refreshTokens.insert(refreshToken, it->uid);
     return HttpReply::json(
-        200, QJsonObject{{QStringLiteral("kind"), QStringLiteral("identitytoolkit#VerifyPasswordResponse")},
-                         {QStringLiteral("localId"), it->uid},
+        200, QJsonObject{{QStringLiteral("localId"), it->uid},
                          {QStringLiteral("email"), it->email},
                          {QStringLiteral("displayName"), QString()},
                          {QStringLiteral("idToken"), issueIdToken(it->uid)},
