@@ -1,5 +1,6 @@
 #include "Models/CatalogApp.h"
 
+#include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 
 namespace Quillmarten {
@@ -120,8 +121,7 @@ std::optional<CatalogApp> CatalogApp::decode(const QByteArray &json)
 {
     simdjson::dom::parser parser;
     element root;
-    // The parser copies the text into a padded buffer of its own, so any QByteArray is safe to hand in.
-    if (parser.parse(json.constData(), size_t(json.size())).get(root) != simdjson::SUCCESS)
+    if (Json::parse(parser, json, root) != simdjson::SUCCESS)
         return std::nullopt;
     return decode(root);
 }

@@ -33,14 +33,14 @@ using DeveloperStatusTree = QMap<QString, DeveloperStatusReleases>;
 // One record of the community catalog.
 struct CatalogApp
 {
-    QString slug;
-    std::optional<QString> name;
-    std::optional<QString> developer;
-    std::optional<QStringList> platforms;
-    std::optional<QStringList> bundleIdOsx;
-    std::optional<qint64> macosArchitecture;
-    std::optional<StatusTree> statuses;
-    std::optional<DeveloperStatusTree> developerStatus;
+    QString slug{};
+    std::optional<QString> name{};
+    std::optional<QString> developer{};
+    std::optional<QStringList> platforms{};
+    std::optional<QStringList> bundleIdOsx{};
+    std::optional<qint64> macosArchitecture{};
+    std::optional<StatusTree> statuses{};
+    std::optional<DeveloperStatusTree> developerStatus{};
 
     static constexpr std::array<QLatin1String, 8> codingKeys{QLatin1String("slug"),
                                                              QLatin1String("name"),

@@ -1,6 +1,7 @@
 #include "Models/CatalogDecoder.h"
 
 #include "Models/FailableDecodable.h"
+#include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 
 namespace Quillmarten {
@@ -13,7 +14,7 @@ CatalogApps decodeCatalog(const QByteArray &document)
 {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(document.constData(), size_t(document.size())).get(root) != simdjson::SUCCESS) {
+    if (Json::parse(parser, document, root) != simdjson::SUCCESS) {
         throw CatalogDecodeError(
             QStringLiteral("catalog.invalidJSON"),
             QStringLiteral("The catalog could not be read because it is not valid JSON."));

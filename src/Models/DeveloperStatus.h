@@ -16,12 +16,12 @@ namespace Quillmarten {
 // single out "supported".
 struct DeveloperStatus
 {
-    QString status;
-    std::optional<QString> appVersion;
-    std::optional<QString> reference;
-    std::optional<QString> macosBinary;
-    std::optional<QString> updatedBy;
-    std::optional<QString> updatedAt;
+    QString status{};
+    std::optional<QString> appVersion{};
+    std::optional<QString> reference{};
+    std::optional<QString> macosBinary{};
+    std::optional<QString> updatedBy{};
+    std::optional<QString> updatedAt{};
 
     // The stored keys mix camel case and snake case; that is the format, not a slip.
     static constexpr std::array<QLatin1String, 6> codingKeys{

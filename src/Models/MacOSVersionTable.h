@@ -10,11 +10,11 @@ namespace Quillmarten {
 
 struct MacOSRelease
 {
-    QString key;
-    QString name;
+    QString key{};
+    QString name{};
     qint64 major = 0;
-    QString version;
-    QString family;
+    QString version{};
+    QString family{};
 
     friend bool operator==(const MacOSRelease &, const MacOSRelease &) = default;
 };

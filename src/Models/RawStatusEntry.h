@@ -16,12 +16,12 @@ namespace Quillmarten {
 // `total` are carried as stored; verdicts and totals are always recomputed from the three counts.
 struct RawStatusEntry
 {
-    std::optional<qint64> worksFine;
-    std::optional<qint64> someProblems;
-    std::optional<qint64> doesntWork;
-    std::optional<QString> result;
-    std::optional<qint64> total;
-    std::optional<QString> updatedAt;
+    std::optional<qint64> worksFine{};
+    std::optional<qint64> someProblems{};
+    std::optional<qint64> doesntWork{};
+    std::optional<QString> result{};
+    std::optional<qint64> total{};
+    std::optional<QString> updatedAt{};
 
     static constexpr std::array<QLatin1String, 6> codingKeys{
         QLatin1String("Works fine"), QLatin1String("Some problems"), QLatin1String("Doesn't work"),

@@ -18,9 +18,9 @@ struct VersionAggregate
     qint64 someProblems = 0;
     qint64 doesntWork = 0;
     qint64 total = 0;
-    std::optional<CommunityResult> result;
+    std::optional<CommunityResult> result{};
     // Only when built from exactly one entry.
-    std::optional<QString> updatedAt;
+    std::optional<QString> updatedAt{};
 
     // The entries' stored `total` and `result` are ignored.
     static VersionAggregate fromEntries(const QList<RawStatusEntry> &entries);

@@ -15,8 +15,8 @@ namespace Quillmarten {
 // What the table shows for one application on one macOS release.
 struct VersionCell
 {
-    std::optional<VersionAggregate> community;
-    std::optional<DeveloperStatus> developer;
+    std::optional<VersionAggregate> community{};
+    std::optional<DeveloperStatus> developer{};
 
     friend bool operator==(const VersionCell &, const VersionCell &) = default;
 };
