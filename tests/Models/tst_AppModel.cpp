@@ -1,5 +1,6 @@
 #include "Models/AppArchitecture.h"
 #include "Models/AppFramework.h"
+#include "Models/AppRow.h"
 #include "Models/InstalledApp.h"
 #include "Models/UpdateInfo.h"
 
@@ -24,8 +25,9 @@ private Q_SLOTS:
     void frameworkNames();
     void availableVersion_data();
     void availableVersion();
-    void bundlePathText_data();
-    void bundlePathText();
+    void pathTexts_data();
+    void pathTexts();
+    void rowsAreIdentifiedByBundlePath();
 };
 
 void TestAppModel::architectureRawValues_data()
@@ -156,7 +158,7 @@ void TestAppModel::availableVersion()
     QCOMPARE(actual.version, expected.version);
 }
 
-void TestAppModel::bundlePathText_data()
+void TestAppModel::pathTexts_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("expected");
@@ -172,11 +174,34 @@ void TestAppModel::bundlePathText_data()
     QTest::newRow("root stays") << QUrl(u"file:///"_s) << u"/"_s;
 }
 
-void TestAppModel::bundlePathText()
+void TestAppModel::pathTexts()
 {
     QFETCH(QUrl, url);
     QFETCH(QString, expected);
-    QCOMPARE(Quillmarten::bundlePathText(url), expected);
+    QCOMPARE(bundlePathText(url), expected);
+}
+
+// Two copies of one application share the installed id but are two rows; an app without a
+// bundle identifier is identified by its path in both places.
+void TestAppModel::rowsAreIdentifiedByBundlePath()
+{
+    const QUrl first = QUrl(u"file:///Applications/Tool.app/"_s);
+    const QUrl second = QUrl::fromLocalFile(u"/Users/me/Applications/Tool.app"_s);
+    AppRow a;
+    a.installed = InstalledApp{u"com.example.tool"_s,     u"Tool"_s, u"com.example.tool"_s, u"1.0"_s, first,
+                               AppArchitecture::universal};
+    AppRow b = a;
+    b.installed.path = second;
+    QCOMPARE(a.installed.id, b.installed.id);
+    QCOMPARE(a.id(), u"/Applications/Tool.app"_s);
+    QCOMPARE(b.id(), u"/Users/me/Applications/Tool.app"_s);
+
+    const QUrl bare = QUrl::fromLocalFile(u"/Applications/No Id.app"_s);
+    AppRow c;
+    c.installed = InstalledApp{bundlePathText(bare), u"No Id"_s, std::nullopt,
+                               std::nullopt,         bare,       AppArchitecture::unknown};
+    QCOMPARE(c.installed.id, u"/Applications/No Id.app"_s);
+    QCOMPARE(c.id(), c.installed.id);
 }
 
 QTEST_GUILESS_MAIN(TestAppModel)
