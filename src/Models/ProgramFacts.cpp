@@ -1,0 +1,50 @@
+#include "Models/ProgramFacts.h"
+
+#include "Platform/SystemFacts.h"
+
+#include <QCoreApplication>
+
+namespace Quillmarten {
+
+QString appShortVersion()
+{
+    // The application object stands in for the bundle's declared version; it is read anew on
+    // every call, like the bundle.
+    if (!QCoreApplication::instance())
+        return appShortVersion(QVariant());
+    const QString version = QCoreApplication::applicationVersion();
+    return appShortVersion(version.isEmpty() ? QVariant() : QVariant(version));
+}
+
+QString appShortVersion(const QVariant &declaredVersion)
+{
+    if (declaredVersion.typeId() != QMetaType::QString)
+        return QStringLiteral("0");
+    return declaredVersion.toString();
+}
+
+QString osVersionString(const SystemFacts &facts)
+{
+    const OSVersion version = facts.osVersion();
+    return QStringLiteral("%1.%2.%3")
+        .arg(version.majorVersion)
+        .arg(version.minorVersion)
+        .arg(version.patchVersion);
+}
+
+QString osVersionString()
+{
+    return osVersionString(SystemFacts::live());
+}
+
+QString hardwareModel(const SystemFacts &facts)
+{
+    return facts.hardwareModel();
+}
+
+QString hardwareModel()
+{
+    return hardwareModel(SystemFacts::live());
+}
+
+} // namespace Quillmarten

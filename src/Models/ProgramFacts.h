@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace Quillmarten {
+
+class SystemFacts;
+
+// The program's own version: the application object's version text, "0" when there is none.
+QString appShortVersion();
+// The rule behind appShortVersion(): a text as it is (even empty), anything else "0".
+QString appShortVersion(const QVariant &declaredVersion);
+
+// The system's version as three decimal numbers joined by ".", e.g. "14.0.0".
+QString osVersionString(const SystemFacts &facts);
+QString osVersionString();
+
+// The machine's model identifier; "Mac" when it cannot be read.
+QString hardwareModel(const SystemFacts &facts);
+QString hardwareModel();
+
+} // namespace Quillmarten

@@ -1,0 +1,165 @@
+#include "Platform/HttpClient.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+
+namespace Quillmarten {
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+HttpRequest makeRequest(QByteArray method, QUrl url, QByteArray body, const HttpOptions &options)
+{
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.headers = options.headers;
+    request.body = std::move(body);
+    request.timeout = options.timeout;
+    request.cancellation = options.cancellation;
+    return request;
+}
+
+NetworkError cancelledError()
+{
+    return NetworkError(QStringLiteral("network.cancelled"), QStringLiteral("The request was cancelled."));
+}
+
+NetworkError transportError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError: // what the transfer timeout reports
+    case QNetworkReply::TimeoutError:
+        return NetworkError(
+            QStringLiteral("network.timeout"),
+            QStringLiteral("The server took too long to respond. Check your connection and try again."));
+    case QNetworkReply::SslHandshakeFailedError:
+        return NetworkError(QStringLiteral("network.secureConnection"),
+                            QStringLiteral("Couldn't make a secure connection to the server."));
+    default:
+        return NetworkError(QStringLiteral("network.unreachable"),
+                            QStringLiteral("Couldn't reach the server. Check your connection."));
+    }
+}
+
+bool brokeOff(QNetworkReply::NetworkError error)
+{
+    // Connection and proxy errors; the HTTP-level codes (a status outside 2xx) start at 201.
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+} // namespace
+
+QByteArray headerValue(const HttpHeaders &headers, QByteArrayView name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpClient::~HttpClient() = default;
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpOptions options)
+{
+    co_return co_await send(makeRequest(QByteArrayLiteral("GET"), std::move(url), {}, options),
+                            options.acceptAnyStatus);
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpOptions options)
+{
+    co_return co_await send(makeRequest(QByteArrayLiteral("POST"), std::move(url), std::move(body), options),
+                            options.acceptAnyStatus);
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(QUrl url, QByteArray body, HttpOptions options)
+{
+    co_return co_await send(makeRequest(QByteArrayLiteral("PATCH"), std::move(url), std::move(body), options),
+                            options.acceptAnyStatus);
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, bool acceptAnyStatus)
+{
+    HttpResponse response = co_await perform(std::move(request));
+    if (!acceptAnyStatus && !response.isSuccess())
+        throw statusError(response.status);
+    co_return response;
+}
+
+std::shared_ptr<HttpClient> HttpClient::shared()
+{
+    static const std::shared_ptr<HttpClient> client = std::make_shared<NetworkHttpClient>();
+    return client;
+}
+
+NetworkError HttpClient::statusError(int status)
+{
+    return NetworkError(QStringLiteral("network.httpStatus"),
+                        QStringLiteral("The server couldn't complete the request (HTTP %1).").arg(status),
+                        status);
+}
+
+NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager *manager)
+    : m_manager(manager ? manager : &sharedManager())
+{}
+
+QNetworkAccessManager &NetworkHttpClient::sharedManager()
+{
+    static QNetworkAccessManager *manager = new QNetworkAccessManager;
+    return *manager;
+}
+
+QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
+{
+    const QString scheme = request.url.scheme();
+    if (!request.url.isValid() || (scheme != u"http" && scheme != u"https")) {
+        throw NetworkError(QStringLiteral("network.invalidAddress"),
+                           QStringLiteral("The address of the request is not valid."));
+    }
+    if (request.cancellation.isCancelled())
+        throw cancelledError();
+
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setTransferTimeout(int(request.timeout.value_or(m_defaultTimeout).count()));
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        request.method == "GET" && request.body.isEmpty()
+            ? m_manager->get(networkRequest)
+            : m_manager->sendCustomRequest(networkRequest, request.method, request.body));
+
+    auto cancelledByCaller = std::make_shared<bool>(false);
+    request.cancellation.onCancelled(reply.get(), [replyPointer = reply.get(), cancelledByCaller] {
+        *cancelledByCaller = true;
+        replyPointer->abort();
+    });
+
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (*cancelledByCaller)
+        throw cancelledError();
+    // An answer whose transfer broke off (time-out, closed connection) is no answer: its body
+    // would be cut short.
+    if (!status.isValid() || brokeOff(reply->error()))
+        throw transportError(reply->error());
+
+    HttpResponse response;
+    response.status = status.toInt();
+    response.headers = reply->rawHeaderPairs();
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace Quillmarten

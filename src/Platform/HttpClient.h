@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Platform/CancellationToken.h"
+#include "Platform/Error.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace Quillmarten {
+
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// The first header of that name, compared without regard to case; empty when absent.
+QByteArray headerValue(const HttpHeaders &headers, QByteArrayView name);
+
+struct HttpResponse
+{
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+
+    QByteArray header(QByteArrayView name) const { return headerValue(headers, name); }
+    bool isSuccess() const { return status >= 200 && status <= 299; }
+
+    bool operator==(const HttpResponse &) const = default;
+};
+
+struct HttpRequest
+{
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    // None: the client's default transfer timeout.
+    std::optional<std::chrono::milliseconds> timeout;
+    // Setting it aborts the request; the request then fails with "network.cancelled".
+    CancellationToken cancellation;
+};
+
+struct HttpOptions
+{
+    HttpHeaders headers;
+    std::optional<std::chrono::milliseconds> timeout;
+    // Hand back any HTTP answer instead of failing on a status outside 200 to 299.
+    bool acceptAnyStatus = false;
+    CancellationToken cancellation;
+};
+
+// URL loading. The helpers fail with a NetworkError when no answer arrives (the message is a
+// sentence for the user) and, unless asked for the raw answer, when the status is not 2xx.
+// Subclasses provide the transport; tests substitute their own.
+class HttpClient
+{
+public:
+    virtual ~HttpClient();
+
+    QCoro::Task<HttpResponse> get(QUrl url, HttpOptions options = {});
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpOptions options = {});
+    QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpOptions options = {});
+    QCoro::Task<HttpResponse> send(HttpRequest request, bool acceptAnyStatus = false);
+
+    // One exchange: the answer whatever its status, or a NetworkError when none arrived.
+    virtual QCoro::Task<HttpResponse> perform(HttpRequest request) = 0;
+
+    // The process-wide client over the shared network access manager.
+    static std::shared_ptr<HttpClient> shared();
+
+    // The failure for an answer whose status is not 2xx.
+    static NetworkError statusError(int status);
+};
+
+// The live transport: one QNetworkAccessManager for every request.
+class NetworkHttpClient : public HttpClient
+{
+public:
+    static constexpr std::chrono::milliseconds defaultTransferTimeout{60'000};
+
+    // Uses the shared manager when given none; the manager must outlive the client.
+    explicit NetworkHttpClient(QNetworkAccessManager *manager = nullptr);
+
+    std::chrono::milliseconds defaultTimeout() const { return m_defaultTimeout; }
+    void setDefaultTimeout(std::chrono::milliseconds timeout) { m_defaultTimeout = timeout; }
+
+    QCoro::Task<HttpResponse> perform(HttpRequest request) override;
+
+    // Lives on the thread that first asks for it: the main thread.
+    static QNetworkAccessManager &sharedManager();
+
+private:
+    QNetworkAccessManager *m_manager;
+    std::chrono::milliseconds m_defaultTimeout = defaultTransferTimeout;
+};
+
+} // namespace Quillmarten

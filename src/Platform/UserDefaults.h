@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// The user's settings. Values keep their JSON kind on disk (a Boolean stays a Boolean across
+// restarts), so each typed getter can tell "absent" and "another kind" apart from a real value.
+// Lives on the main thread.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The program's settings file in the user's configuration folder.
+    explicit UserDefaults(QObject *parent = nullptr);
+    // A settings file at `filePath` (tests, tools).
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    // The process-wide instance; create it on the main thread.
+    static UserDefaults &standard();
+
+    QVariant value(const QString &key) const;
+    bool contains(const QString &key) const;
+
+    // Each gives no value when the key is absent or holds another kind.
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<qint64> integerValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
+    std::optional<QStringList> stringListValue(const QString &key) const;
+    std::optional<QVariantMap> mapValue(const QString &key) const;
+
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    QString fileName() const;
+
+Q_SIGNALS:
+    // Queued to the event loop after every write or removal, whatever the key.
+    void changed();
+
+private:
+    void didWrite();
+
+    QSettings m_settings;
+};
+
+} // namespace Quillmarten

@@ -1,0 +1,196 @@
+#include "FakeClock.h"
+#include "Logging/AppLogger.h"
+#include "Platform/StandardFolders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace Quillmarten;
+
+Q_DECLARE_METATYPE(Quillmarten::LogCategory)
+
+namespace {
+
+struct SystemLine
+{
+    QtMsgType type;
+    QString category;
+    QString message;
+};
+
+QList<SystemLine> systemLines;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QString category = QString::fromUtf8(context.category);
+    if (category.startsWith(QStringLiteral("quillmarten.")))
+        systemLines.append({type, category, message});
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class AppLoggerTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_stateHome;
+    QtMessageHandler m_previousHandler = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Before the shared log exists, so that it lands here and not in the user's folder.
+        qputenv("XDG_STATE_HOME", m_stateHome.filePath(QStringLiteral("missing/parents")).toUtf8());
+        m_previousHandler = qInstallMessageHandler(capture);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(m_previousHandler); }
+
+    void init()
+    {
+        systemLines.clear();
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void categoriesHaveExactlyTheirRawValues_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<std::optional<LogCategory>>("category");
+
+        QTest::newRow("app") << QStringLiteral("app") << std::optional(LogCategory::app);
+        QTest::newRow("scanner") << QStringLiteral("scanner") << std::optional(LogCategory::scanner);
+        QTest::newRow("catalog") << QStringLiteral("catalog") << std::optional(LogCategory::catalog);
+        QTest::newRow("auth") << QStringLiteral("auth") << std::optional(LogCategory::auth);
+        QTest::newRow("report") << QStringLiteral("report") << std::optional(LogCategory::report);
+        QTest::newRow("updater") << QStringLiteral("updater") << std::optional(LogCategory::updater);
+        QTest::newRow("analytics") << QStringLiteral("analytics") << std::optional(LogCategory::analytics);
+        QTest::newRow("diagnostics") << QStringLiteral("diagnostics")
+                                     << std::optional(LogCategory::diagnostics);
+        QTest::newRow("inventory") << QStringLiteral("inventory") << std::optional(LogCategory::inventory);
+        QTest::newRow("capitalised") << QStringLiteral("App") << std::optional<LogCategory>();
+        QTest::newRow("empty") << QString() << std::optional<LogCategory>();
+        QTest::newRow("unknown") << QStringLiteral("network") << std::optional<LogCategory>();
+    }
+
+    void categoriesHaveExactlyTheirRawValues()
+    {
+        QFETCH(QString, raw);
+        QFETCH(std::optional<LogCategory>, category);
+        QCOMPARE(logCategoryFromRawValue(raw), category);
+        if (category) {
+            QCOMPARE(rawValue(*category), raw);
+            QCOMPARE(QString::fromUtf8(loggingCategory(*category).categoryName()), u"quillmarten." + raw);
+        }
+    }
+
+    void fileLineLayout_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<LogCategory>("category");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+
+        const QDateTime moment(QDate(2025, 3, 7), QTime(14, 5, 9, 870), Qt::UTC);
+        QTest::newRow("info, fractions dropped")
+            << moment << QStringLiteral("INFO") << LogCategory::catalog << QStringLiteral("catalog loaded")
+            << QStringLiteral("2025-03-07T14:05:09Z [INFO] [catalog] catalog loaded");
+        QTest::newRow("error, another zone")
+            << QDateTime(QDate(2025, 3, 7), QTime(15, 5, 9), QTimeZone(3600)) << QStringLiteral("ERROR")
+            << LogCategory::diagnostics << QStringLiteral("failed")
+            << QStringLiteral("2025-03-07T14:05:09Z [ERROR] [diagnostics] failed");
+        QTest::newRow("message with line feeds kept")
+            << moment << QStringLiteral("INFO") << LogCategory::app << QStringLiteral("a\nb")
+            << QStringLiteral("2025-03-07T14:05:09Z [INFO] [app] a\nb");
+        QTest::newRow("empty message")
+            << moment << QStringLiteral("INFO") << LogCategory::inventory << QString()
+            << QStringLiteral("2025-03-07T14:05:09Z [INFO] [inventory] ");
+    }
+
+    void fileLineLayout()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, level);
+        QFETCH(LogCategory, category);
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        QCOMPARE(AppLogger::fileLine(moment, level, category, message), expected);
+    }
+
+    void infoAndErrorGoToBothLogsDebugOnlyToTheSystem()
+    {
+        QTemporaryDir dir;
+        auto file = std::make_shared<RotatingLogFile>(dir.path());
+        const AppLogger logger(LogCategory::catalog, file, std::make_shared<FakeClock>());
+        QLoggingCategory::setFilterRules(QStringLiteral("quillmarten.*.debug=true"));
+
+        logger.info(QStringLiteral("loaded 3 apps"));
+        logger.debug(QStringLiteral("details"));
+        logger.error(QStringLiteral("fetch failed"));
+
+        QCOMPARE(readFile(file->currentPath()),
+                 QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [catalog] loaded 3 apps\n"
+                                   "2025-03-07T14:05:09Z [ERROR] [catalog] fetch failed\n"));
+        QCOMPARE(systemLines.size(), 3);
+        QCOMPARE(systemLines[0].type, QtInfoMsg);
+        QCOMPARE(systemLines[0].category, QStringLiteral("quillmarten.catalog"));
+        QCOMPARE(systemLines[0].message, QStringLiteral("loaded 3 apps"));
+        QCOMPARE(systemLines[1].type, QtDebugMsg);
+        QCOMPARE(systemLines[1].message, QStringLiteral("details"));
+        QCOMPARE(systemLines[2].type, QtCriticalMsg);
+        QCOMPARE(systemLines[2].message, QStringLiteral("fetch failed"));
+    }
+
+    void debugIsOffByDefaultAndNeverWritesTheFile()
+    {
+        QTemporaryDir dir;
+        auto file = std::make_shared<RotatingLogFile>(dir.path());
+        const AppLogger logger(LogCategory::scanner, file);
+        logger.debug(QStringLiteral("noise"));
+        QVERIFY(systemLines.isEmpty());
+        QVERIFY(!QFile::exists(file->currentPath()));
+    }
+
+    void fileLineIsWrittenWhenTheSystemLogIsOff()
+    {
+        QTemporaryDir dir;
+        auto file = std::make_shared<RotatingLogFile>(dir.path());
+        const AppLogger logger(LogCategory::inventory, file, std::make_shared<FakeClock>());
+        QLoggingCategory::setFilterRules(QStringLiteral("quillmarten.*=false"));
+
+        logger.info(QStringLiteral("update check complete: 0"));
+        logger.error(QStringLiteral("x"));
+        QVERIFY(systemLines.isEmpty());
+        QCOMPARE(readFile(file->currentPath()),
+                 QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [inventory] update check complete: 0\n"
+                                   "2025-03-07T14:05:09Z [ERROR] [inventory] x\n"));
+    }
+
+    void sharedLoggersShareTheProgramLog()
+    {
+        const QString expectedDirectory = m_stateHome.filePath(QStringLiteral("missing/parents/Quillmarten"));
+        QCOMPARE(RotatingLogFile::defaultDirectory(), expectedDirectory);
+        QCOMPARE(&AppLogger::app(), &AppLogger::app());
+        QCOMPARE(AppLogger::diagnostics().category(), LogCategory::diagnostics);
+        QCOMPARE(AppLogger::inventory().file(), RotatingLogFile::shared());
+        QCOMPARE(AppLogger::scanner().file(), AppLogger::catalog().file());
+        QVERIFY(QFileInfo(expectedDirectory).isDir());
+
+        AppLogger::app().info(QStringLiteral("launch v0"));
+        QVERIFY(RotatingLogFile::shared()->readAll().endsWith(QStringLiteral(" [INFO] [app] launch v0\n")));
+        QCOMPARE(RotatingLogFile::shared()->currentPath(),
+                 expectedDirectory + QStringLiteral("/Quillmarten.log"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppLoggerTest)
+#include "tst_AppLogger.moc"

@@ -1,0 +1,274 @@
+#include "Logging/RotatingLogFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <unistd.h>
+
+using namespace Quillmarten;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// `size` bytes of whole lines, the last one padded to fit.
+QByteArray filler(qint64 size)
+{
+    QByteArray bytes(size, 'x');
+    for (qint64 i = 99; i < size; i += 100)
+        bytes[i] = '\n';
+    if (size > 0)
+        bytes[size - 1] = '\n';
+    return bytes;
+}
+
+} // namespace
+
+class RotatingLogFileTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void createsItsFolderAndFirstFile()
+    {
+        QTemporaryDir root;
+        const QString directory = root.filePath(QStringLiteral("Logs/deep/Quillmarten"));
+        RotatingLogFile log(directory);
+        QVERIFY(QFileInfo(directory).isDir());
+        QVERIFY(!QFile::exists(log.currentPath()));
+
+        log.append(QStringLiteral("first"));
+        QCOMPARE(readFile(directory + QStringLiteral("/Quillmarten.log")), QByteArrayLiteral("first\n"));
+        QVERIFY(!QFile::exists(directory + QStringLiteral("/Quillmarten.log.1")));
+        QCOMPARE(log.maxBytes(), 1'000'000);
+    }
+
+    void rotatesAtTheLimit_data()
+    {
+        QTest::addColumn<qint64>("currentSize");
+        QTest::addColumn<bool>("previousExists");
+        QTest::addColumn<bool>("rotates");
+
+        QTest::newRow("one byte short") << qint64(999'999) << false << false;
+        QTest::newRow("exactly at the limit") << qint64(1'000'000) << false << true;
+        QTest::newRow("at the limit, replacing the previous file") << qint64(1'000'000) << true << true;
+        QTest::newRow("past the limit") << qint64(1'000'050) << true << true;
+        QTest::newRow("empty") << qint64(0) << true << false;
+    }
+
+    void rotatesAtTheLimit()
+    {
+        QFETCH(qint64, currentSize);
+        QFETCH(bool, previousExists);
+        QFETCH(bool, rotates);
+
+        QTemporaryDir dir;
+        RotatingLogFile log(dir.path());
+        const QByteArray old = filler(currentSize);
+        writeFile(log.currentPath(), old);
+        const QByteArray olderStill = QByteArrayLiteral("older still\n");
+        if (previousExists)
+            writeFile(log.previousPath(), olderStill);
+
+        log.append(QStringLiteral("next line"));
+
+        if (rotates) {
+            QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("next line\n"));
+            QCOMPARE(readFile(log.previousPath()), old);
+        } else {
+            // The size is tested before the write, so the file may pass the limit by one line.
+            QCOMPARE(readFile(log.currentPath()), old + "next line\n");
+            QCOMPARE(QFile::exists(log.previousPath()), previousExists);
+        }
+    }
+
+    void fileThatPassedTheLimitRotatesOnTheFollowingAppend()
+    {
+        QTemporaryDir dir;
+        RotatingLogFile log(dir.path());
+        writeFile(log.currentPath(), filler(999'999));
+        log.append(QStringLiteral("grows past"));
+        QVERIFY(QFileInfo(log.currentPath()).size() > 1'000'000);
+        log.append(QStringLiteral("after rotation"));
+        QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("after rotation\n"));
+        QVERIFY(readFile(log.previousPath()).endsWith("grows past\n"));
+    }
+
+    void readAllJoinsOldestFirst_data()
+    {
+        QTest::addColumn<QByteArray>("previous");
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray absent;
+        QTest::newRow("neither") << absent << absent << QString();
+        QTest::newRow("only previous") << QByteArrayLiteral("a\n") << absent << QStringLiteral("a\n");
+        QTest::newRow("only current") << absent << QByteArrayLiteral("b\n") << QStringLiteral("b\n");
+        QTest::newRow("both") << QByteArrayLiteral("a\n") << QByteArrayLiteral("b\n")
+                              << QStringLiteral("a\nb\n");
+        QTest::newRow("multi-byte text")
+            << QByteArrayLiteral("caf\xc3\xa9\n") << QByteArrayLiteral("\xe2\x80\x94\n")
+            << (QStringLiteral("caf") + QChar(0xE9) + u'\n' + QChar(0x2014) + u'\n');
+        QTest::newRow("previous not UTF-8")
+            << QByteArrayLiteral("\xff\xfe\n") << QByteArrayLiteral("b\n") << QStringLiteral("b\n");
+        QTest::newRow("current not UTF-8")
+            << QByteArrayLiteral("a\n") << QByteArrayLiteral("b\xc3\n") << QStringLiteral("a\n");
+    }
+
+    void readAllJoinsOldestFirst()
+    {
+        QFETCH(QByteArray, previous);
+        QFETCH(QByteArray, current);
+        QFETCH(QString, expected);
+
+        QTemporaryDir dir;
+        RotatingLogFile log(dir.path());
+        if (!previous.isNull())
+            writeFile(log.previousPath(), previous);
+        if (!current.isNull())
+            writeFile(log.currentPath(), current);
+        QCOMPARE(log.readAll(), expected);
+    }
+
+    void existingLogThatCannotBeOpenedIsKept_data()
+    {
+        QTest::addColumn<bool>("directoryInTheWay");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("folder in its place") << true;
+    }
+
+    void existingLogThatCannotBeOpenedIsKept()
+    {
+        QFETCH(bool, directoryInTheWay);
+        QTemporaryDir dir;
+        RotatingLogFile log(dir.path());
+        const QByteArray kept = QByteArrayLiteral("every line so far\n");
+
+        if (directoryInTheWay) {
+            QVERIFY(QDir().mkpath(log.currentPath()));
+            writeFile(log.currentPath() + QStringLiteral("/inside"), kept);
+        } else {
+            if (geteuid() == 0)
+                QSKIP("permissions do not bind the super-user");
+            writeFile(log.currentPath(), kept);
+            QVERIFY(QFile::setPermissions(log.currentPath(), QFileDevice::ReadOwner));
+        }
+
+        log.append(QStringLiteral("dropped"));
+
+        if (directoryInTheWay) {
+            QVERIFY(QFileInfo(log.currentPath()).isDir());
+            QCOMPARE(readFile(log.currentPath() + QStringLiteral("/inside")), kept);
+        } else {
+            QCOMPARE(readFile(log.currentPath()), kept);
+            QFile::setPermissions(log.currentPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+
+    void appendsFromSeveralThreadsStayWhole()
+    {
+        // About 1 MB in all, so exactly one rotation happens while the threads race; readAll()
+        // then still holds every line.
+        QTemporaryDir dir;
+        RotatingLogFile log(dir.path(), 600'000);
+        constexpr int threadCount = 8;
+        constexpr int linesPerThread = 300;
+
+        // Long lines, so that an unguarded write would be split and mixed with another one.
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back(QThread::create([&log, t] {
+                for (int i = 0; i < linesPerThread; ++i) {
+                    const QString tag = QStringLiteral("thread %1 line %2 ").arg(t).arg(i);
+                    log.append(tag + QString(400, QChar(u'a' + t)));
+                }
+            }));
+        }
+        for (auto &thread : threads)
+            thread->start();
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(60'000));
+
+        const QStringList lines = log.readAll().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), threadCount * linesPerThread);
+        QSet<QString> seen;
+        for (const QString &line : lines) {
+            const int t = line.section(u' ', 1, 1).toInt();
+            const int i = line.section(u' ', 3, 3).toInt();
+            QCOMPARE(line,
+                     QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(400, QChar(u'a' + t)));
+            seen.insert(line.left(40));
+        }
+        QCOMPARE(seen.size(), threadCount * linesPerThread);
+        QVERIFY(QFile::exists(log.previousPath()));
+    }
+    void racingAppendsRotateOnlyFullFiles()
+    {
+        // Many rotations while threads race: every rotated file must have reached the limit, the
+        // current one may pass it by one line at most, and each thread's lines keep their order.
+        QTemporaryDir dir;
+        constexpr qint64 limit = 5'000;
+        RotatingLogFile log(dir.path(), limit);
+        constexpr int threadCount = 8;
+        constexpr int linesPerThread = 400;
+        const auto lineOf = [](int t, int i) -> QString {
+            return QStringLiteral("t%1 %2 ").arg(t).arg(i, 4, 10, QChar(u'0')) + QString(80, u'-');
+        };
+        const qint64 lineBytes = lineOf(0, 0).size() + 1;
+
+        std::atomic<int> smallRotations = 0;
+        std::atomic<bool> done = false;
+        std::unique_ptr<QThread> watcher(QThread::create([&] {
+            while (!done) {
+                const qint64 size = QFileInfo(log.previousPath()).size();
+                if (QFile::exists(log.previousPath()) && size > 0 && size < limit)
+                    ++smallRotations;
+            }
+        }));
+        watcher->start();
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back(QThread::create([&log, &lineOf, t] {
+                for (int i = 0; i < linesPerThread; ++i)
+                    log.append(lineOf(t, i));
+            }));
+        }
+        for (auto &thread : threads)
+            thread->start();
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(60'000));
+        done = true;
+        QVERIFY(watcher->wait(60'000));
+
+        QCOMPARE(smallRotations.load(), 0);
+        QVERIFY(QFileInfo(log.previousPath()).size() >= limit);
+        QVERIFY(QFileInfo(log.currentPath()).size() < limit + lineBytes);
+        QHash<int, int> lastIndex;
+        for (const QString &line : log.readAll().split(u'\n', Qt::SkipEmptyParts)) {
+            const int t = line.section(u' ', 0, 0).mid(1).toInt();
+            const int i = line.section(u' ', 1, 1).toInt();
+            QCOMPARE(line, lineOf(t, i));
+            QVERIFY(i > lastIndex.value(t, -1));
+            lastIndex[t] = i;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(RotatingLogFileTest)
+#include "tst_RotatingLogFile.moc"

@@ -1,0 +1,251 @@
+#include "FakeHttpClient.h"
+#include "Platform/HttpClient.h"
+#include "TestHttpServer.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace Quillmarten;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the request to its end on a nested event loop; the outcome is either the answer or the
+// error it failed with.
+struct Outcome
+{
+    std::optional<HttpResponse> response;
+    std::optional<NetworkError> error;
+};
+
+Outcome run(QCoro::Task<HttpResponse> task)
+{
+    Outcome outcome;
+    QCoro::waitFor([&]() -> QCoro::Task<void> {
+        try {
+            outcome.response = co_await std::move(task);
+        } catch (const NetworkError &error) {
+            outcome.error = error;
+        }
+    }());
+    return outcome;
+}
+
+} // namespace
+
+class HttpClientTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<NetworkHttpClient> m_client;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->isListening());
+        m_client = std::make_unique<NetworkHttpClient>();
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_server.reset();
+    }
+
+    void methodsCarryTheirBodyAndHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+
+        QTest::newRow("GET") << QByteArrayLiteral("GET") << QByteArray();
+        QTest::newRow("POST") << QByteArrayLiteral("POST") << QByteArrayLiteral("{\"a\":1}");
+        QTest::newRow("PATCH") << QByteArrayLiteral("PATCH") << QByteArrayLiteral("{\"users/x\":null}");
+    }
+
+    void methodsCarryTheirBodyAndHeaders()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+
+        m_server->setReply(
+            "/v3/apps.json",
+            {200, {{"ETag", "\"abc\""}, {"Content-Type", "application/json"}}, "{\"ok\":true}"});
+        HttpOptions options;
+        options.headers = {{"Content-Type", "application/json"}, {"X-Trace", "42"}};
+        const QUrl url = m_server->url(QStringLiteral("/v3/apps.json?auth=token"));
+
+        Outcome outcome;
+        if (method == "GET")
+            outcome = run(m_client->get(url, options));
+        else if (method == "POST")
+            outcome = run(m_client->post(url, body, options));
+        else
+            outcome = run(m_client->patch(url, body, options));
+
+        QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->message()) : "");
+        QCOMPARE(outcome.response->status, 200);
+        QCOMPARE(outcome.response->body, QByteArrayLiteral("{\"ok\":true}"));
+        QCOMPARE(outcome.response->header("etag"), QByteArrayLiteral("\"abc\""));
+
+        QCOMPARE(m_server->requests().size(), 1);
+        const TestHttpServer::Request &received = m_server->requests().constFirst();
+        QCOMPARE(received.method, method);
+        QCOMPARE(received.target, QByteArrayLiteral("/v3/apps.json?auth=token"));
+        QCOMPARE(received.body, body);
+        QCOMPARE(received.header("x-trace"), QByteArrayLiteral("42"));
+    }
+
+    void statusDecidesSuccess_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("acceptAnyStatus");
+        QTest::addColumn<bool>("fails");
+
+        QTest::newRow("200") << 200 << false << false;
+        QTest::newRow("201") << 201 << false << false;
+        QTest::newRow("204") << 204 << false << false;
+        QTest::newRow("299") << 299 << false << false;
+        QTest::newRow("300") << 300 << false << true;
+        QTest::newRow("400") << 400 << false << true;
+        QTest::newRow("401") << 401 << false << true;
+        QTest::newRow("403") << 403 << false << true;
+        QTest::newRow("404") << 404 << false << true;
+        QTest::newRow("500") << 500 << false << true;
+        QTest::newRow("404 asked raw") << 404 << true << false;
+        QTest::newRow("500 asked raw") << 500 << true << false;
+    }
+
+    void statusDecidesSuccess()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, acceptAnyStatus);
+        QFETCH(bool, fails);
+
+        const QByteArray body = status == 204 ? QByteArray() : QByteArrayLiteral("{\"error\":\"x\"}");
+        m_server->setReply("/path", {status, {}, body});
+        HttpOptions options;
+        options.acceptAnyStatus = acceptAnyStatus;
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/path")), options));
+
+        if (fails) {
+            QVERIFY(outcome.error);
+            QCOMPARE(outcome.error->code(), QStringLiteral("network.httpStatus"));
+            QCOMPARE(outcome.error->httpStatus(), status);
+            QVERIFY(outcome.error->message().contains(QString::number(status)));
+        } else {
+            QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->message()) : "");
+            QCOMPARE(outcome.response->status, status);
+            QCOMPARE(outcome.response->body, body);
+        }
+    }
+
+    void silentServerTimesOut()
+    {
+        QCOMPARE(m_client->defaultTimeout(), 60'000ms);
+        m_server->setReply("/slow", {200, {}, {}, true});
+
+        // Once through the client's default, once through the request's own time-out.
+        m_client->setDefaultTimeout(150ms);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/slow"))));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.timeout"));
+        QCOMPARE(outcome.error->httpStatus(), 0);
+        QVERIFY(outcome.error->message().endsWith(u'.'));
+        QVERIFY(elapsed.elapsed() < 10'000);
+
+        m_client->setDefaultTimeout(60'000ms);
+        HttpOptions options;
+        options.timeout = 150ms;
+        elapsed.restart();
+        outcome = run(m_client->get(m_server->url(QStringLiteral("/slow")), options));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.timeout"));
+        QVERIFY(elapsed.elapsed() < 10'000);
+    }
+
+    void refusedConnectionIsExplained()
+    {
+        const QUrl url = m_server->url(QStringLiteral("/x"));
+        m_server->close();
+        const Outcome outcome = run(m_client->get(url));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.unreachable"));
+        QCOMPARE(outcome.error->message(),
+                 QStringLiteral("Couldn't reach the server. Check your connection."));
+        QCOMPARE(outcome.error->httpStatus(), 0);
+    }
+
+    void bodyCutShortIsAFailure()
+    {
+        // The server promises the whole body, sends part of it and hangs up.
+        m_server->setReply("/cut", {200, {}, QByteArray(1000, 'x'), false, 10});
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/cut"))));
+        QVERIFY2(outcome.error, "a truncated body was reported as success");
+        QCOMPARE(outcome.error->httpStatus(), 0);
+    }
+
+    void cancellationEndsTheRequest()
+    {
+        m_server->setReply("/slow", {200, {}, {}, true});
+        HttpOptions options;
+        QTimer::singleShot(50ms, [token = options.cancellation] { token.cancel(); });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/slow")), options));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.cancelled"));
+        QVERIFY(elapsed.elapsed() < 10'000);
+    }
+
+    void cancelledBeforeStartSendsNothing()
+    {
+        HttpOptions options;
+        options.cancellation.cancel();
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/x")), options));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.cancelled"));
+        QTest::qWait(50);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void invalidAddressesAreRefused_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("empty") << QUrl();
+        QTest::newRow("file scheme") << QUrl(QStringLiteral("file:///etc/passwd"));
+        QTest::newRow("no scheme") << QUrl(QStringLiteral("example.org/x"));
+    }
+
+    void invalidAddressesAreRefused()
+    {
+        QFETCH(QUrl, url);
+        const Outcome outcome = run(m_client->get(url));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.invalidAddress"));
+    }
+    void statusRuleHoldsForAnyTransport()
+    {
+        FakeHttpClient fake;
+        fake.handler = [](const HttpRequest &) { return HttpResponse{503, {{"Retry-After", "5"}}, "busy"}; };
+        Outcome outcome = run(fake.patch(QUrl(QStringLiteral("https://db.example.org/.json")), "{}"));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->httpStatus(), 503);
+        QCOMPARE(fake.requests.size(), 1);
+        QCOMPARE(fake.requests.constFirst().method, QByteArrayLiteral("PATCH"));
+
+        HttpOptions raw;
+        raw.acceptAnyStatus = true;
+        outcome = run(fake.get(QUrl(QStringLiteral("https://db.example.org/x.json")), raw));
+        QVERIFY(outcome.response);
+        QCOMPARE(outcome.response->header("retry-after"), QByteArrayLiteral("5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(HttpClientTest)
+#include "tst_HttpClient.moc"

@@ -1,0 +1,101 @@
+#include "Platform/SystemFacts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Quillmarten;
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+class SystemFactsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void kernelReleaseGivesThreeNumbers_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<int>("majorVersion");
+        QTest::addColumn<int>("minorVersion");
+        QTest::addColumn<int>("patchVersion");
+
+        QTest::newRow("distribution suffix") << QStringLiteral("6.1.0-18-amd64") << 6 << 1 << 0;
+        QTest::newRow("four parts") << QStringLiteral("5.15.146.1-microsoft-standard-WSL2") << 5 << 15 << 146;
+        QTest::newRow("two parts") << QStringLiteral("14.6") << 14 << 6 << 0;
+        QTest::newRow("one part") << QStringLiteral("24") << 24 << 0 << 0;
+        QTest::newRow("suffix glued to a part") << QStringLiteral("6.8.0rc1") << 6 << 8 << 0;
+        QTest::newRow("garbage") << QStringLiteral("unknown") << 0 << 0 << 0;
+        QTest::newRow("empty") << QString() << 0 << 0 << 0;
+        QTest::newRow("number too large") << QStringLiteral("99999999999.1.2") << 0 << 1 << 2;
+    }
+
+    void kernelReleaseGivesThreeNumbers()
+    {
+        QFETCH(QString, release);
+        QFETCH(int, majorVersion);
+        QFETCH(int, minorVersion);
+        QFETCH(int, patchVersion);
+        QCOMPARE(LiveSystemFacts::parseKernelRelease(release),
+                 (OSVersion{majorVersion, minorVersion, patchVersion}));
+    }
+
+    void modelFromRawValue_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("raw");
+        QTest::addColumn<QString>("model");
+
+        QTest::newRow("nothing readable") << std::optional<QByteArray>() << QStringLiteral("Mac");
+        QTest::newRow("no bytes") << std::optional(QByteArray()) << QStringLiteral("Mac");
+        QTest::newRow("zero-terminated")
+            << std::optional(QByteArray("Mac14,2\0", 8)) << QStringLiteral("Mac14,2");
+        QTest::newRow("all zeros") << std::optional(QByteArray(8, '\0')) << QString();
+        QTest::newRow("file with line feed")
+            << std::optional(QByteArray("Precision 5570\n")) << QStringLiteral("Precision 5570");
+        QTest::newRow("no terminator")
+            << std::optional(QByteArray("MacBookPro18,3")) << QStringLiteral("MacBookPro18,3");
+        QTest::newRow("bytes after the terminator")
+            << std::optional(QByteArray("iMac\0junk", 9)) << QStringLiteral("iMac");
+        QTest::newRow("invalid UTF-8") << std::optional(QByteArray("Mac\xff"
+                                                                   "1\0",
+                                                                   6))
+                                       << (QStringLiteral("Mac") + QChar(0xFFFD) + QStringLiteral("1"));
+    }
+
+    void modelFromRawValue()
+    {
+        QFETCH(std::optional<QByteArray>, raw);
+        QFETCH(QString, model);
+        QCOMPARE(LiveSystemFacts::modelFromRawValue(raw), model);
+    }
+
+    void modelIsReadFromTheModelFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("product_name"));
+        QCOMPARE(LiveSystemFacts(path).hardwareModel(), QStringLiteral("Mac"));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ThinkPad X1 Carbon Gen 9\n");
+        file.close();
+        QCOMPARE(LiveSystemFacts(path).hardwareModel(), QStringLiteral("ThinkPad X1 Carbon Gen 9"));
+    }
+
+    void linuxHasNoRunningMacOSRelease()
+    {
+#if defined(Q_OS_LINUX)
+        const SystemFacts &facts = SystemFacts::live();
+        QCOMPARE(facts.runningMacOSMajorVersion(), std::nullopt);
+        QVERIFY(facts.osVersion().majorVersion > 0);
+        QVERIFY(!facts.cpuArchitecture().isEmpty());
+        QCOMPARE(facts.isArm64(),
+                 facts.cpuArchitecture() == u"aarch64" || facts.cpuArchitecture() == u"arm64");
+#else
+        QSKIP("Linux only");
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(SystemFactsTest)
+#include "tst_SystemFacts.moc"
