@@ -16,73 +16,50 @@ Q_LOGGING_CATEGORY(analyticsCategory, "quillmarten.analytics", QtInfoMsg)
 Q_LOGGING_CATEGORY(diagnosticsCategory, "quillmarten.diagnostics", QtInfoMsg)
 Q_LOGGING_CATEGORY(inventoryCategory, "quillmarten.inventory", QtInfoMsg)
 
-constexpr std::array allCategories{
-    LogCategory::app,       LogCategory::scanner,     LogCategory::catalog,
-    LogCategory::auth,      LogCategory::report,      LogCategory::updater,
-    LogCategory::analytics, LogCategory::diagnostics, LogCategory::inventory,
+struct Entry
+{
+    LogCategory category;
+    QStringView rawValue;
+    const QLoggingCategory &(*logging)();
 };
+
+// In the order of the enumeration, so that an enumerator indexes its own entry.
+constexpr std::array entries{
+    Entry{LogCategory::app, u"app", appCategory},
+    Entry{LogCategory::scanner, u"scanner", scannerCategory},
+    Entry{LogCategory::catalog, u"catalog", catalogCategory},
+    Entry{LogCategory::auth, u"auth", authCategory},
+    Entry{LogCategory::report, u"report", reportCategory},
+    Entry{LogCategory::updater, u"updater", updaterCategory},
+    Entry{LogCategory::analytics, u"analytics", analyticsCategory},
+    Entry{LogCategory::diagnostics, u"diagnostics", diagnosticsCategory},
+    Entry{LogCategory::inventory, u"inventory", inventoryCategory},
+};
+
+const Entry &entry(LogCategory category)
+{
+    return entries[std::size_t(category)];
+}
 
 } // namespace
 
 QString rawValue(LogCategory category)
 {
-    switch (category) {
-    case LogCategory::app:
-        return QStringLiteral("app");
-    case LogCategory::scanner:
-        return QStringLiteral("scanner");
-    case LogCategory::catalog:
-        return QStringLiteral("catalog");
-    case LogCategory::auth:
-        return QStringLiteral("auth");
-    case LogCategory::report:
-        return QStringLiteral("report");
-    case LogCategory::updater:
-        return QStringLiteral("updater");
-    case LogCategory::analytics:
-        return QStringLiteral("analytics");
-    case LogCategory::diagnostics:
-        return QStringLiteral("diagnostics");
-    case LogCategory::inventory:
-        return QStringLiteral("inventory");
-    }
-    Q_UNREACHABLE();
-    return {};
+    return entry(category).rawValue.toString();
 }
 
 std::optional<LogCategory> logCategoryFromRawValue(QStringView value)
 {
-    for (LogCategory category : allCategories) {
-        if (rawValue(category) == value)
-            return category;
+    for (const Entry &e : entries) {
+        if (e.rawValue == value)
+            return e.category;
     }
     return std::nullopt;
 }
 
 const QLoggingCategory &loggingCategory(LogCategory category)
 {
-    switch (category) {
-    case LogCategory::app:
-        return appCategory();
-    case LogCategory::scanner:
-        return scannerCategory();
-    case LogCategory::catalog:
-        return catalogCategory();
-    case LogCategory::auth:
-        return authCategory();
-    case LogCategory::report:
-        return reportCategory();
-    case LogCategory::updater:
-        return updaterCategory();
-    case LogCategory::analytics:
-        return analyticsCategory();
-    case LogCategory::diagnostics:
-        return diagnosticsCategory();
-    case LogCategory::inventory:
-        return inventoryCategory();
-    }
-    Q_UNREACHABLE();
-    return appCategory();
+    return entry(category).logging();
 }
 
 } // namespace Quillmarten

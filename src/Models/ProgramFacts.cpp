@@ -47,4 +47,15 @@ QString hardwareModel()
     return hardwareModel(SystemFacts::live());
 }
 
+QString launchLine(const SystemFacts &facts)
+{
+    return u"launch v" + appShortVersion() + u" macOS " + osVersionString(facts) + u' ' +
+           hardwareModel(facts);
+}
+
+QString launchLine()
+{
+    return launchLine(SystemFacts::live());
+}
+
 } // namespace Quillmarten

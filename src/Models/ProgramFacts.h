@@ -20,4 +20,8 @@ QString osVersionString();
 QString hardwareModel(const SystemFacts &facts);
 QString hardwareModel();
 
+// The line the program logs once at start-up: "launch v<version> macOS <system version> <model>".
+QString launchLine(const SystemFacts &facts);
+QString launchLine();
+
 } // namespace Quillmarten

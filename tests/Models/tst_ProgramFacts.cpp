@@ -70,6 +70,17 @@ private Q_SLOTS:
         QCOMPARE(osVersionString(facts), expected);
     }
 
+    void launchLineJoinsTheFacts()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));
+        FakeSystemFacts facts;
+        facts.version = {15, 0, 0};
+        facts.model = QStringLiteral("Mac14,2");
+        QCOMPARE(launchLine(facts), QStringLiteral("launch v1.4 macOS 15.0.0 Mac14,2"));
+        facts.model = QStringLiteral("Mac");
+        QCOMPARE(launchLine(facts), QStringLiteral("launch v1.4 macOS 15.0.0 Mac"));
+    }
+
     void addressesAppendTheirPaths_data()
     {
         QTest::addColumn<QString>("databaseBase");

@@ -141,10 +141,15 @@ private Q_SLOTS:
         file.write("checkAppUpdates=false\n[General]\n");
         file.close();
 
-        UserDefaults defaults(settingsPath());
-        QCOMPARE(defaults.boolValue(QStringLiteral("checkAppUpdates")), std::nullopt);
-        defaults.setValue(QStringLiteral("checkAppUpdates"), false);
-        QCOMPARE(defaults.boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
+        {
+            UserDefaults defaults(settingsPath());
+            QCOMPARE(defaults.boolValue(QStringLiteral("checkAppUpdates")), std::nullopt);
+            defaults.setValue(QStringLiteral("checkAppUpdates"), false);
+            QCOMPARE(defaults.boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
+        }
+        // The unreadable file gives way to the new settings instead of refusing every later write.
+        const UserDefaults reader(settingsPath());
+        QCOMPARE(reader.boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
     }
 };
 
