@@ -1,34 +1,22 @@
 #include "InMemorySecretStore.h"
 
-#include "FakeSleeper.h"
-
-#include <QCoroSignal>
-
 namespace Quillmarten {
 
 QCoro::Task<void> InMemorySecretStore::waitWhileHeld()
 {
-    if (!hold)
-        co_return;
-    SleepGate gate;
-    m_held.append(&gate);
-    co_await qCoro(&gate, &SleepGate::opened);
-    m_held.removeAll(&gate);
+    if (hold)
+        co_await m_held.wait();
 }
 
 void InMemorySecretStore::release()
 {
     hold = false;
-    for (const QPointer<SleepGate> &gate : std::as_const(m_held)) {
-        if (gate)
-            gate->open();
-    }
+    m_held.releaseAll();
 }
 
 qsizetype InMemorySecretStore::heldCount() const
 {
-    return std::count_if(m_held.begin(), m_held.end(),
-                         [](const QPointer<SleepGate> &gate) { return gate && !gate->isOpen(); });
+    return m_held.waitingCount();
 }
 
 QCoro::Task<std::optional<QByteArray>> InMemorySecretStore::read(QString key)

@@ -2,13 +2,11 @@
 
 #include "Platform/SecretStore.h"
 
+#include "WaitingRoom.h"
+
 #include <QHash>
-#include <QList>
-#include <QPointer>
 
 namespace Quillmarten {
-
-class SleepGate;
 
 // A secret store in memory, with the failures of a real keychain on command.
 class InMemorySecretStore : public SecretStore
@@ -34,7 +32,7 @@ public:
 private:
     QCoro::Task<void> waitWhileHeld();
 
-    QList<QPointer<SleepGate>> m_held;
+    WaitingRoom m_held;
 };
 
 } // namespace Quillmarten
