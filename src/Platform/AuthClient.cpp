@@ -121,6 +121,9 @@ QCoro::Task<AuthUser> AuthClient::signIn(QString email, QString password)
 
     const AuthUser user = session.user;
     m_stateKnown = true;
+    // Whatever the secret store held before is not this sign-in; it becomes the remembered one
+    // once it is stored.
+    setRemembered(false);
     ++m_storedVersion;
     setSession(std::move(session));
     persist();

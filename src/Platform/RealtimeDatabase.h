@@ -24,8 +24,9 @@ class AuthClient;
 //
 // Failures are NetworkErrors: the transport's own, or a refusal of the service with the
 // service's reason as the message ("database.permissionDenied" for a denied access,
-// "database.refused" otherwise). Nothing is cached and nothing is retried, except one renewal
-// of an ID token the service calls expired.
+// "database.refused" otherwise); a token renewal the authentication service refuses throws its
+// AuthClientError. Nothing is cached and nothing is retried, except one renewal of an ID token
+// the service calls expired.
 class RealtimeDatabase
 {
 public:

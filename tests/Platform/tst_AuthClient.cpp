@@ -391,14 +391,22 @@ private Q_SLOTS:
 
     void withoutKeychainTheSignInLastsForTheProcess()
     {
+        // An earlier run remembered jane; this time the keychain cannot be reached.
+        m_fixture->secrets->secrets.insert(secretKey(),
+                                           storedSession(jane.uid, janeEmail, QStringLiteral("r")));
+        m_fixture->defaults->setValue(AuthClient::rememberedSessionKey.toString(), true);
         m_fixture->secrets->available = false;
+
         const auto client = m_fixture->makeClient();
-        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        QTRY_VERIFY(client->isStateKnown());
+        QVERIFY(
+            AuthClientFixture::signIn(*client, QStringLiteral("joe@example.com"), QStringLiteral("hunter2")));
         const auto token = runTask(client->idToken()).value.value();
         QVERIFY(token && backendAccepts(*token));
         QTest::qWait(20);
         QVERIFY(!remembered(*m_fixture->defaults));
 
+        // Neither joe nor the older sign-in comes back.
         m_fixture->secrets->available = true;
         const auto next = m_fixture->makeClient();
         QTRY_VERIFY(next->isStateKnown());
