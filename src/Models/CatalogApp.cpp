@@ -3,6 +3,8 @@
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 
+#include <map>
+
 namespace Quillmarten {
 
 namespace {
@@ -16,16 +18,17 @@ std::optional<QMap<QString, Value>> decodeStrictMap(const element &value, Decode
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
         return std::nullopt;
-    QMap<QString, Value> map;
+    // Filled as a std::map so that members move in; QMap adopts it whole at the end.
+    std::map<QString, Value> map;
     for (const simdjson::dom::key_value_pair field : object) {
         std::optional<Value> member = decodeMember(field.value);
         if (!member)
             return std::nullopt;
         // Members mostly arrive in key order, so the end is the right hint; a repeated key keeps
         // the later value.
-        map.insert(map.cend(), Json::toQString(field.key), *member);
+        map.insert_or_assign(map.end(), Json::sharedText(field.key), std::move(*member));
     }
-    return map;
+    return QMap<QString, Value>(std::move(map));
 }
 
 std::optional<StatusTree> decodeStatuses(const element &value)

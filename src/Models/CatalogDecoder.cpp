@@ -12,7 +12,10 @@ CatalogDecodeError::CatalogDecodeError(QString code, QString message)
 
 CatalogApps decodeCatalog(const QByteArray &document)
 {
-    simdjson::dom::parser parser;
+    // The parser's buffers grow to the size of the document. Keeping them per thread spares every
+    // later decode on that thread their allocation and first touch, which costs more than the parse
+    // itself; a pool thread that goes idle takes them with it.
+    thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (Json::parse(parser, document, root) != simdjson::SUCCESS) {
         throw CatalogDecodeError(
@@ -26,6 +29,7 @@ CatalogApps decodeCatalog(const QByteArray &document)
             QStringLiteral("The catalog could not be read because it has an unexpected form."));
     }
 
+    const Json::TextPool pool;
     CatalogApps apps;
     apps.reserve(qsizetype(object.size()));
     for (const simdjson::dom::key_value_pair member : object) {
@@ -35,7 +39,7 @@ CatalogApps decodeCatalog(const QByteArray &document)
         QString recordKey = Json::toQString(member.key);
         if (app->slug.isEmpty())
             app->slug = recordKey;
-        apps.insert(recordKey, std::move(*app));
+        apps.emplace(std::move(recordKey), std::move(*app));
     }
     return apps;
 }

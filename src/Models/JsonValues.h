@@ -17,6 +17,23 @@ inline QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// The text of a key or value that recurs throughout the catalog (platform and release keys,
+// verdict texts) as one shared string, which spares an allocation for each occurrence; any other
+// text as a new string.
+QString sharedText(std::string_view text);
+
+// While one exists on a thread, sharedText() also shares every other text it is asked for more
+// than once (version keys recur across records). The texts it keeps refer into the parsed
+// document, so it must not outlive that document's parse.
+class TextPool
+{
+public:
+    TextPool();
+    ~TextPool();
+    TextPool(const TextPool &) = delete;
+    TextPool &operator=(const TextPool &) = delete;
+};
+
 inline std::optional<QString> string(const simdjson::dom::element &value)
 {
     std::string_view text;
@@ -61,6 +78,17 @@ inline bool readOptional(const simdjson::dom::element &value, std::optional<QStr
     }
     out = string(value);
     return out.has_value();
+}
+
+inline bool readOptionalShared(const simdjson::dom::element &value, std::optional<QString> &out)
+{
+    std::string_view text;
+    if (value.get_string().get(text) == simdjson::SUCCESS) {
+        out = sharedText(text);
+        return true;
+    }
+    out.reset();
+    return isNull(value);
 }
 
 inline bool readOptional(const simdjson::dom::element &value, std::optional<qint64> &out)
