@@ -80,15 +80,24 @@ private:
 
     void record(int index)
     {
-        const std::string name = std::string(pick(words)) + ' ' + pick(words) + ' ' + std::to_string(index);
+        const std::string firstWord = pick(words);
+        const std::string secondWord = pick(words);
+        const std::string vendor = pick(words);
+        const std::string number = std::to_string(index);
+        const std::string name = firstWord + " " + secondWord + " " + number;
         std::string slug = name;
         for (char &c : slug)
             c = c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+        // Identifiers mix case as real ones do ("com.vendor.AppName").
+        std::string vendorId = vendor;
+        for (char &c : vendorId)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string bundleId = "com." + vendorId + number + "." + firstWord + secondWord;
         m_out += '"' + slug + "\":{\"slug\":\"" + slug + "\",\"name\":\"" + name + "\",\"developer\":\"" +
-                 pick(words) + " Software " + std::to_string(index % 997) +
-                 " Ltd.\",\"platforms\":[\"osx\"],\"bundle_id_osx\":[\"com." + slug + ".mac\"";
+                 vendor + " Software " + number + " Ltd.\",\"platforms\":[\"osx\"],\"bundle_id_osx\":[\"" +
+                 bundleId + '"';
         if (between(0, 1) == 1)
-            m_out += ",\"com." + slug + ".mac-setapp\"";
+            m_out += ",\"" + bundleId + "-setapp\"";
         m_out += "],\"macos_architecture\":64,\"statuses\":{\"osx\":{";
         const int releases = between(1, 6);
         const int first = between(0, int(releaseKeys.size()) - releases);

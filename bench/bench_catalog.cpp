@@ -26,11 +26,12 @@ const QByteArray &catalog()
 
 void bareParse(benchmark::State &state)
 {
-    const simdjson::padded_string padded(catalog().constData(), size_t(catalog().size()));
+    // The same call the decoder makes on the same bytes, with a parser that stays warm as the
+    // decoder's does.
     simdjson::dom::parser parser;
     for (auto _ : state) {
         simdjson::dom::element root;
-        if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+        if (parser.parse(catalog().constData(), size_t(catalog().size())).get(root) != simdjson::SUCCESS)
             state.SkipWithError("the generated catalog does not parse");
         benchmark::DoNotOptimize(root);
     }

@@ -3,8 +3,6 @@
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 
-#include <map>
-
 namespace Quillmarten {
 
 namespace {
@@ -13,22 +11,21 @@ using simdjson::dom::element;
 
 // One level of a strict tree: an object whose every member decodes, or nothing at all.
 template<typename Value, typename DecodeMember>
-std::optional<QMap<QString, Value>> decodeStrictMap(const element &value, DecodeMember decodeMember)
+std::optional<KeyedList<Value>> decodeStrictMap(const element &value, DecodeMember decodeMember)
 {
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
         return std::nullopt;
-    // Filled as a std::map so that members move in; QMap adopts it whole at the end.
-    std::map<QString, Value> map;
+    KeyedList<Value> map;
+    map.reserve(qsizetype(object.size()));
     for (const simdjson::dom::key_value_pair field : object) {
         std::optional<Value> member = decodeMember(field.value);
         if (!member)
             return std::nullopt;
-        // Members mostly arrive in key order, so the end is the right hint; a repeated key keeps
-        // the later value.
-        map.insert_or_assign(map.end(), Json::sharedText(field.key), std::move(*member));
+        map.emplace_back(Json::sharedText(field.key), std::move(*member));
     }
-    return QMap<QString, Value>(std::move(map));
+    normalizeKeys(map);
+    return map;
 }
 
 std::optional<StatusTree> decodeStatuses(const element &value)
@@ -52,6 +49,13 @@ std::optional<QStringList> stringArray(const element &value)
     simdjson::dom::array array;
     if (value.get_array().get(array) != simdjson::SUCCESS)
         return std::nullopt;
+    // Nearly every record lists the one platform "osx"; those records share one list.
+    static const QStringList osxOnly{QStringLiteral("osx")};
+    if (array.size() == 1) {
+        std::string_view text;
+        if ((*array.begin()).get_string().get(text) == simdjson::SUCCESS && text == "osx")
+            return osxOnly;
+    }
     QStringList list;
     list.reserve(qsizetype(array.size()));
     for (const element item : array) {

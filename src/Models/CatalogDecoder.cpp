@@ -29,14 +29,14 @@ CatalogApps decodeCatalog(const QByteArray &document)
             QStringLiteral("The catalog could not be read because it has an unexpected form."));
     }
 
-    const Json::TextPool pool;
     CatalogApps apps;
     apps.reserve(qsizetype(object.size()));
     for (const simdjson::dom::key_value_pair member : object) {
         std::optional<CatalogApp> app = FailableDecodable<CatalogApp>::decode(member.value).value;
         if (!app)
             continue;
-        QString recordKey = Json::toQString(member.key);
+        // The member name is normally the slug: share the text rather than hold it twice.
+        QString recordKey = Json::spells(member.key, app->slug) ? app->slug : Json::toQString(member.key);
         if (app->slug.isEmpty())
             app->slug = recordKey;
         apps.emplace(std::move(recordKey), std::move(*app));

@@ -3,6 +3,7 @@
 #include "Models/CompatibilityStatus.h"
 #include "Models/MacOSVersionTable.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,12 @@ struct SharedText
     QString text;
 };
 
-// Grouped by length, so that most texts are turned away without comparing a byte.
-class SharedTexts
+// The texts every catalog repeats, grouped by length so that most texts are turned away without
+// comparing a byte.
+class KnownTexts
 {
 public:
-    SharedTexts()
+    KnownTexts()
     {
         add(QStringLiteral("osx"));
         for (const MacOSRelease &release : MacOSVersionTable::releases())
@@ -52,52 +54,55 @@ private:
     std::vector<std::vector<SharedText>> m_byLength;
 };
 
-// A direct-mapped cache: a text whose slot holds another text simply takes the slot over. Cheaper
-// than a full hash table and good enough for version keys, which mostly recur in runs.
-struct PoolSlot
-{
-    std::string_view utf8;
-    QString text;
-};
+// Short texts seen lately, per thread: a direct-mapped cache in which a new text simply takes its
+// slot over. Version keys recur across records, so most of them are found here.
 constexpr size_t poolSlots = 2048;
-thread_local PoolSlot *pool = nullptr;
+constexpr size_t pooledLength = 16;
 
 size_t slotOf(std::string_view text)
 {
-    // FNV-1a over at most the first 16 bytes: version keys are short.
-    size_t hash = 2166136261u;
-    for (size_t i = 0; i < text.size() && i < 16; ++i)
-        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    return (hash ^ text.size()) % poolSlots;
+    size_t hash = 2166136261u; // FNV-1a
+    for (char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash % poolSlots;
+}
+
+bool isAscii(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-TextPool::TextPool()
+bool spells(std::string_view utf8, const QString &text)
 {
-    pool = new PoolSlot[poolSlots];
-}
-
-TextPool::~TextPool()
-{
-    delete[] pool;
-    pool = nullptr;
+    if (size_t(text.size()) != utf8.size())
+        return false;
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.utf16());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x80 || chars[i] != char16_t(byte))
+            return false;
+    }
+    return true;
 }
 
 QString sharedText(std::string_view text)
 {
-    static const SharedTexts texts;
-    if (const QString *shared = texts.find(text))
+    static const KnownTexts known;
+    if (const QString *shared = known.find(text))
         return *shared;
-    if (pool && !text.empty() && text.size() <= 16) {
-        PoolSlot &slot = pool[slotOf(text)];
-        if (slot.utf8 != text || slot.text.isNull()) {
-            slot.utf8 = text;
-            slot.text = toQString(text);
-        }
-        return slot.text;
-    }
-    return toQString(text);
+    if (text.empty() || text.size() > pooledLength || !isAscii(text))
+        return toQString(text);
+    thread_local std::unique_ptr<QString[]> pool(new QString[poolSlots]);
+    QString &slot = pool[slotOf(text)];
+    if (!spells(text, slot))
+        slot = toQString(text);
+    return slot;
 }
 
 } // namespace Quillmarten::Json

@@ -17,22 +17,13 @@ inline QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The text of a key or value that recurs throughout the catalog (platform and release keys,
-// verdict texts) as one shared string, which spares an allocation for each occurrence; any other
-// text as a new string.
+// A text that recurs throughout the catalog (platform and release keys, verdict texts, version
+// keys) as a shared string, which spares an allocation for each occurrence. Any text may be
+// passed; one that is not shared comes back as a new string.
 QString sharedText(std::string_view text);
 
-// While one exists on a thread, sharedText() also shares every other text it is asked for more
-// than once (version keys recur across records). The texts it keeps refer into the parsed
-// document, so it must not outlive that document's parse.
-class TextPool
-{
-public:
-    TextPool();
-    ~TextPool();
-    TextPool(const TextPool &) = delete;
-    TextPool &operator=(const TextPool &) = delete;
-};
+// True when `utf8` spells `text` (ASCII texts only; anything else counts as different).
+bool spells(std::string_view utf8, const QString &text);
 
 inline std::optional<QString> string(const simdjson::dom::element &value)
 {
