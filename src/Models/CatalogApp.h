@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Models/DeveloperStatus.h"
+#include "Models/RawStatusEntry.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QLatin1String>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace simdjson::dom {
+class element;
+} // namespace simdjson::dom
+
+namespace Quillmarten {
+
+// version key ("2,1,3" for version 2.1.3) -> counts
+using StatusVersions = QMap<QString, RawStatusEntry>;
+// release key ("macos14", "big-sur") -> versions
+using StatusReleases = QMap<QString, StatusVersions>;
+// platform key ("osx") -> releases
+using StatusTree = QMap<QString, StatusReleases>;
+// release key -> statement
+using DeveloperStatusReleases = QMap<QString, DeveloperStatus>;
+// platform key -> releases
+using DeveloperStatusTree = QMap<QString, DeveloperStatusReleases>;
+
+// One record of the community catalog.
+struct CatalogApp
+{
+    QString slug{};
+    std::optional<QString> name{};
+    std::optional<QString> developer{};
+    std::optional<QStringList> platforms{};
+    std::optional<QStringList> bundleIdOsx{};
+    std::optional<qint64> macosArchitecture{};
+    std::optional<StatusTree> statuses{};
+    std::optional<DeveloperStatusTree> developerStatus{};
+
+    static constexpr std::array<QLatin1String, 8> codingKeys{QLatin1String("slug"),
+                                                             QLatin1String("name"),
+                                                             QLatin1String("developer"),
+                                                             QLatin1String("platforms"),
+                                                             QLatin1String("statuses"),
+                                                             QLatin1String("bundle_id_osx"),
+                                                             QLatin1String("macos_architecture"),
+                                                             QLatin1String("developer_status")};
+
+    // Fails only when the value is not a JSON object. Every key is decoded on its own and a bad key
+    // never spoils another; a defect anywhere in "statuses" or "developer_status" drops that whole tree.
+    static std::optional<CatalogApp> decode(const simdjson::dom::element &value);
+
+    // The same rules for one record given as JSON text (for instance read back from the database).
+    // Text that is not JSON, or not an object, gives no value.
+    static std::optional<CatalogApp> decode(const QByteArray &json);
+
+    friend bool operator==(const CatalogApp &, const CatalogApp &) = default;
+};
+
+// record key (the member name in the catalog document, normally the slug) -> record
+using CatalogApps = QHash<QString, CatalogApp>;
+
+} // namespace Quillmarten

@@ -1,0 +1,41 @@
+#include "Models/DeveloperStatus.h"
+
+#include "Models/JsonValues.h"
+
+namespace Quillmarten {
+
+std::optional<DeveloperStatus> DeveloperStatus::decode(const simdjson::dom::element &value)
+{
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
+        return std::nullopt;
+
+    std::optional<QString> status;
+    DeveloperStatus statement;
+    for (const simdjson::dom::key_value_pair field : object) {
+        const std::string_view key = field.key;
+        bool ok = true;
+        if (key == "status") {
+            status = Json::string(field.value);
+            ok = status.has_value();
+        } else if (key == "appVersion") {
+            ok = Json::readOptional(field.value, statement.appVersion);
+        } else if (key == "reference") {
+            ok = Json::readOptional(field.value, statement.reference);
+        } else if (key == "macosBinary") {
+            ok = Json::readOptional(field.value, statement.macosBinary);
+        } else if (key == "updated_by") {
+            ok = Json::readOptional(field.value, statement.updatedBy);
+        } else if (key == "updated_at") {
+            ok = Json::readOptional(field.value, statement.updatedAt);
+        }
+        if (!ok)
+            return std::nullopt;
+    }
+    if (!status)
+        return std::nullopt;
+    statement.status = std::move(*status);
+    return statement;
+}
+
+} // namespace Quillmarten

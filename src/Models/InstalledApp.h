@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Models/AppArchitecture.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// One application bundle found by a scan; never changed afterwards.
+struct InstalledApp
+{
+    // The bundle identifier, or the bundle's path text when it has none. Two copies of one
+    // application share it; rows are told apart by path instead.
+    QString id;
+    QString name;
+    std::optional<QString> bundleId; // case kept
+    std::optional<QString> version;  // CFBundleShortVersionString
+    QUrl path;                       // the bundle folder
+    AppArchitecture architecture = AppArchitecture::unknown;
+
+    bool operator==(const InstalledApp &) const = default;
+};
+
+// The file-system path of a bundle URL without a trailing slash. Rows, detail windows and the
+// info and update maps are all keyed by it.
+QString bundlePathText(const QUrl &url);
+
+} // namespace Quillmarten

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace Quillmarten {
+
+// The full, locale-independent Unicode lower-case mapping of the whole text (U+0130 becomes two
+// code points, a word-final capital sigma becomes final sigma). Catalog lookups fold keys with this
+// so that the result never depends on the user's language settings.
+QString lowercased(QStringView text);
+
+} // namespace Quillmarten

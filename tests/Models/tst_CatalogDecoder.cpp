@@ -1,0 +1,110 @@
+#include "CatalogPrinters.h"
+#include "Models/CatalogDecoder.h"
+
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+class tst_CatalogDecoder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodes_data();
+    void decodes();
+    void rejectsDocument_data();
+    void rejectsDocument();
+};
+
+void tst_CatalogDecoder::decodes_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<CatalogApps>("expected");
+
+    QTest::newRow("empty object") << QByteArray("{}") << CatalogApps();
+    QTest::newRow("record keys are member names, not slugs")
+        << QByteArray(R"({"a": {"slug": "b", "name": "Alpha"}, "c": {"slug": "c"}})")
+        << CatalogApps{{u"a"_s, {.slug = u"b"_s, .name = u"Alpha"_s}}, {u"c"_s, {.slug = u"c"_s}}};
+    QTest::newRow("missing, empty or numeric slug takes the member name")
+        << QByteArray(R"({"one": {"name": "One"}, "two": {"slug": ""}, "three": {"slug": 5}})")
+        << CatalogApps{{u"one"_s, {.slug = u"one"_s, .name = u"One"_s}},
+                       {u"two"_s, {.slug = u"two"_s}},
+                       {u"three"_s, {.slug = u"three"_s}}};
+    QTest::newRow("members that are not records are dropped")
+        << QByteArray(R"({"n": 1, "s": "text", "z": null, "l": [{"slug": "l"}], "t": true, "ok": {}})")
+        << CatalogApps{{u"ok"_s, {.slug = u"ok"_s}}};
+    QTest::newRow("a broken tree spoils only its own record")
+        << QByteArray(R"({"bad": {"statuses": {"osx": {"macos14": {"1": {"Works fine": "x"}}}}},
+                         "good": {"statuses": {"osx": {"macos14": {"1": {"Works fine": 2}}}}}})")
+        << CatalogApps{
+               {u"bad"_s, {.slug = u"bad"_s}},
+               {u"good"_s,
+                {.slug = u"good"_s,
+                 .statuses = StatusTree{{u"osx"_s, {{u"macos14"_s, {{u"1"_s, {.worksFine = 2}}}}}}}}}};
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": {}}")
+                                     << CatalogApps{{u"a"_s, {.slug = u"a"_s}}};
+    QTest::newRow("non-ASCII member name")
+        << QByteArray(R"({"caf\u00e9": {"name": "Café"}})")
+        << CatalogApps{{u"café"_s, {.slug = u"café"_s, .name = u"Café"_s}}};
+    QTest::newRow("oversized numbers drop only their field or member")
+        << QByteArray(R"({"huge": 1e999, "a": {"macos_architecture": 99999999999999999999, "name": "A",
+                         "statuses": {"osx": {"macos14": {"1": {"total": -99999999999999999999}}}}},
+                         "b": {"votes": [1e400, -1e400], "macos_architecture": 1e1}})")
+        << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"A"_s}},
+                       {u"b"_s, {.slug = u"b"_s, .macosArchitecture = 10}}};
+    QTest::newRow("digits inside strings are left alone")
+        << QByteArray(R"({"a": {"name": "99999999999999999999 \"1e999\"", "macos_architecture": 1e999}})")
+        << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"99999999999999999999 \"1e999\""_s}}};
+}
+
+void tst_CatalogDecoder::decodes()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(CatalogApps, expected);
+    QCOMPARE(decodeCatalog(document), expected);
+}
+
+void tst_CatalogDecoder::rejectsDocument_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("code");
+
+    const QString invalid = u"catalog.invalidJSON"_s;
+    const QString notObject = u"catalog.notObject"_s;
+    QTest::newRow("no bytes") << QByteArray() << invalid;
+    QTest::newRow("blank") << QByteArray(" \n") << invalid;
+    QTest::newRow("HTML error page") << QByteArray("<html><body>502</body></html>") << invalid;
+    QTest::newRow("truncated") << QByteArray(R"({"a": {"slug": "a", "statuses": {"osx": )") << invalid;
+    QTest::newRow("trailing garbage") << QByteArray(R"({"a": {}} x)") << invalid;
+    QTest::newRow("malformed number") << QByteArray(R"({"a": {"macos_architecture": 1.}})") << invalid;
+    QTest::newRow("malformed number next to an oversized one")
+        << QByteArray(R"({"a": 1e999, "b": -})") << invalid;
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"a\": {\"name\": \"\xC3\x28\"}}") << invalid;
+    QTest::newRow("unterminated string") << QByteArray("{\"a\": {\"name\": \"abc") << invalid;
+    QTest::newRow("nested beyond the parser's depth")
+        << QByteArray("{\"a\": {\"extra\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}}")
+        << invalid;
+    QTest::newRow("array") << QByteArray(R"([{"slug": "a"}])") << notObject;
+    QTest::newRow("string") << QByteArray(R"("apps")") << notObject;
+    QTest::newRow("number") << QByteArray("42") << notObject;
+    QTest::newRow("oversized number") << QByteArray("1e999") << notObject;
+    QTest::newRow("null") << QByteArray("null") << notObject;
+}
+
+void tst_CatalogDecoder::rejectsDocument()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, code);
+    try {
+        decodeCatalog(document);
+        QFAIL("the document was accepted");
+    } catch (const Error &error) {
+        QVERIFY(dynamic_cast<const CatalogDecodeError *>(&error));
+        QCOMPARE(error.code(), code);
+        QVERIFY(!error.message().isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_CatalogDecoder)
+#include "tst_CatalogDecoder.moc"
