@@ -1,6 +1,7 @@
 #include "Updates/UpdateCheckService.h"
 
 #include "Models/ProgramFacts.h"
+#include "Platform/Bundle.h"
 #include "Platform/Error.h"
 #include "Platform/StandardFolders.h"
 #include "Platform/SystemFacts.h"
@@ -143,9 +144,10 @@ QString UpdateCheckService::Dependencies::appcastArchitecture(const SystemFacts 
 
 std::optional<QString> UpdateCheckService::Dependencies::bundleBuild(const QUrl &bundleURL)
 {
-    // TODO bundle layer
-    Q_UNUSED(bundleURL);
-    return std::nullopt;
+    const std::optional<Bundle> bundle = Bundle::open(bundlePathText(bundleURL));
+    if (!bundle)
+        return std::nullopt;
+    return bundle->info().string(QStringLiteral("CFBundleVersion"));
 }
 
 bool UpdateCheckService::Dependencies::updatesEnabled(const UserDefaults &defaults)

@@ -89,4 +89,13 @@ char *toString(const QHash<QString, UpdateInfo> &infos)
     return print(u'[' + parts.join(QStringLiteral(", ")) + u']');
 }
 
+char *toString(const std::optional<UpdateSource> &source)
+{
+    if (!source)
+        return print(QStringLiteral("none"));
+    if (source->kind == UpdateSource::Kind::macAppStore)
+        return print(QStringLiteral("macAppStore"));
+    return print(QStringLiteral("sparkle(") + source->feedURL.toString() + u')');
+}
+
 } // namespace Quillmarten

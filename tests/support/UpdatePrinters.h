@@ -4,6 +4,7 @@
 // lookup).
 
 #include "Models/UpdateInfo.h"
+#include "Models/UpdateSource.h"
 #include "Updates/AppcastItem.h"
 #include "Updates/ITunesLookupResult.h"
 
@@ -25,6 +26,7 @@ char *toString(const std::optional<ITunesLookupResult> &result);
 char *toString(const UpdateInfo &info);
 char *toString(const std::optional<UpdateInfo> &info);
 char *toString(const QHash<QString, UpdateInfo> &infos);
+char *toString(const std::optional<UpdateSource> &source);
 
 } // namespace Quillmarten
 
@@ -32,3 +34,4 @@ Q_DECLARE_METATYPE(Quillmarten::AppcastItem)
 Q_DECLARE_METATYPE(QList<Quillmarten::AppcastItem>)
 Q_DECLARE_METATYPE(std::optional<Quillmarten::AppcastItem>)
 Q_DECLARE_METATYPE(std::optional<Quillmarten::ITunesLookupResult>)
+Q_DECLARE_METATYPE(std::optional<Quillmarten::UpdateSource>)
