@@ -76,6 +76,21 @@ QString errorDescription(const std::exception_ptr &failure)
     }
 }
 
+// The task's value, or none when it failed; the failure is logged at debug level after
+// `failureText` ("appcast failed for Foo.app").
+template<typename T>
+QCoro::Task<std::optional<T>> orLoggedFailure(QCoro::Task<T> task, AppLogger logger, QString failureText)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logger.debug(failureText + QStringLiteral(": ") + errorDescription(failure));
+    co_return std::nullopt;
+}
+
 // The bundle's file name with its extension, as the log lines name an application.
 QString bundleFileName(const InstalledApp &app)
 {
@@ -296,21 +311,14 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateCheckService::checkFeed(InstalledAp
                                                                      Dependencies dependencies,
                                                                      CancellationToken cancellation)
 {
-    QList<AppcastItem> items;
-    std::exception_ptr failure;
-    try {
-        items = co_await dependencies.appcastClient->fetchItems(std::move(feedURL), std::move(cancellation));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        dependencies.logger.debug(QStringLiteral("appcast failed for ") + bundleFileName(app) +
-                                  QStringLiteral(": ") + errorDescription(failure));
+    const std::optional<QList<AppcastItem>> items = co_await orLoggedFailure(
+        dependencies.appcastClient->fetchItems(std::move(feedURL), std::move(cancellation)),
+        dependencies.logger, QStringLiteral("appcast failed for ") + bundleFileName(app));
+    if (!items)
         co_return std::nullopt;
-    }
 
     const std::optional<AppcastItem> item =
-        latestApplicableItem(items, dependencies.currentOSVersion, dependencies.currentArchitecture);
+        latestApplicableItem(*items, dependencies.currentOSVersion, dependencies.currentArchitecture);
     if (!item)
         co_return std::nullopt;
     UpdateInfo info;
@@ -327,25 +335,17 @@ UpdateCheckService::checkAppStore(InstalledApp app, Dependencies dependencies, C
 {
     if (!app.bundleId)
         co_return std::nullopt;
-    std::optional<ITunesLookupResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await dependencies.lookupClient->lookup(*app.bundleId, std::move(cancellation));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        dependencies.logger.debug(QStringLiteral("App Store lookup failed for ") + bundleFileName(app) +
-                                  QStringLiteral(": ") + errorDescription(failure));
+    const std::optional<std::optional<ITunesLookupResult>> answer = co_await orLoggedFailure(
+        dependencies.lookupClient->lookup(*app.bundleId, std::move(cancellation)), dependencies.logger,
+        QStringLiteral("App Store lookup failed for ") + bundleFileName(app));
+    if (!answer || !*answer)
         co_return std::nullopt;
-    }
-    if (!result)
-        co_return std::nullopt;
+    const ITunesLookupResult &result = **answer;
     UpdateInfo info;
-    info.latestVersion = result->version;
+    info.latestVersion = result.version;
     info.installedVersion = app.version;
     info.checkedAt = dependencies.clock->now();
-    info.storeURL = result->storeURL;
+    info.storeURL = result.storeURL;
     co_return info;
 }
 
