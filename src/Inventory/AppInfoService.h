@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Logging/AppLogger.h"
+#include "Models/AppFramework.h"
+#include "Models/AppInfo.h"
+#include "Models/AppInfoCacheEntry.h"
+#include "Models/InstalledApp.h"
+#include "Models/StorageBreakdown.h"
+#include "Models/UpdateSource.h"
+#include "Platform/CancellationToken.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QThreadPool;
+
+namespace Quillmarten {
+
+// Application facts keyed by bundle path (bundlePathText() of InstalledApp::path).
+using AppInfoMap = QHash<QString, AppInfo>;
+
+// The slow facts of every installed bundle (size, framework, update source), worked out in the
+// background a few bundles at a time and kept in a cache file between launches, so that a bundle
+// whose version and modification date are unchanged is not inspected again. A bundle's storage
+// breakdown is computed only on request and never cached on disk. Lives on the main thread.
+class AppInfoService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Quillmarten::AppInfoMap infoByPath READ infoByPath NOTIFY infoByPathChanged)
+
+public:
+    using CacheEntry = AppInfoCacheEntry;
+    using Cache = QHash<QString, CacheEntry>;
+
+    // How bundles are inspected. Every closure must be safe to call from several threads at once;
+    // all but modificationDate run only on `pool`.
+    struct Dependencies
+    {
+        std::function<std::optional<qint64>(const QUrl &bundleURL)> size;
+        std::function<std::optional<AppFramework>(const QUrl &bundleURL)> framework;
+        std::function<std::optional<UpdateSource>(const QUrl &bundleURL)> updateSource;
+        std::function<std::optional<StorageBreakdown>(const InstalledApp &app)> storage;
+        // Also asked on the main thread, to tell whether a cached entry still holds.
+        std::function<std::optional<QDateTime>(const QUrl &bundleURL)> modificationDate;
+        // Where inspections and storage walks run; workPool() when null.
+        QThreadPool *pool = nullptr;
+        AppLogger logger = AppLogger::inventory();
+
+        // The production values, made once per process on first use.
+        static const Dependencies &live();
+        // The bundle folder's own modification date; none when it cannot be read.
+        static std::optional<QDateTime> bundleModificationDate(const QUrl &bundleURL);
+    };
+
+    // Inspections of one run working at once.
+    static constexpr int maxConcurrentEntries = 4;
+    // A run writes the cache file after this many stored results, and once more at its end.
+    static constexpr int resultsPerSave = 8;
+
+    // Loads the cache from `cacheURL`; a file that is missing or does not decode as a whole is an
+    // empty cache. Nothing is published here.
+    AppInfoService(QUrl cacheURL, Dependencies dependencies, QObject *parent = nullptr);
+
+    // "appinfo.json" in the program's caches folder, which this creates (a failure is ignored:
+    // later saves then fail silently).
+    static QUrl defaultCacheURL();
+    // Four threads at low priority, shared by every inspection and storage walk of the process.
+    static QThreadPool &workPool();
+
+    const AppInfoMap &infoByPath() const { return m_infoByPath; }
+    const QUrl &cacheURL() const { return m_cacheURL; }
+
+    // One run over `apps`: keeps the cache to these bundles, publishes what it still holds, and
+    // inspects the others, four at a time, publishing each result as it arrives. Never fails.
+    // Once `cancellation` is set, inspections that have not started yet are skipped; those
+    // already running finish and are stored. Runs may overlap; a restart does not wait for the
+    // cancelled run.
+    QCoro::Task<void> computeInfo(QList<InstalledApp> apps,
+                                  CancellationToken cancellation = CancellationToken());
+
+    // The application's storage breakdown: the one already published, else a new walk (which
+    // then goes into the published entry when there is one). Never cached on disk.
+    QCoro::Task<std::optional<StorageBreakdown>> storage(InstalledApp app);
+
+Q_SIGNALS:
+    // After every single change of infoByPath, with the whole new map.
+    void infoByPathChanged(const Quillmarten::AppInfoMap &infoByPath);
+
+private:
+    using Result = std::optional<std::pair<QString, CacheEntry>>;
+
+    void loadCache();
+    void saveCache() const;
+    QList<InstalledApp> pendingApps(const QList<InstalledApp> &apps);
+    bool isValid(const CacheEntry &entry, const InstalledApp &app) const;
+    void publish(const QString &bundlePath, const AppInfo &info);
+    static Result computeEntry(InstalledApp app, Dependencies dependencies, CancellationToken cancellation);
+    static QThreadPool &poolOf(const Dependencies &dependencies);
+
+    AppInfoMap m_infoByPath;
+    QUrl m_cacheURL;
+    Dependencies m_dependencies;
+    Cache m_cache;
+};
+
+} // namespace Quillmarten

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Inventory/AppInfoService.h"
+#include "Models/AppRow.h"
+#include "Models/CatalogIndex.h"
+#include "Models/CreatedApp.h"
+#include "Models/InstalledApp.h"
+#include "Models/LoadPhase.h"
+#include "Platform/CancellationToken.h"
+#include "Updates/UpdateCheckService.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace Quillmarten {
+
+class SourceDirectoryStore;
+class UserDefaults;
+
+// The installed applications and their table rows, for every window. Runs the first load, rescans
+// and catalog refreshes, merges catalog records the report flow creates, mirrors the signed-in
+// user's favourites and watch list, follows the source folders and the update-check setting, and
+// keeps the application-info and update-check refreshes running over the installed applications,
+// patching their results into the rows. Lives on the main thread; every published field
+// announces every assignment, also of an equal value, through its own signal and changed().
+class AppLibraryStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Quillmarten::LoadPhase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QList<Quillmarten::AppRow> rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
+    Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(QSet<QString> favouriteSlugs READ favouriteSlugs NOTIFY favouriteSlugsChanged)
+    Q_PROPERTY(QSet<QString> watchingSlugs READ watchingSlugs NOTIFY watchingSlugsChanged)
+    Q_PROPERTY(QList<QUrl> sourceDirectories READ sourceDirectories NOTIFY sourceDirectoriesChanged)
+    Q_PROPERTY(bool updatesEnabled READ updatesEnabled NOTIFY updatesEnabledChanged)
+
+public:
+    // Scans the given folders. Never fails.
+    using ScanOperation = std::function<QCoro::Task<QList<InstalledApp>>(QList<QUrl> folders)>;
+    // Gives the catalog, or throws the error whose message becomes lastError.
+    using CatalogOperation = std::function<QCoro::Task<CatalogIndex>()>;
+
+    // Missing services are built with their live dependencies and default cache files. The store
+    // owns the services; `sourceStore` and `defaults` must outlive it.
+    AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalog, CatalogOperation refreshCatalog,
+                    SourceDirectoryStore &sourceStore, std::unique_ptr<AppInfoService> appInfoService,
+                    std::unique_ptr<UpdateCheckService> updateCheckService, UserDefaults &defaults,
+                    QObject *parent = nullptr);
+    ~AppLibraryStore() override;
+
+    const LoadPhase &phase() const { return m_phase; }
+    const QList<AppRow> &rows() const { return m_rows; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    const QSet<QString> &favouriteSlugs() const { return m_favouriteSlugs; }
+    const QSet<QString> &watchingSlugs() const { return m_watchingSlugs; }
+    const QList<QUrl> &sourceDirectories() const { return m_sourceDirectories; }
+    bool updatesEnabled() const { return m_updatesEnabled; }
+
+    AppInfoService &appInfoService() const { return *m_appInfoService; }
+    SourceDirectoryStore &sourceStore() const { return m_sourceStore; }
+
+    // The first load: scans while the catalog loads, builds the rows, then turns the phase to
+    // loaded and restarts both background refreshes. Only from the idle phase; any other call
+    // returns at once. A catalog failure still ends in loaded, with every row unmatched.
+    QCoro::Task<void> load();
+    // Scans the source folders again and rebuilds the rows with the catalog in use.
+    QCoro::Task<void> rescan();
+    // Scans while the catalog is fetched anew; a failed fetch keeps the catalog in use. Does not
+    // need a load first and leaves the phase alone.
+    QCoro::Task<void> refresh();
+    // Merges a record the report flow has just written into the catalog in use (a catalog of its
+    // own when there is none yet) and rebuilds the rows. A value without a record does nothing.
+    void applyCreatedApp(const CreatedApp &created);
+    // Rows from the installed applications, the catalog in use and what the two services know
+    // now; published once.
+    void rebuildRows();
+
+Q_SIGNALS:
+    void phaseChanged(const Quillmarten::LoadPhase &phase);
+    void rowsChanged(const QList<Quillmarten::AppRow> &rows);
+    void isRefreshingChanged(bool isRefreshing);
+    void lastErrorChanged(const std::optional<QString> &lastError);
+    void favouriteSlugsChanged(const QSet<QString> &favouriteSlugs);
+    void watchingSlugsChanged(const QSet<QString> &watchingSlugs);
+    void sourceDirectoriesChanged(const QList<QUrl> &sourceDirectories);
+    void updatesEnabledChanged(bool updatesEnabled);
+    // After the signal of any published field.
+    void changed();
+
+private:
+    struct Scan
+    {
+        quint64 number = 0; // scans are numbered in the order they read the folders
+        QList<InstalledApp> apps;
+    };
+    using RefreshRun = std::function<void(QList<InstalledApp> apps, CancellationToken cancellation)>;
+
+    QCoro::Task<Scan> runScan();
+    // The scan of a load or refresh: it starts once the caller waits for the catalog, so that the
+    // two overlap.
+    QCoro::Task<Scan> runScanOnNextTurn();
+    // Keeps the scan's applications unless a newer scan has been kept already.
+    void keepScan(Scan scan);
+    // The application-info refresh first, then the update check.
+    void restartRefreshTasks();
+    void restartInfoRefresh();
+    void restartUpdateCheck();
+    void restartRefreshTask(std::optional<CancellationToken> &task, const RefreshRun &run);
+    template<typename Value, typename Map>
+    void patchRows(std::optional<Value> AppRow::*field, const Map &byPath);
+    void userDefaultsDidChange();
+    void sourceDirectoriesDidChange(const QList<QUrl> &directories);
+    void beginRefreshing();
+    // The final steps of a rescan or refresh, once its scan has ended.
+    void endRefreshRun(Scan scanned);
+
+    // Assigns a published field and announces it, also when the value is unchanged.
+    template<typename Value, typename Signal>
+    void publish(Value &field, std::type_identity_t<Value> value, Signal changedSignal);
+
+    LoadPhase m_phase = LoadPhase::idle();
+    QList<AppRow> m_rows;
+    bool m_isRefreshing = false;
+    std::optional<QString> m_lastError;
+    QSet<QString> m_favouriteSlugs;
+    QSet<QString> m_watchingSlugs;
+    QList<QUrl> m_sourceDirectories;
+    bool m_updatesEnabled = true;
+
+    std::unique_ptr<AppInfoService> m_appInfoService;
+    std::optional<CancellationToken> m_infoRefreshTask;
+    std::unique_ptr<UpdateCheckService> m_updateCheckService;
+    std::optional<CancellationToken> m_updateRefreshTask;
+    QList<InstalledApp> m_installedApps;
+    std::optional<CatalogIndex> m_catalogIndex;
+
+    ScanOperation m_scan;
+    SourceDirectoryStore &m_sourceStore;
+    CatalogOperation m_loadCatalog;
+    CatalogOperation m_refreshCatalog;
+    UserDefaults &m_defaults;
+
+    quint64 m_scansStarted = 0;
+    quint64 m_keptScan = 0;
+    // Rescans and refreshes in flight; isRefreshing stays true until the last one ends.
+    int m_refreshRuns = 0;
+};
+
+} // namespace Quillmarten

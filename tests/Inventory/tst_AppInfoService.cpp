@@ -1,0 +1,519 @@
+#include "HeldInspections.h"
+#include "Inventory/AppInfoService.h"
+#include "LogMessages.h"
+#include "Logging/RotatingLogFile.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<QDateTime>)
+
+namespace {
+
+InstalledApp app(const QString &name, std::optional<QString> version = u"1.0"_s)
+{
+    InstalledApp installed;
+    installed.id = u"com.example."_s + name.toLower();
+    installed.name = name;
+    installed.bundleId = installed.id;
+    installed.version = std::move(version);
+    installed.path = QUrl::fromLocalFile(u"/Applications/"_s + name + u".app"_s);
+    return installed;
+}
+
+QList<InstalledApp> apps(int count)
+{
+    QList<InstalledApp> list;
+    for (int number = 1; number <= count; ++number)
+        list.append(app(u"App%1"_s.arg(number, 2, 10, QLatin1Char('0'))));
+    return list;
+}
+
+QString pathOf(const InstalledApp &installed)
+{
+    return bundlePathText(installed.path);
+}
+
+QDateTime moment(qint64 offsetMSecs = 0)
+{
+    return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + offsetMSecs, Qt::UTC);
+}
+
+AppInfo computedInfo(qint64 size = 1000)
+{
+    AppInfo info;
+    info.sizeBytes = size;
+    info.framework = AppFramework::appKit;
+    return info;
+}
+
+AppInfoCacheEntry entry(std::optional<QString> version, std::optional<QDateTime> modifiedAt, qint64 size)
+{
+    AppInfoCacheEntry cached;
+    cached.version = std::move(version);
+    cached.modifiedAt = std::move(modifiedAt);
+    cached.info.sizeBytes = size;
+    cached.info.framework = AppFramework::electron;
+    return cached;
+}
+
+// A service over held inspections, with a cache file, a log file and a pool of its own. The pool
+// has more threads than the service may use at once, so the service's own limit is what counts.
+struct Harness
+{
+    QTemporaryDir folder;
+    QThreadPool pool;
+    HeldInspections inspections;
+    std::shared_ptr<RotatingLogFile> log = std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s));
+
+    Harness() { pool.setMaxThreadCount(8); }
+    ~Harness()
+    {
+        inspections.releaseAll();
+        pool.waitForDone();
+    }
+
+    QString cachePath() const { return folder.filePath(u"appinfo.json"_s); }
+
+    std::unique_ptr<AppInfoService> service()
+    {
+        return std::make_unique<AppInfoService>(
+            QUrl::fromLocalFile(cachePath()),
+            inspections.dependencies(&pool, AppLogger(LogCategory::inventory, log, Clock::system())));
+    }
+
+    bool writeCacheBytes(const QByteArray &bytes) const
+    {
+        QFile file(cachePath());
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    bool writeCache(const AppInfoService::Cache &entries) const
+    {
+        return writeCacheBytes(AppInfoCacheEntry::encodeCacheFile(entries));
+    }
+    // None when there is no file.
+    std::optional<AppInfoService::Cache> cacheOnDisk() const
+    {
+        QFile file(cachePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return AppInfoCacheEntry::decodeCacheFile(file.readAll());
+    }
+
+    QStringList logLines() const { return logMessages(*log); }
+};
+
+// Starts a run and lets the test drive it; `finished` turns true when the run returns.
+struct Run
+{
+    bool finished = false;
+
+    void start(AppInfoService &service, QList<InstalledApp> list, CancellationToken cancellation = {})
+    {
+        [](AppInfoService &service, QList<InstalledApp> list, CancellationToken cancellation,
+           bool &finished) -> QCoro::Task<void> {
+            co_await service.computeInfo(std::move(list), std::move(cancellation));
+            finished = true;
+        }(service, std::move(list), std::move(cancellation), finished);
+    }
+};
+
+void runToEnd(AppInfoService &service, const QList<InstalledApp> &list, CancellationToken cancellation = {})
+{
+    QCoro::waitFor(service.computeInfo(list, std::move(cancellation)));
+}
+
+std::optional<StorageBreakdown> storageOf(AppInfoService &service, const InstalledApp &installed)
+{
+    return QCoro::waitFor(service.storage(installed));
+}
+
+} // namespace
+
+class AppInfoServiceTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cacheFileRoundTrip()
+    {
+        Harness harness;
+        const QList<InstalledApp> list = apps(3);
+        for (const InstalledApp &installed : list)
+            harness.inspections.setModificationDate(pathOf(installed), moment());
+        harness.inspections.setSize(pathOf(list.at(1)), 4096);
+
+        auto first = harness.service();
+        runToEnd(*first, list);
+        QCOMPARE(harness.inspections.started().size(), 3);
+        QCOMPARE(first->infoByPath().value(pathOf(list.at(1))), computedInfo(4096));
+
+        AppInfoService::Cache expected;
+        for (const InstalledApp &installed : list)
+            expected.insert(
+                pathOf(installed),
+                AppInfoCacheEntry{installed.version, moment(), first->infoByPath().value(pathOf(installed))});
+        QCOMPARE(harness.cacheOnDisk(), expected);
+        QCOMPARE(harness.logLines(), QStringList({u"computing app info for 3 apps (0 cached)"_s,
+                                                  u"app info ready for 3 apps"_s}));
+
+        // A new service reads the file back and inspects nothing: every entry is still valid.
+        auto second = harness.service();
+        QVERIFY(second->infoByPath().isEmpty());
+        QSignalSpy published(second.get(), &AppInfoService::infoByPathChanged);
+        runToEnd(*second, list);
+        QCOMPARE(harness.inspections.started().size(), 3);
+        QCOMPARE(second->infoByPath(), first->infoByPath());
+        QCOMPARE(published.size(), 3);
+        QCOMPARE(harness.logLines().size(), 2);
+        QCOMPARE(harness.cacheOnDisk(), expected);
+    }
+
+    void cacheValidity_data()
+    {
+        QTest::addColumn<std::optional<QString>>("cachedVersion");
+        QTest::addColumn<std::optional<QDateTime>>("cachedDate");
+        QTest::addColumn<std::optional<QString>>("version");
+        QTest::addColumn<std::optional<QDateTime>>("date");
+        QTest::addColumn<bool>("valid");
+
+        const std::optional<QString> none;
+        const std::optional<QDateTime> noDate;
+        QTest::newRow("unchanged") << std::optional(u"1.2"_s) << std::optional(moment())
+                                   << std::optional(u"1.2"_s) << std::optional(moment()) << true;
+        QTest::newRow("version changed") << std::optional(u"1.2"_s) << std::optional(moment())
+                                         << std::optional(u"1.3"_s) << std::optional(moment()) << false;
+        QTest::newRow("both without version")
+            << none << std::optional(moment()) << none << std::optional(moment()) << true;
+        QTest::newRow("version now absent")
+            << std::optional(u"1.2"_s) << std::optional(moment()) << none << std::optional(moment()) << false;
+        QTest::newRow("version now present")
+            << none << std::optional(moment()) << std::optional(u"1.2"_s) << std::optional(moment()) << false;
+        QTest::newRow("dates 0.5 s apart") << std::optional(u"1.2"_s) << std::optional(moment())
+                                           << std::optional(u"1.2"_s) << std::optional(moment(500)) << true;
+        QTest::newRow("dates 0.999 s apart, earlier")
+            << std::optional(u"1.2"_s) << std::optional(moment()) << std::optional(u"1.2"_s)
+            << std::optional(moment(-999)) << true;
+        QTest::newRow("dates 1.0 s apart") << std::optional(u"1.2"_s) << std::optional(moment())
+                                           << std::optional(u"1.2"_s) << std::optional(moment(1000)) << false;
+        QTest::newRow("entry without date, bundle dated")
+            << std::optional(u"1.2"_s) << noDate << std::optional(u"1.2"_s) << std::optional(moment())
+            << false;
+        QTest::newRow("entry dated, date unreadable") << std::optional(u"1.2"_s) << std::optional(moment())
+                                                      << std::optional(u"1.2"_s) << noDate << false;
+        QTest::newRow("both without date")
+            << std::optional(u"1.2"_s) << noDate << std::optional(u"1.2"_s) << noDate << true;
+    }
+
+    void cacheValidity()
+    {
+        QFETCH(std::optional<QString>, cachedVersion);
+        QFETCH(std::optional<QDateTime>, cachedDate);
+        QFETCH(std::optional<QString>, version);
+        QFETCH(std::optional<QDateTime>, date);
+        QFETCH(bool, valid);
+
+        Harness harness;
+        const InstalledApp installed = app(u"Tool"_s, version);
+        const AppInfoCacheEntry cached = entry(cachedVersion, cachedDate, 77);
+        QVERIFY(harness.writeCache({{pathOf(installed), cached}}));
+        harness.inspections.setModificationDate(pathOf(installed), date);
+
+        auto service = harness.service();
+        runToEnd(*service, {installed});
+
+        QCOMPARE(harness.inspections.started().isEmpty(), valid);
+        QCOMPARE(service->infoByPath().value(pathOf(installed)), valid ? cached.info : computedInfo());
+        const AppInfoCacheEntry expected = valid ? cached : AppInfoCacheEntry{version, date, computedInfo()};
+        QCOMPARE(harness.cacheOnDisk()->value(pathOf(installed)), expected);
+        QCOMPARE(harness.logLines().isEmpty(), valid);
+    }
+
+    void pruning()
+    {
+        Harness harness;
+        const QList<InstalledApp> list = apps(3);
+        AppInfoService::Cache cached;
+        for (const InstalledApp &installed : list)
+            cached.insert(pathOf(installed), entry(installed.version, std::nullopt, 5));
+        QVERIFY(harness.writeCache(cached));
+
+        auto service = harness.service();
+        runToEnd(*service, {list.at(1)});
+        QCOMPARE(harness.cacheOnDisk(),
+                 AppInfoService::Cache({{pathOf(list.at(1)), cached.value(pathOf(list.at(1)))}}));
+        QCOMPARE(service->infoByPath().keys(), QStringList({pathOf(list.at(1))}));
+
+        // An empty list empties the cache and the file, and leaves what was published alone.
+        QSignalSpy published(service.get(), &AppInfoService::infoByPathChanged);
+        runToEnd(*service, {});
+        QCOMPARE(harness.cacheOnDisk(), AppInfoService::Cache());
+        QFile file(harness.cachePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed(), QByteArray("{}"));
+        QCOMPARE(service->infoByPath().keys(), QStringList({pathOf(list.at(1))}));
+        QCOMPARE(published.size(), 0);
+        QVERIFY(harness.inspections.started().isEmpty());
+        QVERIFY(harness.logLines().isEmpty());
+    }
+
+    void unreadableCacheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+
+        const InstalledApp first = apps(2).at(0);
+        const InstalledApp second = apps(2).at(1);
+        QByteArray oneBad =
+            AppInfoCacheEntry::encodeCacheFile({{pathOf(first), entry(first.version, std::nullopt, 5)},
+                                                {pathOf(second), entry(second.version, std::nullopt, 5)}});
+        // The second entry loses its required facts.
+        const QByteArray secondKey = pathOf(second).toUtf8();
+        oneBad.replace(QByteArray(secondKey + "\":{\"info\":"), QByteArray(secondKey + "\":{\"infox\":"));
+
+        QTest::newRow("not JSON") << QByteArray("appinfo");
+        QTest::newRow("an array") << QByteArray("[]");
+        QTest::newRow("one entry without info") << oneBad;
+        QTest::newRow("a date of the wrong kind")
+            << (u"{\""_s + pathOf(first) +
+                u"\":{\"version\":\"1.0\",\"modifiedAt\":\"today\",\"info\":{}}}"_s)
+                   .toUtf8();
+    }
+
+    void unreadableCacheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        Harness harness;
+        QVERIFY(harness.writeCacheBytes(bytes));
+        auto service = harness.service();
+        runToEnd(*service, apps(2));
+        // The whole file counts as empty: both applications are inspected and the file replaced.
+        QCOMPARE(harness.inspections.started().size(), 2);
+        QCOMPARE(harness.cacheOnDisk()->size(), 2);
+    }
+
+    void logLinesCountCachedApplications()
+    {
+        Harness harness;
+        const QList<InstalledApp> list = apps(5);
+        AppInfoService::Cache cached;
+        for (const InstalledApp &installed : list.mid(0, 3))
+            cached.insert(pathOf(installed), entry(installed.version, std::nullopt, 5));
+        QVERIFY(harness.writeCache(cached));
+
+        auto service = harness.service();
+        runToEnd(*service, list);
+        QStringList started = harness.inspections.started();
+        started.sort();
+        QCOMPARE(started, QStringList({pathOf(list.at(3)), pathOf(list.at(4))}));
+        QCOMPARE(harness.logLines(), QStringList({u"computing app info for 2 apps (3 cached)"_s,
+                                                  u"app info ready for 5 apps"_s}));
+
+        // The count covers everything published, also applications no longer given.
+        runToEnd(*service, list.mid(4));
+        QCOMPARE(harness.logLines().size(), 2);
+        runToEnd(*service, {app(u"Other"_s)});
+        QCOMPARE(harness.logLines().mid(2), QStringList({u"computing app info for 1 apps (0 cached)"_s,
+                                                         u"app info ready for 6 apps"_s}));
+    }
+
+    void atMostFourAtOnce()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        const QList<InstalledApp> list = apps(10);
+        auto service = harness.service();
+        QSignalSpy published(service.get(), &AppInfoService::infoByPathChanged);
+
+        Run run;
+        run.start(*service, list);
+        // Only four inspections were handed to the pool, the first four in list order (their
+        // threads may reach the fake in any order).
+        QCOMPARE(harness.pool.activeThreadCount(), 4);
+        QTRY_COMPARE(harness.inspections.started().size(), 4);
+        QStringList expected;
+        for (const InstalledApp &installed : list.mid(0, 4))
+            expected.append(pathOf(installed));
+        QStringList started = harness.inspections.started();
+        started.sort();
+        QCOMPARE(started, expected);
+
+        // Results are stored in the order they arrive, and each one lets the next inspection start.
+        harness.inspections.release(pathOf(list.at(2)));
+        QTRY_COMPARE(published.size(), 1);
+        QCOMPARE(service->infoByPath().keys(), QStringList({pathOf(list.at(2))}));
+        QTRY_COMPARE(harness.inspections.started().size(), 5);
+        QCOMPARE(harness.inspections.started().constLast(), pathOf(list.at(4)));
+
+        harness.inspections.release(pathOf(list.at(4)));
+        QTRY_COMPARE(published.size(), 2);
+        QCOMPARE(published.at(1).at(0).value<AppInfoMap>().size(), 2);
+        QTRY_COMPARE(harness.inspections.started().size(), 6);
+
+        while (!run.finished) {
+            harness.inspections.releaseNext();
+            QTest::qWait(1);
+        }
+        QCOMPARE(harness.inspections.started().size(), 10);
+        QCOMPARE(harness.inspections.maxRunning(), 4);
+        QCOMPARE(service->infoByPath().size(), 10);
+        QCOMPARE(published.size(), 10);
+    }
+
+    void savesEveryEightResults_data()
+    {
+        QTest::addColumn<int>("pending");
+        // Entries in the file after each result, -1 while there is no file.
+        QTest::addColumn<QList<int>>("onDisk");
+
+        QTest::newRow("1") << 1 << QList<int>{1};
+        QTest::newRow("8") << 8 << QList<int>{-1, -1, -1, -1, -1, -1, -1, 8};
+        QTest::newRow("9") << 9 << QList<int>{-1, -1, -1, -1, -1, -1, -1, 8, 9};
+        QTest::newRow("17") << 17 << QList<int>{-1, -1, -1, -1, -1, -1, -1, 8, 8, 8, 8, 8, 8, 8, 8, 16, 17};
+    }
+
+    void savesEveryEightResults()
+    {
+        QFETCH(int, pending);
+        QFETCH(QList<int>, onDisk);
+
+        Harness harness;
+        harness.inspections.setHold(true);
+        auto service = harness.service();
+        Run run;
+        run.start(*service, apps(pending));
+
+        QList<int> seen;
+        for (int result = 1; result <= pending; ++result) {
+            QTRY_COMPARE(harness.inspections.started().size(), qMin(pending, result + 3));
+            QVERIFY(harness.inspections.releaseNext());
+            QTRY_COMPARE(service->infoByPath().size(), result);
+            const auto cached = harness.cacheOnDisk();
+            seen.append(cached ? int(cached->size()) : -1);
+        }
+        QTRY_VERIFY(run.finished);
+        QCOMPARE(seen, onDisk);
+    }
+
+    void cancelledBeforeChildrenStart()
+    {
+        Harness harness;
+        const QList<InstalledApp> list = apps(4);
+        QVERIFY(harness.writeCache({{pathOf(list.at(0)), entry(list.at(0).version, std::nullopt, 5)}}));
+        auto service = harness.service();
+
+        CancellationToken cancellation;
+        cancellation.cancel();
+        runToEnd(*service, list, cancellation);
+
+        // Nothing is inspected, yet the file is written and the run ends as usual.
+        QVERIFY(harness.inspections.started().isEmpty());
+        QCOMPARE(service->infoByPath().keys(), QStringList({pathOf(list.at(0))}));
+        QCOMPARE(harness.cacheOnDisk()->keys(), QStringList({pathOf(list.at(0))}));
+        QCOMPARE(harness.logLines(), QStringList({u"computing app info for 3 apps (1 cached)"_s,
+                                                  u"app info ready for 1 apps"_s}));
+    }
+
+    void cancelledWhileRunning()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        const QList<InstalledApp> list = apps(6);
+        auto service = harness.service();
+        CancellationToken cancellation;
+        Run run;
+        run.start(*service, list, cancellation);
+        QTRY_COMPARE(harness.inspections.started().size(), 4);
+
+        cancellation.cancel();
+        harness.inspections.releaseAll();
+        QTRY_VERIFY(run.finished);
+
+        // The four that had started are stored; the two that had not are skipped.
+        QCOMPARE(harness.inspections.started().size(), 4);
+        QCOMPARE(service->infoByPath().size(), 4);
+        QCOMPARE(harness.cacheOnDisk()->size(), 4);
+        QCOMPARE(harness.logLines().constLast(), u"app info ready for 4 apps"_s);
+    }
+
+    void cancelledRunStillMergesLateResults()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        const QList<InstalledApp> list = apps(2);
+        auto service = harness.service();
+
+        CancellationToken firstCancellation;
+        Run first;
+        first.start(*service, {list.at(0)}, firstCancellation);
+        QTRY_COMPARE(harness.inspections.started().size(), 1);
+        firstCancellation.cancel();
+
+        Run second;
+        second.start(*service, {list.at(1)});
+        QTRY_COMPARE(harness.inspections.started().size(), 2);
+        harness.inspections.release(pathOf(list.at(1)));
+        QTRY_VERIFY(second.finished);
+        harness.inspections.release(pathOf(list.at(0)));
+        QTRY_VERIFY(first.finished);
+
+        QCOMPARE(service->infoByPath().size(), 2);
+        QCOMPARE(harness.cacheOnDisk()->size(), 2);
+    }
+
+    void storageOnRequest()
+    {
+        Harness harness;
+        const StorageBreakdown breakdown{1, 2, 3, 4};
+        harness.inspections.setStorage(breakdown);
+        const QList<InstalledApp> list = apps(2);
+        auto service = harness.service();
+        runToEnd(*service, {list.at(0)});
+
+        // Not published yet: computed every time and never stored.
+        QCOMPARE(storageOf(*service, list.at(1)), breakdown);
+        QCOMPARE(storageOf(*service, list.at(1)), breakdown);
+        QCOMPARE(harness.inspections.storageCalls(), 2);
+        QVERIFY(!service->infoByPath().contains(pathOf(list.at(1))));
+
+        // Published: computed once, then served from the entry.
+        QSignalSpy published(service.get(), &AppInfoService::infoByPathChanged);
+        QCOMPARE(storageOf(*service, list.at(0)), breakdown);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(service->infoByPath().value(pathOf(list.at(0))).storage, breakdown);
+        QCOMPARE(storageOf(*service, list.at(0)), breakdown);
+        QCOMPARE(harness.inspections.storageCalls(), 3);
+
+        // The breakdown never reaches the cache file, and the next run replaces the entry.
+        runToEnd(*service, {list.at(0)});
+        QVERIFY(!harness.cacheOnDisk()->value(pathOf(list.at(0))).info.storage);
+        QVERIFY(!service->infoByPath().value(pathOf(list.at(0))).storage);
+        QCOMPARE(storageOf(*service, list.at(0)), breakdown);
+        QCOMPARE(harness.inspections.storageCalls(), 4);
+    }
+
+    void defaultCacheLocation()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+        const QUrl location = AppInfoService::defaultCacheURL();
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(location.toLocalFile(), home.filePath(u"Quillmarten/appinfo.json"_s));
+        QVERIFY(QFileInfo(home.filePath(u"Quillmarten"_s)).isDir());
+    }
+
+    void workPool()
+    {
+        QCOMPARE(AppInfoService::workPool().maxThreadCount(), 4);
+        QCOMPARE(AppInfoService::workPool().threadPriority(), QThread::LowPriority);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppInfoServiceTest)
+#include "tst_AppInfoService.moc"

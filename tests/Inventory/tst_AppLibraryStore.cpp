@@ -1,0 +1,704 @@
+#include "FakeClock.h"
+#include "FakeITunesLookupClient.h"
+#include "FakeSleeper.h"
+#include "FakeSparkleAppcastClient.h"
+#include "HeldInspections.h"
+#include "Inventory/AppLibraryStore.h"
+#include "Inventory/SourceDirectoryStore.h"
+#include "Logging/RotatingLogFile.h"
+#include "Models/MacOSVersionTable.h"
+#include "PendingCalls.h"
+#include "Platform/Error.h"
+#include "Platform/UserDefaults.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<QVariant>)
+
+namespace {
+
+const QString updatesKey = u"checkAppUpdates"_s;
+
+InstalledApp app(const QString &name, std::optional<QString> bundleId,
+                 std::optional<QString> version = u"1.0"_s)
+{
+    InstalledApp installed;
+    installed.path = QUrl::fromLocalFile(u"/Applications/"_s + name + u".app"_s);
+    installed.id = bundleId.value_or(bundlePathText(installed.path));
+    installed.name = name;
+    installed.bundleId = std::move(bundleId);
+    installed.version = std::move(version);
+    return installed;
+}
+
+const InstalledApp alpha = app(u"Alpha"_s, u"com.example.alpha"_s);
+const InstalledApp beta = app(u"Beta"_s, u"com.example.beta"_s);
+const InstalledApp gammaApp = app(u"Gamma"_s, std::nullopt);
+
+QString pathOf(const InstalledApp &installed)
+{
+    return bundlePathText(installed.path);
+}
+
+CatalogApp record(const QString &slug, const QString &name, const QString &bundleId)
+{
+    CatalogApp catalogApp;
+    catalogApp.slug = slug;
+    catalogApp.name = name;
+    catalogApp.bundleIdOsx = QStringList{bundleId};
+    return catalogApp;
+}
+
+CatalogIndex catalog(const QList<CatalogApp> &records)
+{
+    CatalogApps apps;
+    for (const CatalogApp &catalogApp : records)
+        apps.insert(catalogApp.slug, catalogApp);
+    return CatalogIndex(std::move(apps));
+}
+
+const CatalogIndex alphaCatalog = catalog({record(u"alpha"_s, u"Alpha"_s, u"com.example.alpha"_s)});
+
+// Row by row: the bundle path and the matched slug ("-" without a match).
+QStringList matches(const QList<AppRow> &rows)
+{
+    QStringList described;
+    for (const AppRow &row : rows)
+        described.append(QFileInfo(row.id()).completeBaseName() + u':' +
+                         (row.match ? row.match->catalogApp.slug : u"-"_s));
+    return described;
+}
+
+// Awaits `task` on its own; the flag turns true when it has returned.
+std::shared_ptr<bool> start(QCoro::Task<void> task)
+{
+    auto finished = std::make_shared<bool>(false);
+    [](QCoro::Task<void> task, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+        co_await std::move(task);
+        *finished = true;
+    }(std::move(task), finished);
+    return finished;
+}
+
+// A store over fake scan and catalog operations that the test answers one by one, an
+// application-info service over held inspections and an update check over fake feeds, with
+// every file in a temporary folder.
+struct Harness
+{
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(u"settings.conf"_s)};
+    std::unique_ptr<SourceDirectoryStore> sourceStore;
+    PendingCalls<QList<InstalledApp>, QList<QUrl>> scans;
+    PendingCalls<CatalogIndex> loads;
+    PendingCalls<CatalogIndex> refreshes;
+
+    QThreadPool pool;
+    HeldInspections inspections;
+    std::shared_ptr<RotatingLogFile> log = std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s));
+    std::shared_ptr<FakeSparkleAppcastClient> feeds = std::make_shared<FakeSparkleAppcastClient>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    QHash<QString, UpdateSource> sources; // by bundle path
+    // Every start of an update check, among the store's own events.
+    QStringList events;
+
+    AppInfoService *appInfo = nullptr;
+    UpdateCheckService *updates = nullptr;
+    std::unique_ptr<AppLibraryStore> store;
+
+    Harness()
+    {
+        defaults.setValue(SourceDirectoryStore::settingsKey(),
+                          QStringList{folder.filePath(u"Applications"_s)});
+        sourceStore = std::make_unique<SourceDirectoryStore>(defaults);
+    }
+
+    ~Harness()
+    {
+        store.reset();
+        inspections.releaseAll();
+        pool.waitForDone();
+    }
+
+    AppLibraryStore &make()
+    {
+        const AppLogger logger(LogCategory::inventory, log, clock);
+        auto infoService = std::make_unique<AppInfoService>(
+            QUrl::fromLocalFile(folder.filePath(u"appinfo.json"_s)), inspections.dependencies(&pool, logger));
+        appInfo = infoService.get();
+
+        UpdateCheckService::Dependencies updateDependencies;
+        updateDependencies.appcastClient = feeds;
+        updateDependencies.lookupClient = std::make_shared<FakeITunesLookupClient>();
+        updateDependencies.updateSource = [this](const QUrl &bundle) -> std::optional<UpdateSource> {
+            const auto source = sources.constFind(bundlePathText(bundle));
+            return source == sources.constEnd() ? std::nullopt : std::optional(*source);
+        };
+        updateDependencies.installedBuild = [](const QUrl &) -> std::optional<QString> {
+            return std::nullopt;
+        };
+        updateDependencies.currentArchitecture = u"arm64"_s;
+        updateDependencies.clock = clock;
+        auto sleeper = std::make_shared<FakeSleeper>();
+        sleeper->completeImmediately = true;
+        updateDependencies.sleeper = sleeper;
+        updateDependencies.isEnabled = [this] {
+            events.append(u"update check"_s);
+            return UpdateCheckService::Dependencies::updatesEnabled(defaults);
+        };
+        updateDependencies.logger = logger;
+        auto updateService = std::make_unique<UpdateCheckService>(
+            QUrl::fromLocalFile(folder.filePath(u"updates.json"_s)), updateDependencies);
+        updates = updateService.get();
+
+        store = std::make_unique<AppLibraryStore>(
+            [this](QList<QUrl> folders) { return scans.call(std::move(folders)); },
+            [this] { return loads.call(); }, [this] { return refreshes.call(); }, *sourceStore,
+            std::move(infoService), std::move(updateService), defaults);
+        record();
+        return *store;
+    }
+
+    void record()
+    {
+        QObject::connect(store.get(), &AppLibraryStore::phaseChanged, [this](const LoadPhase &phase) {
+            static const QStringList names{u"idle"_s, u"loading"_s, u"loaded"_s, u"failed"_s};
+            events.append(u"phase "_s + names.at(int(phase.kind)));
+        });
+        QObject::connect(store.get(), &AppLibraryStore::rowsChanged, [this](const QList<AppRow> &rows) {
+            events.append(u"rows "_s + matches(rows).join(u' '));
+        });
+        QObject::connect(store.get(), &AppLibraryStore::lastErrorChanged,
+                         [this](const std::optional<QString> &error) {
+                             events.append(u"lastError "_s + error.value_or(u"none"_s));
+                         });
+        QObject::connect(store.get(), &AppLibraryStore::isRefreshingChanged, [this](bool refreshing) {
+            events.append(u"isRefreshing "_s + (refreshing ? u"true"_s : u"false"_s));
+        });
+    }
+
+    // The scan call the store has made last, once it has made `count` calls.
+    bool waitForScans(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return scans.count() == count; });
+    }
+
+    // A feed that offers version 2.0 of `installed`.
+    void offerUpdate(const InstalledApp &installed)
+    {
+        const QUrl feed(u"https://feeds.example/"_s + installed.name + u".xml"_s);
+        sources.insert(pathOf(installed), UpdateSource::sparkle(feed));
+        AppcastItem item;
+        item.version = u"200"_s;
+        item.shortVersionString = u"2.0"_s;
+        feeds->feeds.insert(feed.toString(), {item});
+    }
+
+    // A first load that scans `apps` and gets `index`, run to its end.
+    void loadWith(const QList<InstalledApp> &apps, const CatalogIndex &index)
+    {
+        const auto finished = start(store->load());
+        QVERIFY(waitForScans(scans.count() + 1));
+        scans.succeed(scans.count() - 1, apps);
+        loads.succeed(loads.count() - 1, index);
+        QTRY_VERIFY(*finished);
+    }
+};
+
+} // namespace
+
+class AppLibraryStoreTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void construction()
+    {
+        Harness harness;
+        harness.defaults.setValue(updatesKey, false);
+        AppLibraryStore &store = harness.make();
+        QCOMPARE(store.phase(), LoadPhase::idle());
+        QVERIFY(store.rows().isEmpty());
+        QVERIFY(!store.isRefreshing());
+        QVERIFY(!store.lastError());
+        QCOMPARE(store.sourceDirectories(), harness.sourceStore->directories());
+        QVERIFY(!store.updatesEnabled());
+        QCOMPARE(&store.appInfoService(), harness.appInfo);
+        QCOMPARE(&store.sourceStore(), harness.sourceStore.get());
+        // Nothing is scanned or loaded until asked.
+        QTest::qWait(10);
+        QCOMPARE(harness.scans.count(), 0);
+        QCOMPARE(harness.loads.count(), 0);
+        QVERIFY(harness.events.isEmpty());
+    }
+
+    void loadRunsFromIdleOnly()
+    {
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+
+        const auto first = start(store.load());
+        QCOMPARE(store.phase(), LoadPhase::loading());
+        // A second call does not wait for the first.
+        const auto second = start(store.load());
+        QVERIFY(*second);
+        QVERIFY(store.rows().isEmpty());
+
+        // The scan starts once the catalog is being loaded, with the folders of that moment.
+        QCOMPARE(harness.loads.count(), 1);
+        QVERIFY(harness.waitForScans(1));
+        QCOMPARE(harness.scans.arguments.at(0), harness.sourceStore->directories());
+        harness.loads.succeed(0, alphaCatalog);
+        QTest::qWait(10);
+        QVERIFY(!*first);
+        harness.scans.succeed(0, {alpha, beta});
+        QTRY_VERIFY(*first);
+        QCOMPARE(store.phase(), LoadPhase::loaded());
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:-"_s}));
+
+        // After the load, load does nothing at all.
+        const auto third = start(store.load());
+        QVERIFY(*third);
+        QTest::qWait(10);
+        QCOMPARE(harness.scans.count(), 1);
+        QCOMPARE(harness.loads.count(), 1);
+        QCOMPARE(store.phase(), LoadPhase::loaded());
+    }
+
+    void finalStepsOfTheLoad_data()
+    {
+        QTest::addColumn<bool>("catalogFails");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("catalog loaded")
+            << false
+            << QStringList{u"phase loading"_s, u"lastError none"_s,          u"rows Alpha:alpha Beta:-"_s,
+                           u"phase loaded"_s,  u"rows Alpha:alpha Beta:-"_s, u"update check"_s};
+        QTest::newRow("catalog failed")
+            << true << QStringList{u"phase loading"_s,       u"lastError The catalog is unreachable."_s,
+                                   u"rows Alpha:- Beta:-"_s, u"phase loaded"_s,
+                                   u"rows Alpha:- Beta:-"_s, u"update check"_s};
+    }
+
+    void finalStepsOfTheLoad()
+    {
+        QFETCH(bool, catalogFails);
+        QFETCH(QStringList, expected);
+
+        Harness harness;
+        // Alpha's facts are in the cache, so the info refresh publishes them (and the rows are
+        // patched) as soon as it starts; the update check notes its own start.
+        AppInfoCacheEntry cached;
+        cached.version = alpha.version;
+        cached.info.sizeBytes = 42;
+        {
+            QFile file(harness.folder.filePath(u"appinfo.json"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(AppInfoCacheEntry::encodeCacheFile({{pathOf(alpha), cached}}));
+        }
+        harness.inspections.setHold(true);
+        AppLibraryStore &store = harness.make();
+
+        const auto finished = start(store.load());
+        QVERIFY(harness.waitForScans(1));
+        harness.scans.succeed(0, {alpha, beta});
+        if (catalogFails)
+            harness.loads.fail(0, NetworkError(u"network.unreachable"_s, u"The catalog is unreachable."_s));
+        else
+            harness.loads.succeed(0, alphaCatalog);
+        QTRY_VERIFY(*finished);
+
+        QCOMPARE(harness.events, expected);
+        QCOMPARE(store.rows().at(0).info->sizeBytes, std::optional<qint64>(42));
+        QCOMPARE(store.rows().at(0).cells.size(), catalogFails ? 0 : MacOSVersionTable::allKeys().size());
+        QVERIFY(!store.isRefreshing());
+        // Beta, which has no cached facts, is being inspected with the scan's list.
+        QTRY_COMPARE(harness.inspections.started(), QStringList({pathOf(beta)}));
+    }
+
+    void refreshAfterFailedLoad()
+    {
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+        const auto loaded = start(store.load());
+        QVERIFY(harness.waitForScans(1));
+        harness.scans.succeed(0, {alpha});
+        harness.loads.fail(0, NetworkError(u"network.unreachable"_s, u"The catalog is unreachable."_s));
+        QTRY_VERIFY(*loaded);
+        QCOMPARE(store.lastError(), std::optional<QString>(u"The catalog is unreachable."_s));
+
+        // The new catalog and the cleared error are taken at once, before the scan has ended.
+        const auto refreshed = start(store.refresh());
+        QCOMPARE(harness.refreshes.count(), 1);
+        harness.refreshes.succeed(0, alphaCatalog);
+        QTRY_VERIFY(!store.lastError());
+        QVERIFY(harness.waitForScans(2));
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:-"_s}));
+        harness.scans.succeed(1, {alpha});
+        QTRY_VERIFY(*refreshed);
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s}));
+        QCOMPARE(store.phase(), LoadPhase::loaded());
+    }
+
+    void failedRefreshKeepsTheCatalog()
+    {
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+        harness.loadWith({alpha}, alphaCatalog);
+        QVERIFY(!store.lastError());
+
+        const auto refreshed = start(store.refresh());
+        QVERIFY(harness.waitForScans(2));
+        harness.refreshes.fail(0, NetworkError(u"network.httpStatus"_s, u"Server error (500)."_s, 500));
+        harness.scans.succeed(1, {alpha, beta});
+        QTRY_VERIFY(*refreshed);
+        QCOMPARE(store.lastError(), std::optional<QString>(u"Server error (500)."_s));
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:-"_s}));
+    }
+
+    void refreshBeforeTheFirstLoad()
+    {
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+        const auto refreshed = start(store.refresh());
+        QVERIFY(harness.waitForScans(1));
+        harness.refreshes.succeed(0, alphaCatalog);
+        harness.scans.succeed(0, {alpha});
+        QTRY_VERIFY(*refreshed);
+        QCOMPARE(store.phase(), LoadPhase::idle());
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s}));
+
+        // The first load still runs in full.
+        harness.loadWith({alpha, beta}, alphaCatalog);
+        QCOMPARE(harness.scans.count(), 2);
+        QCOMPARE(harness.loads.count(), 1);
+        QCOMPARE(store.phase(), LoadPhase::loaded());
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:-"_s}));
+    }
+
+    void rescan()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        AppLibraryStore &store = harness.make();
+        harness.loadWith({alpha}, alphaCatalog);
+        harness.events.clear();
+
+        const auto rescanned = start(store.rescan());
+        QCOMPARE(harness.scans.count(), 2);
+        QVERIFY(store.isRefreshing());
+        harness.scans.succeed(1, {alpha, beta});
+        QTRY_VERIFY(*rescanned);
+        QCOMPARE(harness.events, QStringList({u"isRefreshing true"_s, u"rows Alpha:alpha Beta:-"_s,
+                                              u"update check"_s, u"isRefreshing false"_s}));
+        QCOMPARE(harness.refreshes.count(), 0);
+        QCOMPARE(harness.loads.count(), 1);
+    }
+
+    void patchingRows()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        harness.offerUpdate(alpha);
+        AppLibraryStore &store = harness.make();
+        QSignalSpy rowsChanged(&store, &AppLibraryStore::rowsChanged);
+        harness.loadWith({alpha, beta}, alphaCatalog);
+        QTRY_VERIFY(store.rows().at(0).update.has_value());
+        QCOMPARE(store.rows().at(0).update->latestVersion, std::optional<QString>(u"2.0"_s));
+        QVERIFY(!store.rows().at(1).update);
+        QVERIFY(!store.rows().at(0).info);
+
+        // One publication per result, each patching the whole list once.
+        const qsizetype before = rowsChanged.size();
+        harness.inspections.setSize(pathOf(beta), 4096);
+        harness.inspections.release(pathOf(beta));
+        QTRY_VERIFY(store.rows().at(1).info.has_value());
+        QCOMPARE(rowsChanged.size(), before + 1);
+        QCOMPARE(store.rows().at(1).info->sizeBytes, std::optional<qint64>(4096));
+        QVERIFY(!store.rows().at(0).info);
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:-"_s}));
+
+        // A check two days later finds Alpha's feed gone; the service drops the entry and the row
+        // loses its update.
+        harness.inspections.releaseAll();
+        harness.clock->advance(48h);
+        harness.feeds->feeds.clear();
+        const auto rescanned = start(store.rescan());
+        harness.scans.succeed(1, {alpha, beta});
+        QTRY_VERIFY(*rescanned);
+        QTRY_VERIFY(!store.rows().at(0).update);
+        QVERIFY(store.rows().at(1).info.has_value());
+    }
+
+    void lateResultOfACancelledRefresh()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        AppLibraryStore &store = harness.make();
+        harness.loadWith({alpha}, alphaCatalog);
+        QTRY_COMPARE(harness.inspections.started().size(), 1);
+
+        // The rescan cancels the running info refresh and starts another over the same bundle.
+        const auto rescanned = start(store.rescan());
+        harness.scans.succeed(1, {alpha});
+        QTRY_VERIFY(*rescanned);
+        QTRY_COMPARE(harness.inspections.started().size(), 2);
+
+        harness.inspections.setSize(pathOf(alpha), 111);
+        QVERIFY(harness.inspections.releaseNext());
+        QTRY_VERIFY(store.rows().at(0).info.has_value());
+        QCOMPARE(store.rows().at(0).info->sizeBytes, std::optional<qint64>(111));
+        harness.inspections.setSize(pathOf(alpha), 222);
+        QVERIFY(harness.inspections.releaseNext());
+        QTRY_COMPARE(store.rows().at(0).info->sizeBytes, std::optional<qint64>(222));
+    }
+
+    void applyCreatedApp_data()
+    {
+        QTest::addColumn<bool>("loadedCatalog");
+        QTest::addColumn<QStringList>("expected");
+
+        // Only the new record matches when there was no catalog.
+        QTest::newRow("without a catalog")
+            << false << QStringList{u"Alpha:-"_s, u"Beta:beta"_s, u"Gamma:-"_s};
+        QTest::newRow("with a catalog")
+            << true << QStringList{u"Alpha:alpha"_s, u"Beta:beta"_s, u"Gamma:-"_s};
+    }
+
+    void applyCreatedApp()
+    {
+        QFETCH(bool, loadedCatalog);
+        QFETCH(QStringList, expected);
+
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+        const auto loaded = start(store.load());
+        QVERIFY(harness.waitForScans(1));
+        harness.scans.succeed(0, {alpha, beta, gammaApp});
+        if (loadedCatalog)
+            harness.loads.succeed(0, alphaCatalog);
+        else
+            harness.loads.fail(0, NetworkError(u"network.unreachable"_s, u"The catalog is unreachable."_s));
+        QTRY_VERIFY(*loaded);
+        const std::optional<QString> lastError = store.lastError();
+
+        QSignalSpy rowsChanged(&store, &AppLibraryStore::rowsChanged);
+        QSignalSpy phaseChanged(&store, &AppLibraryStore::phaseChanged);
+        QSignalSpy lastErrorChanged(&store, &AppLibraryStore::lastErrorChanged);
+
+        // A value without a record changes nothing.
+        store.applyCreatedApp(CreatedApp{u"beta"_s, std::nullopt, false});
+        QCOMPARE(rowsChanged.size(), 0);
+
+        store.applyCreatedApp(
+            CreatedApp{u"beta"_s, record(u"beta"_s, u"Beta"_s, u"com.example.beta"_s), true});
+        QCOMPARE(rowsChanged.size(), 1);
+        QCOMPARE(matches(store.rows()), expected);
+        QCOMPARE(store.lastError(), lastError);
+        QCOMPARE(phaseChanged.size(), 0);
+        QCOMPARE(lastErrorChanged.size(), 0);
+
+        // A record under a key already there replaces it.
+        CatalogApp renamed = record(u"beta"_s, u"Other Tool"_s, u"com.example.other"_s);
+        store.applyCreatedApp(CreatedApp{u"beta"_s, renamed, true});
+        QCOMPARE(matches(store.rows()).at(1), u"Beta:-"_s);
+    }
+
+    void updateSwitch_data()
+    {
+        QTest::addColumn<std::optional<QVariant>>("initial"); // none: not set
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<std::optional<QVariant>>("written"); // none: removed
+        QTest::addColumn<bool>("enabledAfter");
+        QTest::addColumn<bool>("changes");
+
+        const std::optional<QVariant> unset;
+        QTest::newRow("same value again")
+            << std::optional<QVariant>(true) << updatesKey << std::optional<QVariant>(true) << true << false;
+        QTest::newRow("absent, then true")
+            << unset << updatesKey << std::optional<QVariant>(true) << true << false;
+        QTest::newRow("another setting") << std::optional<QVariant>(true) << u"tableLens"_s
+                                         << std::optional<QVariant>(u"info"_s) << true << false;
+        QTest::newRow("turned off") << std::optional<QVariant>(true) << updatesKey
+                                    << std::optional<QVariant>(false) << false << true;
+        QTest::newRow("off, then removed")
+            << std::optional<QVariant>(false) << updatesKey << unset << true << true;
+        QTest::newRow("off, then not a Boolean") << std::optional<QVariant>(false) << updatesKey
+                                                 << std::optional<QVariant>(u"no"_s) << true << true;
+        QTest::newRow("off, written off again") << std::optional<QVariant>(false) << updatesKey
+                                                << std::optional<QVariant>(false) << false << false;
+    }
+
+    void updateSwitch()
+    {
+        QFETCH(std::optional<QVariant>, initial);
+        QFETCH(QString, key);
+        QFETCH(std::optional<QVariant>, written);
+        QFETCH(bool, enabledAfter);
+        QFETCH(bool, changes);
+
+        Harness harness;
+        if (initial)
+            harness.defaults.setValue(updatesKey, *initial);
+        harness.offerUpdate(alpha);
+        harness.offerUpdate(beta);
+        const QString betaFeed = u"https://feeds.example/Beta.xml"_s;
+        AppLibraryStore &store = harness.make();
+        harness.loadWith({alpha, beta}, alphaCatalog);
+        const bool enabledBefore = store.updatesEnabled();
+        if (enabledBefore) {
+            // Alpha's check is done; Beta's is held in flight.
+            QTRY_VERIFY(store.rows().at(0).update.has_value());
+        }
+        harness.feeds->calls.hold = true;
+        if (enabledBefore) {
+            const auto rescanned = start(store.rescan());
+            harness.clock->advance(48h);
+            harness.scans.succeed(1, {alpha, beta});
+            QTRY_VERIFY(*rescanned);
+            QTRY_COMPARE(harness.feeds->calls.pendingKeys().size(), 2);
+            harness.feeds->calls.release(u"https://feeds.example/Alpha.xml"_s);
+            QTRY_COMPARE(harness.updates->updateByPath().value(pathOf(alpha)).checkedAt,
+                         harness.clock->now());
+            QCOMPARE(harness.feeds->calls.pendingKeys(), QStringList({betaFeed}));
+        }
+        const qsizetype checksBefore = harness.events.count(u"update check"_s);
+        const qsizetype fetchesBefore = harness.feeds->calls.started.size();
+        QSignalSpy switched(&store, &AppLibraryStore::updatesEnabledChanged);
+
+        if (written)
+            harness.defaults.setValue(key, *written);
+        else
+            harness.defaults.remove(key);
+        QTest::qWait(20);
+
+        QCOMPARE(store.updatesEnabled(), enabledAfter);
+        QCOMPARE(switched.size(), changes ? 1 : 0);
+        const bool startedCheck = changes && enabledAfter;
+        const bool stoppedCheck = changes && !enabledAfter;
+        QCOMPARE(harness.events.count(u"update check"_s), checksBefore + (startedCheck ? 1 : 0));
+        if (stoppedCheck) {
+            // The held fetch was cancelled; Alpha's row keeps what it had.
+            QTRY_VERIFY(harness.feeds->calls.pendingKeys().isEmpty());
+            QVERIFY(store.rows().at(0).update.has_value());
+        } else if (enabledBefore) {
+            QCOMPARE(harness.feeds->calls.pendingKeys(), QStringList({betaFeed}));
+        }
+        if (startedCheck)
+            QTRY_VERIFY(harness.feeds->calls.started.size() > fetchesBefore);
+        harness.feeds->calls.hold = false;
+        harness.feeds->calls.releaseAll();
+    }
+
+    void sourceFolderChangeRescans()
+    {
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+        QSignalSpy directoriesChanged(&store, &AppLibraryStore::sourceDirectoriesChanged);
+        const QUrl added = QUrl::fromLocalFile(harness.folder.filePath(u"More"_s));
+
+        harness.sourceStore->add({added});
+        QCOMPARE(directoriesChanged.size(), 1);
+        QCOMPARE(store.sourceDirectories(), harness.sourceStore->directories());
+        QVERIFY(harness.waitForScans(1));
+        QCOMPARE(harness.scans.arguments.at(0), harness.sourceStore->directories());
+        QVERIFY(store.isRefreshing());
+        harness.scans.succeed(0, {alpha});
+        QTRY_VERIFY(!store.isRefreshing());
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:-"_s}));
+        QCOMPARE(store.phase(), LoadPhase::idle());
+        QTest::qWait(10);
+        QCOMPARE(harness.scans.count(), 1);
+    }
+
+    void olderScanNeverReplacesANewerOne_data()
+    {
+        QTest::addColumn<bool>("newerEndsFirst");
+        QTest::newRow("newer scan ends first") << true;
+        QTest::newRow("older scan ends first") << false;
+    }
+
+    void olderScanNeverReplacesANewerOne()
+    {
+        QFETCH(bool, newerEndsFirst);
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+        harness.loadWith({alpha, beta}, alphaCatalog);
+
+        // A folder is removed while the first rescan runs: the second rescan no longer finds Beta.
+        const auto older = start(store.rescan());
+        const auto newer = start(store.rescan());
+        QCOMPARE(harness.scans.count(), 3);
+        if (newerEndsFirst) {
+            harness.scans.succeed(2, {alpha});
+            QTRY_VERIFY(*newer);
+            harness.scans.succeed(1, {alpha, beta});
+            QTRY_VERIFY(*older);
+        } else {
+            harness.scans.succeed(1, {alpha, beta});
+            QTRY_VERIFY(*older);
+            harness.scans.succeed(2, {alpha});
+            QTRY_VERIFY(*newer);
+        }
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s}));
+    }
+
+    void loadScanOlderThanARescan()
+    {
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+        const auto loaded = start(store.load());
+        QVERIFY(harness.waitForScans(1));
+        const auto rescanned = start(store.rescan());
+        harness.scans.succeed(1, {alpha});
+        QTRY_VERIFY(*rescanned);
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:-"_s}));
+
+        harness.scans.succeed(0, {alpha, beta});
+        harness.loads.succeed(0, alphaCatalog);
+        QTRY_VERIFY(*loaded);
+        QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s}));
+        QCOMPARE(store.phase(), LoadPhase::loaded());
+    }
+
+    void refreshingWhileAnyRunIsInFlight_data()
+    {
+        QTest::addColumn<bool>("rescanEndsFirst");
+        QTest::newRow("rescan ends first") << true;
+        QTest::newRow("refresh ends first") << false;
+    }
+
+    void refreshingWhileAnyRunIsInFlight()
+    {
+        QFETCH(bool, rescanEndsFirst);
+        Harness harness;
+        AppLibraryStore &store = harness.make();
+
+        const auto rescanned = start(store.rescan());
+        const auto refreshed = start(store.refresh());
+        QVERIFY(harness.waitForScans(2));
+        QVERIFY(store.isRefreshing());
+        harness.refreshes.succeed(0, alphaCatalog);
+        if (rescanEndsFirst) {
+            harness.scans.succeed(0, {alpha});
+            QTRY_VERIFY(*rescanned);
+        } else {
+            harness.scans.succeed(1, {alpha});
+            QTRY_VERIFY(*refreshed);
+        }
+        QVERIFY(store.isRefreshing());
+        harness.scans.succeed(rescanEndsFirst ? 1 : 0, {alpha});
+        QTRY_VERIFY(*rescanned && *refreshed);
+        QVERIFY(!store.isRefreshing());
+        QCOMPARE(harness.events.count(u"isRefreshing false"_s), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppLibraryStoreTest)
+#include "tst_AppLibraryStore.moc"
