@@ -330,6 +330,22 @@ private Q_SLOTS:
                                      QStringLiteral("ALPHA"), QStringLiteral("beta")}));
         QCOMPARE(pathsOf(found).at(3), second + QStringLiteral("/0.app"));
     }
+
+    // Enough equal names that a sort which is not stable would show it.
+    void manyEqualNamesKeepFoundOrder()
+    {
+        QTemporaryDir dir;
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            const QString fileName = QStringLiteral("%1.app").arg(i, 2, 10, QLatin1Char('0'));
+            buildNamed(dir.path(), fileName, i % 3 == 0 ? QStringLiteral("SAME") : QStringLiteral("same"));
+            expected.append(dir.filePath(fileName));
+        }
+        buildNamed(dir.path(), QStringLiteral("99.app"), QStringLiteral("a"));
+        expected.prepend(dir.filePath(QStringLiteral("99.app")));
+
+        QCOMPARE(pathsOf(scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger())), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(InstalledAppScannerTest)
