@@ -30,6 +30,9 @@ AppDataLocations appDataLocations(const std::optional<QString> &bundleId, const 
     };
 
     AppDataLocations locations;
+    // Without a Library folder every location would hang off the root folder.
+    if (base.isEmpty())
+        return locations;
     if (bundleId && isPlainFileName(*bundleId)) {
         const QString &id = *bundleId;
         locations.appSupport.append(folder(QStringLiteral("Application Support/") + id));
