@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/InfoDictionary.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// An application bundle: a folder with "Contents/Info.plist" and the main executable in
+// "Contents/MacOS". A plain value; opening reads the Info.plist once.
+class Bundle
+{
+public:
+    // Info.plist files beyond this size are not read.
+    static constexpr qint64 maxInfoPlistBytes = 16 * 1024 * 1024;
+
+    // None unless `path` names an existing folder (symbolic links followed). A folder without
+    // a readable Info.plist is still a bundle, with an empty info dictionary.
+    static std::optional<Bundle> open(const QString &path);
+
+    // The path as given: neither standardised nor resolved.
+    const QString &path() const { return m_path; }
+    // The last path component ("Foo Bar.app").
+    QString fileName() const;
+    // The last path component without its extension ("Foo Bar.app" gives "Foo Bar").
+    QString nameWithoutExtension() const;
+    QString contentsPath() const { return filePath(QStringLiteral("Contents")); }
+    // `relativePath` (such as "Contents/_MASReceipt/receipt") inside the bundle.
+    QString filePath(const QString &relativePath) const;
+    // True when a file or a folder exists at `relativePath` (symbolic links followed).
+    bool exists(const QString &relativePath) const;
+    // The content of a regular file inside the bundle of at most `maxBytes` bytes.
+    std::optional<QByteArray> readFile(const QString &relativePath, qint64 maxBytes) const;
+
+    // Info.plist's top-level dictionary as the file holds it; empty when the file is missing,
+    // does not decode, or its root is not a dictionary.
+    const InfoDictionary &info() const { return m_info; }
+    // "CFBundleIdentifier" when it is a string.
+    std::optional<QString> bundleIdentifier() const;
+    // "CFBundleExecutable" when it names a file directly inside "Contents/MacOS" (not empty,
+    // no "/", not "." or "..") and that entry is a regular file.
+    std::optional<QString> executablePath() const;
+    // The processor types of the main executable's Mach-O headers; empty when there is no
+    // readable executable or it is not Mach-O.
+    QList<quint32> executableArchitectures() const;
+
+    bool operator==(const Bundle &) const = default;
+
+private:
+    Bundle(QString path, InfoDictionary info);
+
+    QString m_path;
+    InfoDictionary m_info;
+};
+
+} // namespace Quillmarten

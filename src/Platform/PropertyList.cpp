@@ -1,0 +1,284 @@
+#include "Platform/PropertyList.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QXmlStreamReader>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace Quillmarten::PropertyList {
+
+namespace {
+
+// Containers nested deeper than this come from hostile or broken files; refusing them keeps
+// every recursion (the library's and the conversion's) well inside any thread's stack.
+constexpr int MaxDepth = 128;
+
+struct PlistDeleter
+{
+    void operator()(void *node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+struct MallocDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+quint64 bigEndian(const char *p, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<uchar>(p[i]);
+    return value;
+}
+
+// libplist 2.2 parses recursively, follows every reference of the binary form anew, and aborts
+// on an assertion when it hands out a dictionary key that holds a NUL. A hostile file could
+// therefore crash the program through deep nesting, make it build an exponential tree from a
+// few shared containers, or abort it outright. These checks refuse such files before the
+// library sees them; no real Info.plist comes near any of the limits.
+
+// XML: elements nested deeper than any property list of `MaxDepth` containers, or text that is
+// not well-formed XML (the platform's reader is strict too).
+bool xmlIsAcceptable(QByteArrayView bytes)
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxDepth + 2) // <plist> and a <key> or value element around the containers
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
+// Binary: an object table and a top object the walk below can follow; no string object holding
+// a NUL (only the binary form can encode one); no container reached twice (which also rules out
+// cycles, the top reference counting as one); containers nested at most `MaxDepth` deep.
+bool binaryIsAcceptable(QByteArrayView bytes)
+{
+    constexpr quint64 headerSize = 8;
+    constexpr qsizetype trailerSize = 32;
+    if (bytes.size() < qsizetype(headerSize) + trailerSize)
+        return false;
+    const char *data = bytes.data();
+    const char *trailer = data + bytes.size() - trailerSize;
+    const int offsetSize = static_cast<uchar>(trailer[6]);
+    const int refSize = static_cast<uchar>(trailer[7]);
+    const quint64 objectCount = bigEndian(trailer + 8, 8);
+    const quint64 topObject = bigEndian(trailer + 16, 8);
+    const quint64 tableOffset = bigEndian(trailer + 24, 8);
+    const quint64 tableEnd = static_cast<quint64>(bytes.size() - trailerSize);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || tableOffset < headerSize ||
+        tableOffset > tableEnd || objectCount > (tableEnd - tableOffset) / quint64(offsetSize) ||
+        objectCount > tableOffset - headerSize || topObject >= objectCount)
+        return false;
+
+    struct Object
+    {
+        quint64 position = 0; // of the first reference, for containers
+        quint64 references = 0;
+        quint8 timesReferenced = 0;
+        bool isContainer = false;
+    };
+    std::vector<Object> objects(objectCount);
+    for (quint64 i = 0; i < objectCount; ++i) {
+        const quint64 offset = bigEndian(data + tableOffset + i * quint64(offsetSize), offsetSize);
+        if (offset < headerSize || offset >= tableOffset)
+            return false;
+        const uchar marker = static_cast<uchar>(data[offset]);
+        const int type = marker >> 4;
+        const bool isString = type == 0x5 || type == 0x6;
+        const bool isContainer = type == 0xA || type == 0xB || type == 0xC || type == 0xD;
+        if (!isString && !isContainer)
+            continue;
+        quint64 count = marker & 0xF;
+        quint64 position = offset + 1;
+        if (count == 0xF) {
+            if (position >= tableOffset || (static_cast<uchar>(data[position]) >> 4) != 0x1)
+                return false;
+            const int lengthSize = 1 << (data[position] & 0xF);
+            if (lengthSize > 8 || quint64(lengthSize) > tableOffset - position - 1)
+                return false;
+            count = bigEndian(data + position + 1, lengthSize);
+            position += 1 + quint64(lengthSize);
+        }
+        const quint64 unit = type == 0x5   ? 1
+                             : type == 0x6 ? 2
+                             : type == 0xD ? 2 * quint64(refSize)
+                                           : quint64(refSize);
+        if (count > (tableOffset - position) / unit)
+            return false;
+        const QByteArrayView payload(data + position, qsizetype(count * unit));
+        if (type == 0x5 && payload.contains('\0'))
+            return false;
+        if (type == 0x6) {
+            for (qsizetype c = 0; c + 1 < payload.size(); c += 2) {
+                if (payload[c] == 0 && payload[c + 1] == 0)
+                    return false;
+            }
+        }
+        if (isContainer)
+            objects[i] = Object{position, type == 0xD ? 2 * count : count, 0, true};
+    }
+
+    const auto refer = [&](quint64 index) {
+        if (index >= objectCount)
+            return false;
+        Object &object = objects[index];
+        if (object.isContainer && object.timesReferenced > 0)
+            return false;
+        object.timesReferenced = 1;
+        return true;
+    };
+    if (!refer(topObject))
+        return false;
+    std::vector<std::pair<quint64, int>> pending{{topObject, 0}};
+    while (!pending.empty()) {
+        const auto [index, depth] = pending.back();
+        pending.pop_back();
+        const Object &object = objects[index];
+        if (!object.isContainer)
+            continue;
+        if (depth >= MaxDepth)
+            return false;
+        for (quint64 r = 0; r < object.references; ++r) {
+            const quint64 child = bigEndian(data + object.position + r * quint64(refSize), refSize);
+            if (!refer(child))
+                return false;
+            pending.emplace_back(child, depth + 1);
+        }
+    }
+    return true;
+}
+
+std::optional<QVariant> convert(plist_t node, int depth);
+
+std::optional<QVariant> convertArray(plist_t node, int depth)
+{
+    QVariantList list;
+    const uint32_t count = plist_array_get_size(node);
+    list.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto value = convert(plist_array_get_item(node, i), depth + 1);
+        if (!value)
+            return std::nullopt;
+        list.append(std::move(*value));
+    }
+    return QVariant(std::move(list));
+}
+
+std::optional<QVariant> convertDictionary(plist_t node, int depth)
+{
+    QVariantMap map;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    if (!iter)
+        return std::nullopt;
+    const std::unique_ptr<void, MallocDeleter> iterGuard(iter);
+    for (;;) {
+        char *rawKey = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, &rawKey, &value);
+        const std::unique_ptr<char, MallocDeleter> key(rawKey);
+        if (!value)
+            break;
+        auto converted = convert(value, depth + 1);
+        if (!converted || !key)
+            return std::nullopt;
+        map.insert(QString::fromUtf8(key.get()), std::move(*converted));
+    }
+    return QVariant(std::move(map));
+}
+
+std::optional<QVariant> convert(plist_t node, int depth)
+{
+    if (!node || depth > MaxDepth)
+        return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
+    }
+    case PLIST_UINT: {
+        // The library keeps every integer as unsigned 64-bit; negative values come back as
+        // their two's-complement pattern.
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant(static_cast<qint64>(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVariant(value);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        if (!text || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            return QVariant(QString());
+        return QVariant(QString::fromUtf8(text, static_cast<qsizetype>(length)));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char *data = plist_get_data_ptr(node, &length);
+        if (!data || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            return QVariant(QByteArray());
+        return QVariant(QByteArray(data, static_cast<qsizetype>(length)));
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        // Property-list dates count from 2001-01-01 00:00:00 UTC.
+        static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+        return QVariant(epoch.addMSecs(qint64(seconds) * 1000 + microseconds / 1000));
+    }
+    case PLIST_ARRAY:
+        return convertArray(node, depth);
+    case PLIST_DICT:
+        return convertDictionary(node, depth);
+    case PLIST_UID:
+    case PLIST_KEY:
+    case PLIST_NONE:
+        return QVariant();
+    }
+    return QVariant();
+}
+
+} // namespace
+
+std::optional<QVariant> parse(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    if (view.isEmpty() || view.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    const bool binary = plist_is_binary(view.data(), static_cast<uint32_t>(view.size())) != 0;
+    if (binary ? !binaryIsAcceptable(view) : !xmlIsAcceptable(view))
+        return std::nullopt;
+    plist_t raw = nullptr;
+    plist_from_memory(view.data(), static_cast<uint32_t>(view.size()), &raw);
+    const PlistPtr root(raw);
+    if (!root)
+        return std::nullopt;
+    return convert(root.get(), 0);
+}
+
+} // namespace Quillmarten::PropertyList

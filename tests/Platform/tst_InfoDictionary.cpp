@@ -1,0 +1,283 @@
+#include "BundleBuilder.h"
+
+#include "Platform/InfoDictionary.h"
+
+#include <QDateTime>
+#include <QTest>
+#include <QTimeZone>
+#include <QtEndian>
+
+using namespace Quillmarten;
+
+namespace {
+
+enum class Kind
+{
+    String,
+    Boolean,
+    Integer,
+    Array,
+    Dictionary,
+};
+
+const QVariantMap &sampleValues()
+{
+    static const QVariantMap values{
+        {QStringLiteral("CFBundleName"), QStringLiteral("Grüße Tool")},
+        {QStringLiteral("Empty"), QString()},
+        {QStringLiteral("LSRequiresNativeExecution"), true},
+        {QStringLiteral("Count"), qint64(42)},
+        {QStringLiteral("Negative"), qint64(-5)},
+        {QStringLiteral("Large"), qint64(1) << 40},
+        {QStringLiteral("Ratio"), 1.5},
+        {QStringLiteral("Blob"), QByteArray("\x00\x01\x02", 3)},
+        {QStringLiteral("Stamp"), QDateTime(QDate(2024, 5, 17), QTime(8, 30), QTimeZone::utc())},
+        {QStringLiteral("CFBundleURLTypes"), QVariantList{QStringLiteral("a"), qint64(1)}},
+        {QStringLiteral("NSAppTransportSecurity"), QVariantMap{{QStringLiteral("x"), false}}},
+    };
+    return values;
+}
+
+QByteArray withBom(const QByteArray &bytes)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + bytes;
+}
+
+QVariant lookUp(const InfoDictionary &info, Kind kind, const QString &key)
+{
+    switch (kind) {
+    case Kind::String:
+        if (const auto v = info.string(key))
+            return *v;
+        break;
+    case Kind::Boolean:
+        if (const auto v = info.boolean(key))
+            return *v;
+        break;
+    case Kind::Integer:
+        if (const auto v = info.integer(key))
+            return *v;
+        break;
+    case Kind::Array:
+        if (const auto v = info.array(key))
+            return *v;
+        break;
+    case Kind::Dictionary:
+        if (const auto v = info.dictionary(key))
+            return *v;
+        break;
+    }
+    return {};
+}
+
+// A binary property list whose only key has its character `target` replaced by NUL; the
+// library cannot write such a key itself.
+QByteArray binaryWithNulInKey(const QString &key, QByteArrayView target)
+{
+    QByteArray bytes =
+        BundleBuilder::plist({{key, QStringLiteral("value")}}, BundleBuilder::PlistFormat::Binary);
+    const qsizetype at = bytes.indexOf(target);
+    if (at >= 0)
+        bytes.replace(at, target.size(), QByteArray(target.size(), '\0'));
+    return bytes;
+}
+
+// Binary object encodings (one-byte references).
+QByteArray arrayObject(const QList<quint8> &references)
+{
+    QByteArray object(1, char(0xA0 | references.size()));
+    for (quint8 reference : references)
+        object += char(reference);
+    return object;
+}
+
+QByteArray asciiObject(const QByteArray &text)
+{
+    return char(0x50 | text.size()) + text;
+}
+
+// { "k": object 2 } as objects 0 (the dictionary) and 1 (the key); the caller's objects follow.
+QByteArray binaryUnderKey(const QList<QByteArray> &objects)
+{
+    QList<QByteArray> all{QByteArray("\xD1\x01\x02", 3), asciiObject("k")};
+    all += objects;
+    return BundleBuilder::binaryPlist(all, 0, 1);
+}
+
+// Every level holds the next level twice: a small file that expands to 2^levels nodes when
+// references are followed anew.
+QByteArray sharedContainers(int levels)
+{
+    QList<QByteArray> objects;
+    for (int level = 0; level < levels; ++level)
+        objects.append(arrayObject({quint8(3 + level), quint8(3 + level)}));
+    objects.append(asciiObject("leaf"));
+    return binaryUnderKey(objects);
+}
+
+// Arrays nested `depth` deep in the binary form (four-byte references).
+QByteArray nestedBinaryArrays(int depth)
+{
+    QList<QByteArray> objects;
+    objects.append(QByteArray("\xD1\x00\x00\x00\x01\x00\x00\x00\x02", 9));
+    objects.append(asciiObject("k"));
+    for (int level = 0; level < depth; ++level) {
+        QByteArray array("\xA1");
+        array.resize(5);
+        qToBigEndian(quint32(3 + level), array.data() + 1);
+        objects.append(array);
+    }
+    objects.append(QByteArray("\xA0"));
+    return BundleBuilder::binaryPlist(objects, 0, 4);
+}
+
+QByteArray nestedArrays(int depth)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>k</key>";
+    xml += QByteArray("<array>").repeated(depth);
+    xml += QByteArray("</array>").repeated(depth);
+    xml += "</dict></plist>";
+    return xml;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestInfoDictionary : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typedValues_data();
+    void typedValues();
+    void unreadableBytes_data();
+    void unreadableBytes();
+    void keyPresenceIgnoresType();
+    void acceptsSharedValuesAndModerateNesting_data();
+    void acceptsSharedValuesAndModerateNesting();
+};
+
+void TestInfoDictionary::typedValues_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("expected"); // null: absent
+
+    const QByteArray xml = BundleBuilder::plist(sampleValues(), BundleBuilder::PlistFormat::Xml);
+    const QByteArray binary = BundleBuilder::plist(sampleValues(), BundleBuilder::PlistFormat::Binary);
+    const QList<std::pair<const char *, QByteArray>> forms{{"xml", xml},
+                                                           {"binary", binary},
+                                                           {"xml with BOM", withBom(xml)},
+                                                           {"binary with BOM", withBom(binary)}};
+    for (const auto &[form, bytes] : forms) {
+        const auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", form, what); };
+        row("string") << bytes << Kind::String << QStringLiteral("CFBundleName")
+                      << QVariant(QStringLiteral("Grüße Tool"));
+        row("empty string") << bytes << Kind::String << QStringLiteral("Empty") << QVariant(QString());
+        row("boolean") << bytes << Kind::Boolean << QStringLiteral("LSRequiresNativeExecution")
+                       << QVariant(true);
+        row("integer") << bytes << Kind::Integer << QStringLiteral("Count") << QVariant(qint64(42));
+        row("negative integer") << bytes << Kind::Integer << QStringLiteral("Negative")
+                                << QVariant(qint64(-5));
+        row("large integer") << bytes << Kind::Integer << QStringLiteral("Large")
+                             << QVariant(qint64(1) << 40);
+        row("array") << bytes << Kind::Array << QStringLiteral("CFBundleURLTypes")
+                     << QVariant(QVariantList{QStringLiteral("a"), qint64(1)});
+        row("dictionary") << bytes << Kind::Dictionary << QStringLiteral("NSAppTransportSecurity")
+                          << QVariant(QVariantMap{{QStringLiteral("x"), false}});
+        row("missing key") << bytes << Kind::String << QStringLiteral("CFBundleShortVersionString")
+                           << QVariant();
+        row("integer is not a string") << bytes << Kind::String << QStringLiteral("Count") << QVariant();
+        row("string is not an integer")
+            << bytes << Kind::Integer << QStringLiteral("CFBundleName") << QVariant();
+        row("boolean is not an integer")
+            << bytes << Kind::Integer << QStringLiteral("LSRequiresNativeExecution") << QVariant();
+        row("integer is not a boolean") << bytes << Kind::Boolean << QStringLiteral("Count") << QVariant();
+        row("real is not an integer") << bytes << Kind::Integer << QStringLiteral("Ratio") << QVariant();
+        row("data is not a string") << bytes << Kind::String << QStringLiteral("Blob") << QVariant();
+        row("date is not a string") << bytes << Kind::String << QStringLiteral("Stamp") << QVariant();
+        row("array is not a dictionary")
+            << bytes << Kind::Dictionary << QStringLiteral("CFBundleURLTypes") << QVariant();
+    }
+}
+
+void TestInfoDictionary::typedValues()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Kind, kind);
+    QFETCH(QString, key);
+    QFETCH(QVariant, expected);
+
+    const auto info = InfoDictionary::fromBytes(bytes);
+    QVERIFY(info.has_value());
+    QCOMPARE(lookUp(*info, kind, key), expected);
+}
+
+void TestInfoDictionary::unreadableBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray xml = BundleBuilder::plist(sampleValues(), BundleBuilder::PlistFormat::Xml);
+    const QByteArray binary = BundleBuilder::plist(sampleValues(), BundleBuilder::PlistFormat::Binary);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("BOM only") << withBom({});
+    QTest::newRow("not a plist") << QByteArray("just some text");
+    QTest::newRow("xml cut in half") << xml.left(xml.size() / 2);
+    QTest::newRow("xml with unclosed element")
+        << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b</dict></plist>");
+    QTest::newRow("binary cut short") << binary.left(binary.size() - 10);
+    QTest::newRow("binary magic only") << QByteArray("bplist00");
+    QTest::newRow("root is an array")
+        << BundleBuilder::plist({}, BundleBuilder::PlistFormat::Xml).replace("<dict/>", "<array/>");
+    QTest::newRow("root is a string")
+        << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>");
+    QTest::newRow("xml nested far beyond any real Info.plist") << nestedArrays(300000);
+    QTest::newRow("binary nested far beyond any real Info.plist") << nestedBinaryArrays(100000);
+    QTest::newRow("binary nested just beyond the limit") << nestedBinaryArrays(128);
+    QTest::newRow("binary containers shared between levels") << sharedContainers(20);
+    QTest::newRow("binary array holding itself") << binaryUnderKey({arrayObject({2})});
+    QTest::newRow("binary reference beyond the objects") << binaryUnderKey({arrayObject({9})});
+    QTest::newRow("binary key holding NUL")
+        << binaryWithNulInKey(QStringLiteral("Größe"), QByteArrayView("\x00\xdf", 2));
+}
+
+void TestInfoDictionary::unreadableBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!InfoDictionary::fromBytes(bytes).has_value());
+}
+
+void TestInfoDictionary::keyPresenceIgnoresType()
+{
+    // A key that names a main nib counts whatever its value is.
+    const auto info = InfoDictionary::fromBytes(BundleBuilder::plist(
+        {{QStringLiteral("NSMainNibFile"), qint64(0)}, {QStringLiteral("NSMainStoryboardFile"), false}},
+        BundleBuilder::PlistFormat::Binary));
+    QVERIFY(info.has_value());
+    QVERIFY(info->contains(QStringLiteral("NSMainNibFile")));
+    QVERIFY(info->contains(QStringLiteral("NSMainStoryboardFile")));
+    QVERIFY(!info->contains(QStringLiteral("NSPrincipalClass")));
+}
+
+void TestInfoDictionary::acceptsSharedValuesAndModerateNesting_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Writers store equal strings once and refer to them from every place they occur.
+    QTest::newRow("binary string referenced twice")
+        << binaryUnderKey({arrayObject({3, 3}), asciiObject("same")});
+    QTest::newRow("xml nested 100 deep") << nestedArrays(100);
+    QTest::newRow("binary nested 100 deep") << nestedBinaryArrays(100);
+}
+
+void TestInfoDictionary::acceptsSharedValuesAndModerateNesting()
+{
+    QFETCH(QByteArray, bytes);
+    const auto info = InfoDictionary::fromBytes(bytes);
+    QVERIFY(info.has_value());
+    QVERIFY(info->array(QStringLiteral("k")).has_value());
+}
+
+QTEST_GUILESS_MAIN(TestInfoDictionary)
+#include "tst_InfoDictionary.moc"
