@@ -4,6 +4,7 @@
 #include "Logging/RotatingLogFile.h"
 #include "Models/ProgramFacts.h"
 #include "Models/UTCDateFormatter.h"
+#include "Platform/BackendConfig.h"
 #include "Platform/Clock.h"
 #include "Platform/MailComposer.h"
 #include "Platform/SaveDialog.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr qint64 reportsInExport = 3;
 constexpr qint64 charactersPerReport = 200'000;
 constexpr int nameAttempts = 16;
+constexpr qsizetype shortestSecret = 8;
 
 bool nameIsTaken(const QString &path)
 {
@@ -102,7 +104,22 @@ QString diagnosticsMailSubject(const QString &appVersion)
     return u"Quillmarten diagnostics (v" + appVersion + u')';
 }
 
-DiagnosticsExporter::Dependencies DiagnosticsExporter::live(QString supportEmail,
+QStringList diagnosticsSecrets(const BackendConfig &config)
+{
+    const BackendConfig::UploadPolicy &upload = config.uploadPolicy;
+    return {config.apiKey, upload.policy, upload.xAmzCredential, upload.xAmzSignature};
+}
+
+QString redactSecrets(QString text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets) {
+        if (secret.size() >= shortestSecret)
+            text.replace(secret, QStringLiteral("[redacted]"));
+    }
+    return text;
+}
+
+DiagnosticsExporter::Dependencies DiagnosticsExporter::live(const BackendConfig &config,
                                                             std::shared_ptr<SaveDialog> saveDialog)
 {
     Dependencies dependencies;
@@ -111,7 +128,8 @@ DiagnosticsExporter::Dependencies DiagnosticsExporter::live(QString supportEmail
     dependencies.log = RotatingLogFile::shared();
     dependencies.crashReports = {CrashReportReader::defaultDirectory(), reportsInExport, charactersPerReport};
     dependencies.temporaryFolder = StandardFolders::temporary();
-    dependencies.supportEmail = std::move(supportEmail);
+    dependencies.supportEmail = config.supportEmail;
+    dependencies.secrets = diagnosticsSecrets(config);
     dependencies.mail = std::make_shared<XdgEmailComposer>();
     dependencies.saveDialog = std::move(saveDialog);
     return dependencies;
@@ -128,7 +146,8 @@ void DiagnosticsExporter::exportDiagnostics()
     const QDateTime generated = m_dependencies.clock->now();
     const QString log = m_dependencies.log ? m_dependencies.log->readAll() : QString();
     const QList<CrashReport> crashReports = m_dependencies.crashReports.recentReports();
-    const QString text = diagnosticsReport(facts, generated, crashReports, log);
+    const QString text =
+        redactSecrets(diagnosticsReport(facts, generated, crashReports, log), m_dependencies.secrets);
 
     const QString fileName = diagnosticsFileName(diagnosticsTimestamp(m_dependencies.clock->now()));
     const QByteArray bytes = text.toUtf8();

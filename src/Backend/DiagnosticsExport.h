@@ -15,6 +15,7 @@ namespace Quillmarten {
 
 class Clock;
 class MailComposer;
+struct BackendConfig;
 class RotatingLogFile;
 class SaveDialog;
 class SystemFacts;
@@ -45,6 +46,12 @@ QString diagnosticsTimestamp(const QDateTime &moment, const QTimeZone &zone = QT
 QString diagnosticsFileName(const QString &timestamp);
 QString diagnosticsMailSubject(const QString &appVersion);
 
+// The deployment secrets a report must never carry: the API key and the signed upload form.
+QStringList diagnosticsSecrets(const BackendConfig &config);
+// Every occurrence of each secret replaced by "[redacted]". Secrets shorter than eight characters
+// are left alone: no real key is that short, and replacing them would garble ordinary text.
+QString redactSecrets(QString text, const QStringList &secrets);
+
 // The Help menu's diagnostics export: writes the report to the temporary folder and hands it to
 // the mail program addressed to support, or, without one, lets the user save it. Runs on the main
 // thread; the save dialog is modal.
@@ -60,13 +67,16 @@ public:
         CrashReportReader crashReports;
         QString temporaryFolder;
         QString supportEmail;
+        // Removed from the report wherever the log or a crash report holds one.
+        QStringList secrets;
         std::shared_ptr<MailComposer> mail;
         std::shared_ptr<SaveDialog> saveDialog;
     };
 
     // The live system: its facts, clock, log, crash-report folder (3 reports of at most 200,000
-    // characters), temporary folder and "xdg-email".
-    static Dependencies live(QString supportEmail, std::shared_ptr<SaveDialog> saveDialog);
+    // characters), temporary folder and "xdg-email"; the support address and the secrets to keep
+    // out of the report come from `config`.
+    static Dependencies live(const BackendConfig &config, std::shared_ptr<SaveDialog> saveDialog);
 
     explicit DiagnosticsExporter(Dependencies dependencies);
 

@@ -5,6 +5,7 @@
 #include "FakeSaveDialog.h"
 #include "FakeSystemFacts.h"
 #include "Logging/RotatingLogFile.h"
+#include "Platform/BackendConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -330,6 +331,62 @@ private Q_SLOTS:
         QVERIFY2(pattern.match(QFileInfo(written).fileName()).hasMatch(), qPrintable(written));
         QVERIFY(readFile(written).startsWith("Quillmarten diagnostics\n"));
         QCOMPARE(fixture.temporaryFiles().size(), 2);
+    }
+
+    void secretsNeverReachTheReport()
+    {
+        BackendConfig config;
+        config.apiKey = u"local-api-key-0123456789"_s;
+        config.uploadPolicy.policy = u"eyJleHBpcmF0aW9uIjoiMjAzMC0wMS0wMVQwMDowMDowMFoifQ=="_s;
+        config.uploadPolicy.xAmzCredential = u"AKIAEXAMPLE/20250307/eu-west-1/s3/aws4_request"_s;
+        config.uploadPolicy.xAmzSignature =
+            u"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"_s;
+        config.uploadPolicy.xAmzAlgorithm = u"AWS4-HMAC-SHA256"_s;
+        const QStringList secrets = diagnosticsSecrets(config);
+        QCOMPARE(secrets.size(), 4);
+
+        Fixture fixture;
+        fixture.log->append(u"GET /lookup?key="_s + config.apiKey + u" signature="_s +
+                            config.uploadPolicy.xAmzSignature);
+        writeFile(fixture.crashFolder() + u"/Quillmarten-1.crash"_s,
+                  (u"policy "_s + config.uploadPolicy.policy + u" credential "_s +
+                   config.uploadPolicy.xAmzCredential)
+                      .toUtf8());
+        DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
+        dependencies.secrets = secrets;
+
+        DiagnosticsExporter(dependencies).exportDiagnostics();
+
+        QCOMPARE(fixture.mail->messages.size(), 1);
+        const QString text = QString::fromUtf8(readFile(fixture.mail->messages.first().attachmentPath));
+        for (const QString &secret : secrets)
+            QVERIFY2(!text.contains(secret), qPrintable(secret));
+        QVERIFY(text.contains(u"\n## Log\nGET /lookup?key=[redacted] signature=[redacted]\n"_s));
+        QVERIFY(text.contains(u"\npolicy [redacted] credential [redacted]\n"_s));
+        // What is no secret stays readable.
+        QVERIFY(text.contains(u"Quillmarten diagnostics\n"_s));
+    }
+
+    void redactSecrets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("secrets");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("every occurrence") << u"k=abcdefgh&again=abcdefgh"_s << QStringList{u"abcdefgh"_s}
+                                          << u"k=[redacted]&again=[redacted]"_s;
+        QTest::newRow("an empty or short setting garbles nothing")
+            << u"macOS: 14.6.1"_s << QStringList{QString(), u"1"_s, u"macOS"_s} << u"macOS: 14.6.1"_s;
+        QTest::newRow("no secrets") << u"text"_s << QStringList{} << u"text"_s;
+    }
+
+    void redactSecrets()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, secrets);
+        QFETCH(QString, expected);
+
+        QCOMPARE(Quillmarten::redactSecrets(text, secrets), expected);
     }
 
     void unwritableTemporaryFolderIsLogged()
