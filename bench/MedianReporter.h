@@ -2,46 +2,62 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quillmarten {
 
-// Keeps the console output and remembers each benchmark's median CPU time for the ratio line.
+// The fastest repetition: on a shared machine the one least disturbed by other work.
+inline double fastest(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+// Keeps the console output and remembers each benchmark's median and fastest CPU time for the
+// ratio line. Register benchmarks with ->ComputeStatistics("min", fastest) to get the latter.
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            if (run.aggregate_name == "median" || run.aggregate_name == "min")
+                m_times[{run.run_name.function_name, run.aggregate_name}] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    double median(const std::string &name) const
-    {
-        const auto it = m_medians.find(name);
-        return it == m_medians.end() ? 0.0 : it->second;
-    }
+    double median(const std::string &name) const { return time(name, "median"); }
+    double minimum(const std::string &name) const { return time(name, "min"); }
 
-    // "<what>: baseline <b> ms, program <p> ms, ratio <r> (target <t>)".
+    // "<what>, median CPU time: <baseline> <b> ms, <program> <p> ms, ratio <r> (target <t>)", and
+    // the same for the fastest repetitions when they were recorded.
     void printRatio(const char *what, const std::string &baseline, const std::string &program,
                     double target) const
     {
-        const double base = median(baseline);
-        const double own = median(program);
-        if (base > 0 && own > 0) {
-            std::printf("\n%s, median CPU time: %s %.2f ms, %s %.2f ms, ratio %.2f (target %.1f)\n", what,
-                        baseline.c_str(), base, program.c_str(), own, own / base, target);
+        for (const char *statistic : {"median", "min"}) {
+            const double base = time(baseline, statistic);
+            const double own = time(program, statistic);
+            if (base > 0 && own > 0) {
+                std::printf("%s%s, %s CPU time: %s %.2f ms, %s %.2f ms, ratio %.2f (target %.1f)\n",
+                            statistic == std::string("median") ? "\n" : "", what, statistic, baseline.c_str(),
+                            base, program.c_str(), own, own / base, target);
+            }
         }
     }
 
 private:
-    std::map<std::string, double> m_medians;
+    double time(const std::string &name, const std::string &statistic) const
+    {
+        const auto it = m_times.find({name, statistic});
+        return it == m_times.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::pair<std::string, std::string>, double> m_times;
 };
 
 // Runs every registered benchmark with its repetitions interleaved with the others', so that a

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Quillmarten;
 
@@ -111,12 +112,13 @@ const Fixture &fixture()
     return f;
 }
 
-qint64 readPrefix(const QString &path, qint64 limit)
+// The whole file, or its first `limit` bytes.
+qint64 readFile(const QString &path, std::optional<qint64> limit = std::nullopt)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    return file.read(limit).size();
+    return (limit ? file.read(*limit) : file.readAll()).size();
 }
 
 void baseline(benchmark::State &state)
@@ -125,8 +127,8 @@ void baseline(benchmark::State &state)
     for (auto _ : state) {
         qint64 bytes = 0;
         for (int i = 0; i < bundleCount; ++i) {
-            bytes += readPrefix(f.infoPlists.at(i), 1 << 24);
-            bytes += readPrefix(f.executables.at(i), 4096);
+            bytes += readFile(f.infoPlists.at(i));
+            bytes += readFile(f.executables.at(i), 4096);
         }
         benchmark::DoNotOptimize(bytes);
     }
@@ -146,8 +148,16 @@ void program(benchmark::State &state)
     }
 }
 
-BENCHMARK(baseline)->Name("bare reads")->Unit(benchmark::kMillisecond)->Repetitions(9);
-BENCHMARK(program)->Name("scan")->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(baseline)
+    ->Name("bare reads")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(program)
+    ->Name("scan")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 

@@ -78,8 +78,16 @@ void program(benchmark::State &state)
         benchmark::DoNotOptimize(allocatedSize(tree()));
 }
 
-BENCHMARK(baseline)->Name("bare fts walk")->Unit(benchmark::kMillisecond)->Repetitions(9);
-BENCHMARK(program)->Name("allocated size")->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(baseline)
+    ->Name("bare fts walk")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(program)
+    ->Name("allocated size")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 

@@ -1,17 +1,12 @@
 #include "Inventory/AppStorage.h"
 
 #include "Inventory/AllocatedSize.h"
+#include "Platform/PathComponent.h"
 #include "Platform/StandardFolders.h"
 
 namespace Quillmarten {
 
 namespace {
-
-bool isSafePathComponent(const QString &component)
-{
-    return !component.isEmpty() && component != u"." && component != u".." && !component.contains(u'/') &&
-           !component.contains(QChar(u'\0'));
-}
 
 qint64 sizeOf(const QList<QUrl> &locations)
 {
@@ -35,7 +30,10 @@ AppDataLocations appDataLocations(const std::optional<QString> &bundleId, const 
     };
 
     AppDataLocations locations;
-    if (bundleId && isSafePathComponent(*bundleId)) {
+    // Without a Library folder every location would hang off the root folder.
+    if (base.isEmpty())
+        return locations;
+    if (bundleId && isPlainFileName(*bundleId)) {
         const QString &id = *bundleId;
         locations.appSupport.append(folder(QStringLiteral("Application Support/") + id));
         locations.caches.append(folder(QStringLiteral("Caches/") + id));
@@ -46,7 +44,7 @@ AppDataLocations appDataLocations(const std::optional<QString> &bundleId, const 
         locations.other.append(file(QStringLiteral("Preferences/") + id + u".plist"));
         locations.other.append(folder(QStringLiteral("Logs/") + id));
     }
-    if (isSafePathComponent(name)) {
+    if (isPlainFileName(name)) {
         const QUrl byName = folder(QStringLiteral("Application Support/") + name);
         if (!locations.appSupport.contains(byName))
             locations.appSupport.append(byName);

@@ -39,7 +39,11 @@ QList<InstalledApp> scanInstalledApps(const QList<QUrl> &folders, const AppLogge
     QList<InstalledApp> apps;
     QSet<QString> seenPaths;
     for (const QUrl &folderURL : folders) {
-        const QDir folder(bundlePathText(folderURL));
+        const QString folderPath = bundlePathText(folderURL);
+        // An empty path would list the working directory.
+        if (folderPath.isEmpty())
+            continue;
+        const QDir folder(folderPath);
         // Hidden entries count; the name order keeps scans of one folder repeatable.
         const QStringList entries = folder.entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

@@ -7,14 +7,12 @@ namespace Quillmarten {
 
 namespace {
 
-QString lastPathComponent(const QString &path)
+// "/usr/lib/libz.dylib" and "/usr/lib/libz.dylib/" both give "libz.dylib"; "/" stays "/".
+QString lastPathComponent(QString path)
 {
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == u'/')
-        --end;
-    if (end == 1 && path.at(0) == u'/')
-        return QStringLiteral("/");
-    return path.first(end).section(u'/', -1);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path == u"/" ? path : path.section(u'/', -1);
 }
 
 } // namespace

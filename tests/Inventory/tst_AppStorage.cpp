@@ -315,6 +315,12 @@ private Q_SLOTS:
         QCOMPARE(measureStorage(appNamed(name, bundleId), QUrl::fromLocalFile(library)), expected);
     }
 
+    void noLibraryNoLocations()
+    {
+        QCOMPARE(appDataLocations(QStringLiteral("com.x.Tool"), QStringLiteral("Tool"), QUrl()),
+                 AppDataLocations{});
+    }
+
     void liveStorageMeasuresTheUsersLibrary()
     {
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -295,10 +296,18 @@ private Q_SLOTS:
         const QString link = dir.filePath(QStringLiteral("Link"));
         QVERIFY(QFile::link(other, link));
 
-        const QList<QUrl> folders{
-            QUrl::fromLocalFile(apps),        QUrl::fromLocalFile(dir.filePath(QStringLiteral("Missing"))),
-            QUrl::fromLocalFile(apps + u'/'), QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app")),
-            QUrl::fromLocalFile(other),       QUrl::fromLocalFile(link)};
+        // An empty folder URL names nothing, not the working directory.
+        const QString workingDirectory = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(other));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(workingDirectory); });
+
+        const QList<QUrl> folders{QUrl::fromLocalFile(apps),
+                                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("Missing"))),
+                                  QUrl(),
+                                  QUrl::fromLocalFile(apps + u'/'),
+                                  QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app")),
+                                  QUrl::fromLocalFile(other),
+                                  QUrl::fromLocalFile(link)};
         const QList<InstalledApp> found = scanInstalledApps(folders, logger());
 
         QCOMPARE(pathsOf(found),
@@ -306,7 +315,7 @@ private Q_SLOTS:
                               other + QStringLiteral("/Editor.app"), link + QStringLiteral("/Editor.app"),
                               apps + QStringLiteral("/.Hidden.app")}));
         QVERIFY(m_log->readAll().endsWith(
-            QStringLiteral(" [INFO] [scanner] scanned 5 apps across 6 directories\n")));
+            QStringLiteral(" [INFO] [scanner] scanned 5 apps across 7 directories\n")));
     }
 
     void sortedByNameIgnoringCaseKeepingFoundOrder()
@@ -329,6 +338,22 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{QString(), QStringLiteral("Alpha"), QStringLiteral("alpha"),
                                      QStringLiteral("ALPHA"), QStringLiteral("beta")}));
         QCOMPARE(pathsOf(found).at(3), second + QStringLiteral("/0.app"));
+    }
+
+    // Enough equal names that a sort which is not stable would show it.
+    void manyEqualNamesKeepFoundOrder()
+    {
+        QTemporaryDir dir;
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            const QString fileName = QStringLiteral("%1.app").arg(i, 2, 10, QLatin1Char('0'));
+            buildNamed(dir.path(), fileName, i % 3 == 0 ? QStringLiteral("SAME") : QStringLiteral("same"));
+            expected.append(dir.filePath(fileName));
+        }
+        buildNamed(dir.path(), QStringLiteral("99.app"), QStringLiteral("a"));
+        expected.prepend(dir.filePath(QStringLiteral("99.app")));
+
+        QCOMPARE(pathsOf(scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger())), expected);
     }
 };
 
