@@ -79,6 +79,7 @@ QList<AppRow> buildRows(const QList<InstalledApp> &apps, const std::optional<Cat
 
 AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalog,
                                  CatalogOperation refreshCatalog, SourceDirectoryStore &sourceStore,
+                                 std::unique_ptr<LibraryService> library,
                                  std::unique_ptr<AppInfoService> appInfoService,
                                  std::unique_ptr<UpdateCheckService> updateCheckService,
                                  UserDefaults &defaults, QObject *parent)
@@ -87,6 +88,7 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
     , m_sourceStore(sourceStore)
     , m_loadCatalog(std::move(loadCatalog))
     , m_refreshCatalog(std::move(refreshCatalog))
+    , m_library(std::move(library))
     , m_defaults(defaults)
 {
     m_sourceDirectories = m_sourceStore.directories();
@@ -103,6 +105,15 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
     // Connections made with `this` as context end with the store, so a late delivery does nothing.
     connect(&m_sourceStore, &SourceDirectoryStore::directoriesChanged, this,
             &AppLibraryStore::sourceDirectoriesDidChange);
+    publish(m_favouriteSlugs, m_library->favourites(), &AppLibraryStore::favouriteSlugsChanged);
+    connect(m_library.get(), &LibraryService::favouritesChanged, this,
+            [this](const QSet<QString> &favourites) {
+                publish(m_favouriteSlugs, favourites, &AppLibraryStore::favouriteSlugsChanged);
+            });
+    publish(m_watchingSlugs, m_library->watching(), &AppLibraryStore::watchingSlugsChanged);
+    connect(m_library.get(), &LibraryService::watchingChanged, this, [this](const QSet<QString> &watching) {
+        publish(m_watchingSlugs, watching, &AppLibraryStore::watchingSlugsChanged);
+    });
     connect(m_appInfoService.get(), &AppInfoService::infoByPathChanged, this,
             [this](const AppInfoMap &infoByPath) { patchRows(&AppRow::info, infoByPath); });
     connect(m_updateCheckService.get(), &UpdateCheckService::updateByPathChanged, this,

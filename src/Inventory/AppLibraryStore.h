@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Backend/LibraryService.h"
 #include "Inventory/AppInfoService.h"
 #include "Models/AppRow.h"
 #include "Models/CatalogIndex.h"
@@ -50,10 +51,12 @@ public:
     // Gives the catalog, or throws the error whose message becomes lastError.
     using CatalogOperation = std::function<QCoro::Task<CatalogIndex>()>;
 
-    // Missing services are built with their live dependencies and default cache files. The store
-    // owns the services; `sourceStore` and `defaults` must outlive it.
+    // Missing application-info and update-check services are built with their live dependencies
+    // and default cache files. The store owns the services; `sourceStore` and `defaults` must
+    // outlive it.
     AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalog, CatalogOperation refreshCatalog,
-                    SourceDirectoryStore &sourceStore, std::unique_ptr<AppInfoService> appInfoService,
+                    SourceDirectoryStore &sourceStore, std::unique_ptr<LibraryService> library,
+                    std::unique_ptr<AppInfoService> appInfoService,
                     std::unique_ptr<UpdateCheckService> updateCheckService, UserDefaults &defaults,
                     QObject *parent = nullptr);
     ~AppLibraryStore() override;
@@ -68,6 +71,9 @@ public:
     bool updatesEnabled() const { return m_updatesEnabled; }
 
     AppInfoService &appInfoService() const { return *m_appInfoService; }
+    // Other parts hand it the signed-in account and send it the favourite and watch toggles;
+    // favouriteSlugs and watchingSlugs follow its sets.
+    LibraryService &library() const { return *m_library; }
     SourceDirectoryStore &sourceStore() const { return m_sourceStore; }
 
     // The first load: scans while the catalog loads, builds the rows, then turns the phase to
@@ -149,6 +155,7 @@ private:
     SourceDirectoryStore &m_sourceStore;
     CatalogOperation m_loadCatalog;
     CatalogOperation m_refreshCatalog;
+    std::unique_ptr<LibraryService> m_library;
     UserDefaults &m_defaults;
 
     quint64 m_scansStarted = 0;

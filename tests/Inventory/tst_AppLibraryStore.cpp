@@ -1,4 +1,5 @@
 #include "FakeClock.h"
+#include "FakeFirebaseDatabaseClient.h"
 #include "FakeITunesLookupClient.h"
 #include "FakeSleeper.h"
 #include "FakeSparkleAppcastClient.h"
@@ -11,6 +12,7 @@
 #include "Platform/Error.h"
 #include "Platform/UserDefaults.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,9 @@ struct Harness
     // Every start of an update check, among the store's own events.
     QStringList events;
 
+    std::shared_ptr<FakeFirebaseDatabaseClient> database = std::make_shared<FakeFirebaseDatabaseClient>();
+    std::unique_ptr<LibraryService> library = std::make_unique<LibraryService>(database);
+    LibraryService *libraryService = library.get();
     AppInfoService *appInfo = nullptr;
     UpdateCheckService *updates = nullptr;
     std::unique_ptr<AppLibraryStore> store;
@@ -160,7 +165,7 @@ struct Harness
         store = std::make_unique<AppLibraryStore>(
             [this](QList<QUrl> folders) { return scans.call(std::move(folders)); },
             [this] { return loads.call(); }, [this] { return refreshes.call(); }, *sourceStore,
-            std::move(infoService), std::move(updateService), defaults);
+            std::move(library), std::move(infoService), std::move(updateService), defaults);
         record();
         return *store;
     }
@@ -230,6 +235,7 @@ private Q_SLOTS:
         QCOMPARE(store.sourceDirectories(), harness.sourceStore->directories());
         QVERIFY(!store.updatesEnabled());
         QCOMPARE(&store.appInfoService(), harness.appInfo);
+        QCOMPARE(&store.library(), harness.libraryService);
         QCOMPARE(&store.sourceStore(), harness.sourceStore.get());
         // Nothing is scanned or loaded until asked.
         QTest::qWait(10);
@@ -615,6 +621,36 @@ private Q_SLOTS:
         QCOMPARE(store.phase(), LoadPhase::idle());
         QTest::qWait(10);
         QCOMPARE(harness.scans.count(), 1);
+    }
+
+    void favouritesAndWatchListAreMirrored()
+    {
+        Harness harness;
+        harness.database->tree = QJsonObject{
+            {u"users"_s,
+             QJsonObject{{u"jane"_s, QJsonObject{
+                                         {u"favourites"_s, QJsonObject{{u"alpha"_s, true}}},
+                                         {u"email_subscriptions"_s,
+                                          QJsonObject{{u"apps"_s, QJsonObject{{u"beta"_s, true}}}}},
+                                     }}}}};
+        // The sets the service holds already are taken at construction.
+        QCoro::waitFor(harness.libraryService->setAccount(UserAccount{u"uid-1"_s, u"jane"_s}));
+        AppLibraryStore &store = harness.make();
+        QCOMPARE(store.favouriteSlugs(), QSet<QString>({u"alpha"_s}));
+        QCOMPARE(store.watchingSlugs(), QSet<QString>({u"beta"_s}));
+
+        QSignalSpy favouritesChanged(&store, &AppLibraryStore::favouriteSlugsChanged);
+        QSignalSpy changed(&store, &AppLibraryStore::changed);
+        QCoro::waitFor(store.library().toggleFavourite(u"gamma"_s));
+        QCOMPARE(store.favouriteSlugs(), QSet<QString>({u"alpha"_s, u"gamma"_s}));
+        QCOMPARE(favouritesChanged.size(), 1);
+        QCOMPARE(changed.size(), 1);
+        QCoro::waitFor(store.library().toggleWatching(u"beta"_s));
+        QVERIFY(store.watchingSlugs().isEmpty());
+
+        QCoro::waitFor(store.library().setAccount(std::nullopt));
+        QVERIFY(store.favouriteSlugs().isEmpty());
+        QVERIFY(store.watchingSlugs().isEmpty());
     }
 
     void olderScanNeverReplacesANewerOne_data()
