@@ -1,8 +1,6 @@
 #include "Models/SparkleVersionComparator.h"
 
-#include <QTextBoundaryFinder>
-
-#include <unicode/uchar.h>
+#include "Models/TextCharacters.h"
 
 #include <limits>
 #include <optional>
@@ -10,21 +8,6 @@
 namespace Quillmarten {
 
 namespace {
-
-char32_t firstScalar(QStringView cluster)
-{
-    const QChar first = cluster.front();
-    if (first.isHighSurrogate() && cluster.size() > 1 && cluster[1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, cluster[1]);
-    return first.unicode();
-}
-
-// Qt only knows the general category; the numeric type also covers the Han numerals,
-// which are letters by category.
-bool isNumericCharacter(QStringView cluster)
-{
-    return u_getIntPropertyValue(static_cast<UChar32>(firstScalar(cluster)), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
 
 bool isSeparator(QStringView cluster)
 {
@@ -77,26 +60,19 @@ QList<SparkleVersionComparator::Part> SparkleVersionComparator::parts(const QStr
         run.clear();
     };
 
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, version);
-    qsizetype start = 0;
-    while (start < version.size()) {
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = version.size();
-        const QStringView cluster = QStringView(version).mid(start, end - start);
-        start = end;
-
+    forEachCharacter(version, [&](QStringView cluster) {
         if (isSeparator(cluster)) {
             closeRun();
             result.append(Part{Part::Kind::separator, 0, {}});
-            continue;
+            return true;
         }
         const bool numeric = isNumericCharacter(cluster);
         if (!run.isEmpty() && numeric != runIsNumeric)
             closeRun();
         run += cluster;
         runIsNumeric = numeric;
-    }
+        return true;
+    });
     closeRun();
     return result;
 }

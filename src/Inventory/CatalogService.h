@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Logging/AppLogger.h"
+#include "Models/CatalogIndex.h"
+#include "Platform/Clock.h"
+#include "Platform/HttpClient.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace Quillmarten {
+
+class CatalogServiceOperations;
+
+// Supplies the community catalog. The fetched document is kept byte for byte in a cache file,
+// which is served without a request while it is younger than the refresh interval, and whatever
+// its age when a fetch fails. Reading, decoding, indexing and writing the cache run on a pool of
+// one thread of the service's own; the service itself lives on the main thread, and its
+// operations may overlap (the one that finishes last sets index()).
+class CatalogService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds defaultRefreshInterval{21600};
+
+    CatalogService(QUrl url, std::chrono::milliseconds refreshInterval, QUrl cacheURL,
+                   std::shared_ptr<HttpClient> session, std::shared_ptr<const Clock> clock = Clock::system(),
+                   AppLogger logger = AppLogger::catalog(), QObject *parent = nullptr);
+    ~CatalogService() override;
+
+    // "catalog.json" in the program's Application Support folder, which this creates (a failure
+    // is ignored: reading and writing the cache then fail, and fetches still work).
+    static QUrl defaultCacheURL();
+
+    // From the cache file when it is at most refreshInterval old (a date in the future counts as
+    // fresh) and decodes; otherwise as refresh().
+    QCoro::Task<CatalogIndex> load();
+    // Fetches the document; a good one replaces the cache file. When the request fails, the
+    // answer is not 2xx or the body does not decode, the cache file is served whatever its age;
+    // without a usable one the failure of the fetch is thrown (a NetworkError or a
+    // CatalogDecodeError) and index() stays as it was.
+    QCoro::Task<CatalogIndex> refresh();
+
+    // The cache file's modification date: the time of the last successful fetch.
+    std::optional<QDateTime> cacheModificationDate() const;
+
+    // What the last load or refresh produced; none before the first.
+    const std::optional<CatalogIndex> &index() const { return m_index; }
+    const QUrl &url() const { return m_settings.url; }
+    std::chrono::milliseconds refreshInterval() const { return m_settings.refreshInterval; }
+    const QUrl &cacheURL() const { return m_settings.cacheURL; }
+
+private:
+    friend class CatalogServiceOperations;
+
+    // Copied by every operation at its start, so that it can run to its end even when the
+    // service goes away meanwhile.
+    struct Settings
+    {
+        QUrl url;
+        std::chrono::milliseconds refreshInterval;
+        QUrl cacheURL;
+        std::shared_ptr<HttpClient> session;
+        std::shared_ptr<const Clock> clock;
+        AppLogger logger;
+        std::shared_ptr<QThreadPool> decodePool;
+    };
+
+    Settings m_settings;
+    std::optional<CatalogIndex> m_index;
+};
+
+} // namespace Quillmarten

@@ -1,0 +1,52 @@
+#include "Inventory/RowBuilder.h"
+
+#include "Models/MacOSVersionTable.h"
+#include "Models/VersionCell.h"
+
+namespace Quillmarten {
+
+namespace {
+
+const QStringList &releaseKeys()
+{
+    static const QStringList keys = MacOSVersionTable::allKeys();
+    return keys;
+}
+
+template<typename Map>
+auto entryFor(const Map &map, const QString &path) -> std::optional<typename Map::mapped_type>
+{
+    const auto entry = map.constFind(path);
+    if (entry == map.cend())
+        return std::nullopt;
+    return *entry;
+}
+
+} // namespace
+
+QList<AppRow> buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
+                        const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath)
+{
+    QList<AppRow> rows;
+    rows.reserve(apps.size());
+    for (const InstalledApp &app : apps)
+        rows.append(buildRow(app, matcher ? matcher->match(app) : std::nullopt, infoByPath, updateByPath));
+    return rows;
+}
+
+AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,
+                const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath)
+{
+    AppRow row;
+    row.installed = app;
+    if (match) {
+        row.cells = versionCells(match->catalogApp, app.version, releaseKeys());
+        row.match = std::move(match);
+    }
+    const QString path = bundlePathText(app.path);
+    row.info = entryFor(infoByPath, path);
+    row.update = entryFor(updateByPath, path);
+    return row;
+}
+
+} // namespace Quillmarten

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Inventory/MatchService.h"
+#include "Models/AppInfo.h"
+#include "Models/AppRow.h"
+#include "Models/InstalledApp.h"
+#include "Updates/UpdateCheckService.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// The table's rows, one per installed application in the order given (the scan's order; rows are
+// never sorted here). With a matcher each application is matched and, when a record is found,
+// gets one cell per release of the release table; without one (no catalog) every row is
+// unmatched with no cells. Facts and update results come from the maps, keyed by bundle path.
+QList<AppRow> buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
+                        const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath);
+
+// One row for an application whose match is already known.
+AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,
+                const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath);
+
+} // namespace Quillmarten

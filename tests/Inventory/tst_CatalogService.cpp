@@ -1,0 +1,399 @@
+#include "FakeClock.h"
+#include "Inventory/CatalogService.h"
+#include "LocalBackendProcess.h"
+#include "Logging/RotatingLogFile.h"
+#include "Models/CatalogDecoder.h"
+#include "TaskResult.h"
+#include "TestFiles.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the cache file holds before the operation runs.
+enum class Cache
+{
+    none,
+    catalog,     // two records
+    undecodable, // not JSON
+    unwritable,  // no file, and its folder is missing, so nothing can be written either
+};
+
+// How the server answers the catalog request.
+enum class Server
+{
+    catalog, // three records and one member that is not a record
+    emptyObject,
+    nullBody,
+    arrayBody,
+    notJson,
+    status500,
+    status401WithObject, // an error answer whose body is a JSON object
+    truncated,
+    refused,
+};
+
+const QByteArray serverCatalog =
+    R"({"alpha-app": {"slug": "alpha-app", "name": "Alpha App", "bundle_id_osx": ["com.example.alpha"]},
+ "beta-app": {"name": "Beta App"},
+ "gamma": {"slug": "gamma-renamed", "name": "Gamma"},
+ "broken": 7})"_ba;
+const QStringList serverKeys{u"alpha-app"_s, u"beta-app"_s, u"gamma"_s};
+
+const QByteArray cachedCatalog =
+    R"({"old-one": {"slug": "old-one", "name": "Old One"}, "old-two": {"slug": "old-two", "name": "Old Two"}})"_ba;
+const QStringList cachedKeys{u"old-one"_s, u"old-two"_s};
+
+const QByteArray undecodable = "{\"old-one\": {\"slug\": "_ba;
+
+constexpr qint64 hour = 3600;
+constexpr qint64 interval = 21600;
+
+QStringList sortedKeys(const CatalogIndex &index)
+{
+    QStringList keys = index.apps.keys();
+    keys.sort();
+    return keys;
+}
+
+// A local server, a cache file in a temporary folder, a clock that stands still and a log file
+// of the test's own.
+struct Harness
+{
+    QTemporaryDir folder;
+    TestHttpServer server;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<RotatingLogFile> log = std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s));
+    std::shared_ptr<NetworkHttpClient> http = std::make_shared<NetworkHttpClient>();
+    QString cachePath = folder.filePath(u"catalog.json"_s);
+    QUrl url = server.url(u"/v3/apps.json"_s);
+
+    std::unique_ptr<CatalogService> service()
+    {
+        return std::make_unique<CatalogService>(url, CatalogService::defaultRefreshInterval,
+                                                QUrl::fromLocalFile(cachePath), http, clock,
+                                                AppLogger(LogCategory::catalog, log, clock));
+    }
+
+    // The cache file, last modified `ageSeconds` before the clock's now.
+    bool writeCache(const QByteArray &bytes, qint64 ageSeconds)
+    {
+        if (!writeFile(cachePath, bytes))
+            return false;
+        QFile file(cachePath);
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(clock->now().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+    }
+
+    bool prepare(Cache cache, qint64 ageSeconds)
+    {
+        switch (cache) {
+        case Cache::none:
+            return true;
+        case Cache::catalog:
+            return writeCache(cachedCatalog, ageSeconds);
+        case Cache::undecodable:
+            return writeCache(undecodable, ageSeconds);
+        case Cache::unwritable:
+            cachePath = folder.filePath(u"missing/catalog.json"_s);
+            return true;
+        }
+        return false;
+    }
+
+    void serve(Server answer)
+    {
+        const QByteArray path = "/v3/apps.json"_ba;
+        const auto json = [](QByteArray body) {
+            return TestHttpServer::Reply{200, {{"Content-Type"_ba, "application/json"_ba}}, std::move(body)};
+        };
+        switch (answer) {
+        case Server::catalog:
+            server.setReply(path, json(serverCatalog));
+            break;
+        case Server::emptyObject:
+            server.setReply(path, json("{}"_ba));
+            break;
+        case Server::nullBody:
+            server.setReply(path, json("null"_ba));
+            break;
+        case Server::arrayBody:
+            server.setReply(path, json("[{\"slug\": \"alpha-app\"}]"_ba));
+            break;
+        case Server::notJson:
+            server.setReply(path, json("<html>maintenance</html>"_ba));
+            break;
+        case Server::status500:
+            server.setReply(path, {500, {{"Content-Type"_ba, "text/html"_ba}}, "<h1>Internal error</h1>"_ba});
+            break;
+        case Server::status401WithObject:
+            server.setReply(path, {401, {}, "{\"error\": \"Permission denied\"}"_ba});
+            break;
+        case Server::truncated: {
+            TestHttpServer::Reply reply = json(serverCatalog);
+            reply.truncateAfter = 20;
+            server.setReply(path, reply);
+            break;
+        }
+        case Server::refused:
+            server.close();
+            break;
+        }
+    }
+
+    // The log file's lines without their time stamps.
+    QStringList logLines() const
+    {
+        QStringList lines;
+        for (const QString &line : log->readAll().split(u'\n', Qt::SkipEmptyParts))
+            lines.append(line.section(u' ', 1));
+        return lines;
+    }
+};
+
+QString info(const QString &message)
+{
+    return u"[INFO] [catalog] "_s + message;
+}
+
+QString error(const QString &message)
+{
+    return u"[ERROR] [catalog] "_s + message;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cache)
+Q_DECLARE_METATYPE(Server)
+
+class tst_CatalogService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void operations_data();
+    void operations();
+    void failedRefreshKeepsTheIndex();
+    void serviceGoneWhileFetching();
+    void againstTheLocalBackend();
+    void defaultCacheLocation();
+};
+
+void tst_CatalogService::operations_data()
+{
+    QTest::addColumn<bool>("refresh"); // else load
+    QTest::addColumn<Cache>("cache");
+    QTest::addColumn<qint64>("ageSeconds");
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<QStringList>("expectedKeys");
+    QTest::addColumn<QString>("expectedError"); // its code; empty when the operation succeeds
+    QTest::addColumn<int>("expectedRequests");
+    QTest::addColumn<QByteArray>("cacheAfter"); // empty: no file
+    QTest::addColumn<QStringList>("expectedLog");
+
+    const QStringList none;
+    const QStringList refreshed{info(u"catalog refreshed: 3 apps"_s)};
+    const QStringList served{error(u"catalog fetch failed; served 2 apps from cache"_s)};
+    const QStringList unavailable{error(u"catalog fetch failed and no cache available"_s)};
+
+    // The cache is served without a request while it is at most six hours old.
+    QTest::newRow("load: cache just written") << false << Cache::catalog << qint64(0) << Server::catalog
+                                              << cachedKeys << QString() << 0 << cachedCatalog << none;
+    QTest::newRow("load: cache 21599 s old") << false << Cache::catalog << interval - 1 << Server::catalog
+                                             << cachedKeys << QString() << 0 << cachedCatalog << none;
+    QTest::newRow("load: cache exactly 21600 s old") << false << Cache::catalog << interval << Server::catalog
+                                                     << cachedKeys << QString() << 0 << cachedCatalog << none;
+    QTest::newRow("load: cache dated in the future") << false << Cache::catalog << -hour << Server::catalog
+                                                     << cachedKeys << QString() << 0 << cachedCatalog << none;
+    QTest::newRow("load: cache 21601 s old is fetched anew")
+        << false << Cache::catalog << interval + 1 << Server::catalog << serverKeys << QString() << 1
+        << serverCatalog << refreshed;
+    QTest::newRow("load: no cache") << false << Cache::none << qint64(0) << Server::catalog << serverKeys
+                                    << QString() << 1 << serverCatalog << refreshed;
+    QTest::newRow("load: fresh cache that does not decode is fetched anew")
+        << false << Cache::undecodable << qint64(0) << Server::catalog << serverKeys << QString() << 1
+        << serverCatalog << refreshed;
+    QTest::newRow("load: fresh cache that does not decode, no connection")
+        << false << Cache::undecodable << qint64(0) << Server::refused << none << u"network.unreachable"_s
+        << 0 << undecodable << unavailable;
+    QTest::newRow("load: old cache, fetch fails")
+        << false << Cache::catalog << 30 * 24 * hour << Server::status500 << cachedKeys << QString() << 1
+        << cachedCatalog << served;
+
+    // A refresh always asks the server first.
+    QTest::newRow("refresh: fresh cache is replaced")
+        << true << Cache::catalog << qint64(0) << Server::catalog << serverKeys << QString() << 1
+        << serverCatalog << refreshed;
+    QTest::newRow("refresh: empty object is an empty catalog")
+        << true << Cache::catalog << qint64(0) << Server::emptyObject << none << QString() << 1 << "{}"_ba
+        << QStringList{info(u"catalog refreshed: 0 apps"_s)};
+    QTest::newRow("refresh: cache folder missing")
+        << true << Cache::unwritable << qint64(0) << Server::catalog << serverKeys << QString() << 1
+        << QByteArray() << refreshed;
+
+    // A failed fetch serves the cache whatever its age and leaves the file alone.
+    QTest::newRow("refresh: no connection, old cache")
+        << true << Cache::catalog << 30 * 24 * hour << Server::refused << cachedKeys << QString() << 0
+        << cachedCatalog << served;
+    QTest::newRow("refresh: cut-off answer") << true << Cache::catalog << qint64(0) << Server::truncated
+                                             << cachedKeys << QString() << 1 << cachedCatalog << served;
+    QTest::newRow("refresh: null body") << true << Cache::catalog << qint64(0) << Server::nullBody
+                                        << cachedKeys << QString() << 1 << cachedCatalog << served;
+    QTest::newRow("refresh: array body") << true << Cache::catalog << qint64(0) << Server::arrayBody
+                                         << cachedKeys << QString() << 1 << cachedCatalog << served;
+    QTest::newRow("refresh: body not JSON") << true << Cache::catalog << qint64(0) << Server::notJson
+                                            << cachedKeys << QString() << 1 << cachedCatalog << served;
+    QTest::newRow("refresh: error status") << true << Cache::catalog << qint64(0) << Server::status500
+                                           << cachedKeys << QString() << 1 << cachedCatalog << served;
+    QTest::newRow("refresh: error status with an object body")
+        << true << Cache::catalog << qint64(0) << Server::status401WithObject << cachedKeys << QString() << 1
+        << cachedCatalog << served;
+
+    // Without a usable cache the fetch's own failure is thrown, never the cache's.
+    QTest::newRow("refresh: no connection, no cache")
+        << true << Cache::none << qint64(0) << Server::refused << none << u"network.unreachable"_s << 0
+        << QByteArray() << unavailable;
+    QTest::newRow("refresh: no connection, cache does not decode")
+        << true << Cache::undecodable << qint64(0) << Server::refused << none << u"network.unreachable"_s << 0
+        << undecodable << unavailable;
+    QTest::newRow("refresh: null body, no cache")
+        << true << Cache::none << qint64(0) << Server::nullBody << none << u"catalog.notObject"_s << 1
+        << QByteArray() << unavailable;
+    QTest::newRow("refresh: error status, no cache")
+        << true << Cache::none << qint64(0) << Server::status500 << none << u"network.httpStatus"_s << 1
+        << QByteArray() << unavailable;
+}
+
+void tst_CatalogService::operations()
+{
+    QFETCH(bool, refresh);
+    QFETCH(Cache, cache);
+    QFETCH(qint64, ageSeconds);
+    QFETCH(Server, server);
+    QFETCH(QStringList, expectedKeys);
+    QFETCH(QString, expectedError);
+    QFETCH(int, expectedRequests);
+    QFETCH(QByteArray, cacheAfter);
+    QFETCH(QStringList, expectedLog);
+
+    Harness harness;
+    QVERIFY(harness.server.isListening());
+    QVERIFY(harness.prepare(cache, ageSeconds));
+    harness.serve(server);
+    const std::unique_ptr<CatalogService> service = harness.service();
+
+    const TaskResult<CatalogIndex> result = runTask(refresh ? service->refresh() : service->load());
+
+    if (expectedError.isEmpty()) {
+        QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+        QCOMPARE(sortedKeys(*result.value), expectedKeys);
+        QVERIFY(service->index() == result.value);
+    } else {
+        QVERIFY(!result.succeeded());
+        QCOMPARE(result.errorCode(), expectedError);
+        QVERIFY(!result.errorMessage().isEmpty());
+        QVERIFY(!service->index());
+    }
+    QCOMPARE(harness.server.requests().size(), expectedRequests);
+    QCOMPARE(readFile(harness.cachePath), cacheAfter);
+    QCOMPARE(harness.logLines(), expectedLog);
+
+    if (result.succeeded() && expectedKeys == serverKeys) {
+        // Records keep their own slug; one without takes its key.
+        QCOMPARE(result.value->apps.value(u"gamma"_s).slug, u"gamma-renamed"_s);
+        QCOMPARE(result.value->apps.value(u"beta-app"_s).slug, u"beta-app"_s);
+        QCOMPARE(result.value->byBundleId.value(u"com.example.alpha"_s), u"alpha-app"_s);
+    }
+}
+
+void tst_CatalogService::failedRefreshKeepsTheIndex()
+{
+    Harness harness;
+    QVERIFY(harness.writeCache(cachedCatalog, 0));
+    harness.serve(Server::refused);
+    const std::unique_ptr<CatalogService> service = harness.service();
+
+    const TaskResult<CatalogIndex> loaded = runTask(service->load());
+    QVERIFY(loaded.succeeded());
+    QVERIFY(QFile::remove(harness.cachePath));
+
+    const TaskResult<CatalogIndex> refreshed = runTask(service->refresh());
+    QCOMPARE(refreshed.errorCode(), u"network.unreachable"_s);
+    QVERIFY(service->index() == loaded.value);
+}
+
+void tst_CatalogService::serviceGoneWhileFetching()
+{
+    // The store may go away while its catalog is still on its way; the operation must finish
+    // without touching the service.
+    Harness harness;
+    harness.serve(Server::catalog);
+    std::unique_ptr<CatalogService> service = harness.service();
+    QCoro::Task<CatalogIndex> refresh = service->refresh();
+    service.reset();
+
+    const TaskResult<CatalogIndex> result = runTask(std::move(refresh));
+    QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+    QCOMPARE(sortedKeys(*result.value), serverKeys);
+    QCOMPARE(readFile(harness.cachePath), serverCatalog);
+}
+
+void tst_CatalogService::againstTheLocalBackend()
+{
+    // The backend serves the database node as the hosted database does: lists come back as lists.
+    const QJsonObject seed = json(R"({"database": {"v3": {"apps": {
+        "alpha-app": {"slug": "alpha-app", "name": "Alpha App", "bundle_id_osx": ["com.example.Alpha", "com.example.alpha-setapp"]},
+        "beta-app": {"name": "Beta App"}}}}})")
+                                 .toObject();
+    LocalBackendProcess backend({seed, {}, 0});
+    QVERIFY2(backend.isRunning(), qPrintable(backend.errorString()));
+    Harness harness;
+    harness.url = backend.url(u"/v3/apps.json"_s);
+    const std::unique_ptr<CatalogService> service = harness.service();
+
+    const TaskResult<CatalogIndex> fetched = runTask(service->refresh());
+    QVERIFY2(fetched.succeeded(), qPrintable(fetched.errorMessage()));
+    QCOMPARE(sortedKeys(*fetched.value), (QStringList{u"alpha-app"_s, u"beta-app"_s}));
+    QCOMPARE(fetched.value->byBundleId.value(u"com.example.alpha-setapp"_s), u"alpha-app"_s);
+    const QByteArray cached = readFile(harness.cachePath);
+    QVERIFY(QJsonDocument::fromJson(cached).isObject());
+
+    QCOMPARE(
+        backend.send("POST"_ba, u"/_test/fail"_s, R"({"path": "/v3/apps.json", "status": 503})"_ba).status,
+        200);
+    const TaskResult<CatalogIndex> fallback = runTask(service->refresh());
+    QVERIFY2(fallback.succeeded(), qPrintable(fallback.errorMessage()));
+    QCOMPARE(*fallback.value, *fetched.value);
+    QCOMPARE(readFile(harness.cachePath), cached);
+    QCOMPARE(harness.logLines(), (QStringList{info(u"catalog refreshed: 2 apps"_s),
+                                              error(u"catalog fetch failed; served 2 apps from cache"_s)}));
+}
+
+void tst_CatalogService::defaultCacheLocation()
+{
+    QTemporaryDir home;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
+    const QUrl url = CatalogService::defaultCacheURL();
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
+
+    QCOMPARE(url, QUrl::fromLocalFile(home.filePath(u"data/Quillmarten/catalog.json"_s)));
+    QVERIFY(QDir(home.filePath(u"data/Quillmarten"_s)).exists());
+}
+
+QTEST_GUILESS_MAIN(tst_CatalogService)
+#include "tst_CatalogService.moc"
