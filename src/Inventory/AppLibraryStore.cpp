@@ -1,10 +1,13 @@
 #include "Inventory/AppLibraryStore.h"
 
+#include "Backend/LiveFirebaseDatabaseClient.h"
+#include "Inventory/CatalogService.h"
+#include "Inventory/InstalledAppScanner.h"
+#include "Inventory/RowBuilder.h"
 #include "Inventory/SourceDirectoryStore.h"
-#include "Models/MacOSVersionTable.h"
-#include "Models/TextCase.h"
-#include "Models/VersionCell.h"
+#include "Models/Constants.h"
 #include "Platform/Error.h"
+#include "Platform/HttpClient.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoroTimer>
@@ -31,51 +34,23 @@ QString currentErrorDescription()
     }
 }
 
-std::optional<AppMatch> exactMatch(const CatalogIndex &index, const InstalledApp &app)
-{
-    const auto recordUnder = [&](const QHash<QString, QString> &table,
-                                 const QString &key) -> std::optional<CatalogApp> {
-        const auto slug = table.constFind(key);
-        if (slug == table.constEnd())
-            return std::nullopt;
-        const auto record = index.apps.constFind(*slug);
-        if (record == index.apps.constEnd())
-            return std::nullopt;
-        return *record;
-    };
-    if (app.bundleId) {
-        if (auto record = recordUnder(index.byBundleId, lowercased(*app.bundleId)))
-            return AppMatch{std::move(*record), AppMatch::Confidence::bundleId};
-    }
-    if (auto record = recordUnder(index.byName, lowercased(app.name)))
-        return AppMatch{std::move(*record), AppMatch::Confidence::exactName};
-    return std::nullopt;
-}
-
-QList<AppRow> buildRows(const QList<InstalledApp> &apps, const std::optional<CatalogIndex> &index,
-                        const AppInfoMap &infoByPath, const UpdateInfoMap &updateByPath)
-{
-    const QStringList osKeys = MacOSVersionTable::allKeys();
-    QList<AppRow> rows;
-    rows.reserve(apps.size());
-    for (const InstalledApp &app : apps) {
-        AppRow row;
-        row.installed = app;
-        if (index)
-            row.match = exactMatch(*index, app);
-        if (row.match)
-            row.cells = versionCells(row.match->catalogApp, app.version, osKeys);
-        const QString bundlePath = row.id();
-        if (const auto info = infoByPath.constFind(bundlePath); info != infoByPath.constEnd())
-            row.info = *info;
-        if (const auto update = updateByPath.constFind(bundlePath); update != updateByPath.constEnd())
-            row.update = *update;
-        rows.append(std::move(row));
-    }
-    return rows;
-}
-
 } // namespace
+
+AppLibraryStore::AppLibraryStore(SourceDirectoryStore &sourceStore, QObject *parent)
+    : AppLibraryStore(
+          sourceStore,
+          std::make_shared<CatalogService>(Constants::catalogURL(), CatalogService::defaultRefreshInterval,
+                                           CatalogService::defaultCacheURL(), HttpClient::shared()),
+          parent)
+{}
+
+AppLibraryStore::AppLibraryStore(SourceDirectoryStore &sourceStore, std::shared_ptr<CatalogService> catalog,
+                                 QObject *parent)
+    : AppLibraryStore(
+          liveScan(), [catalog] { return catalog->load(); }, [catalog] { return catalog->refresh(); },
+          sourceStore, std::make_unique<LibraryService>(std::make_shared<LiveFirebaseDatabaseClient>()),
+          nullptr, nullptr, UserDefaults::standard(), parent)
+{}
 
 AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalog,
                                  CatalogOperation refreshCatalog, SourceDirectoryStore &sourceStore,
@@ -125,6 +100,12 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
 // service checks that it is still there after every wait.
 AppLibraryStore::~AppLibraryStore() = default;
 
+AppLibraryStore::ScanOperation AppLibraryStore::liveScan()
+{
+    return
+        [](QList<QUrl> folders) -> QCoro::Task<QList<InstalledApp>> { co_return scanInstalledApps(folders); };
+}
+
 QCoro::Task<void> AppLibraryStore::load()
 {
     if (m_phase.kind != LoadPhase::Kind::idle)
@@ -145,7 +126,7 @@ QCoro::Task<void> AppLibraryStore::load()
         co_return;
 
     keepScan(std::move(scanned));
-    m_catalogIndex = std::move(index);
+    useCatalog(std::move(index));
     publish(m_lastError, std::move(failure), &AppLibraryStore::lastErrorChanged);
     rebuildRows();
     publish(m_phase, LoadPhase::loaded(), &AppLibraryStore::phaseChanged);
@@ -169,7 +150,7 @@ QCoro::Task<void> AppLibraryStore::refresh()
     try {
         CatalogIndex index = co_await m_refreshCatalog();
         if (self) {
-            m_catalogIndex = std::move(index);
+            useCatalog(std::move(index));
             publish(m_lastError, std::nullopt, &AppLibraryStore::lastErrorChanged);
         }
     } catch (...) {
@@ -185,16 +166,16 @@ void AppLibraryStore::applyCreatedApp(const CreatedApp &created)
 {
     if (!created.catalogApp)
         return;
-    CatalogApps records = m_catalogIndex ? m_catalogIndex->apps : CatalogApps();
+    CatalogApps records = m_catalog ? m_catalog->index().apps : CatalogApps();
     records.insert(created.catalogApp->slug, *created.catalogApp);
-    m_catalogIndex = CatalogIndex(std::move(records));
+    useCatalog(CatalogIndex(std::move(records)));
     rebuildRows();
 }
 
 void AppLibraryStore::rebuildRows()
 {
     publish(m_rows,
-            buildRows(m_installedApps, m_catalogIndex, m_appInfoService->infoByPath(),
+            buildRows(m_installedApps, m_catalog, m_appInfoService->infoByPath(),
                       m_updateCheckService->updateByPath()),
             &AppLibraryStore::rowsChanged);
 }
@@ -214,6 +195,14 @@ QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScanOnNextTurn()
     if (!self)
         co_return Scan();
     co_return co_await runScan();
+}
+
+void AppLibraryStore::useCatalog(std::optional<CatalogIndex> index)
+{
+    if (index)
+        m_catalog.emplace(std::move(*index));
+    else
+        m_catalog.reset();
 }
 
 void AppLibraryStore::keepScan(Scan scan)

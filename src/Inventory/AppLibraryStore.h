@@ -2,6 +2,7 @@
 
 #include "Backend/LibraryService.h"
 #include "Inventory/AppInfoService.h"
+#include "Inventory/MatchService.h"
 #include "Models/AppRow.h"
 #include "Models/CatalogIndex.h"
 #include "Models/CreatedApp.h"
@@ -24,6 +25,7 @@
 
 namespace Quillmarten {
 
+class CatalogService;
 class SourceDirectoryStore;
 class UserDefaults;
 
@@ -59,7 +61,18 @@ public:
                     std::unique_ptr<AppInfoService> appInfoService,
                     std::unique_ptr<UpdateCheckService> updateCheckService, UserDefaults &defaults,
                     QObject *parent = nullptr);
+    // The running program's store: scans on the main thread, the catalog through a catalog service
+    // at Constants::catalogURL() with the default cache file and refresh interval, the favourites
+    // and watch list over the live database client, the live application-info and update-check
+    // services and the standard user defaults.
+    explicit AppLibraryStore(SourceDirectoryStore &sourceStore, QObject *parent = nullptr);
+    // The same with the given catalog service (not null).
+    AppLibraryStore(SourceDirectoryStore &sourceStore, std::shared_ptr<CatalogService> catalog,
+                    QObject *parent = nullptr);
     ~AppLibraryStore() override;
+
+    // scanInstalledApps() over the folders, run on the calling (main) thread.
+    static ScanOperation liveScan();
 
     const LoadPhase &phase() const { return m_phase; }
     const QList<AppRow> &rows() const { return m_rows; }
@@ -116,6 +129,8 @@ private:
     // The scan of a load or refresh: it starts once the caller waits for the catalog, so that the
     // two overlap.
     QCoro::Task<Scan> runScanOnNextTurn();
+    // None when no catalog could be had.
+    void useCatalog(std::optional<CatalogIndex> index);
     // Keeps the scan's applications unless a newer scan has been kept already.
     void keepScan(Scan scan);
     // The application-info refresh first, then the update check.
@@ -149,7 +164,8 @@ private:
     std::unique_ptr<UpdateCheckService> m_updateCheckService;
     std::optional<CancellationToken> m_updateRefreshTask;
     QList<InstalledApp> m_installedApps;
-    std::optional<CatalogIndex> m_catalogIndex;
+    // The catalog in use, with its word match prepared once for every rebuild that uses it.
+    std::optional<MatchService> m_catalog;
 
     ScanOperation m_scan;
     SourceDirectoryStore &m_sourceStore;
