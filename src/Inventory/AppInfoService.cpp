@@ -130,13 +130,15 @@ QUrl AppInfoService::defaultCacheURL()
 
 QThreadPool &AppInfoService::workPool()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(maxConcurrentEntries);
-        pool.setThreadPriority(QThread::LowPriority);
-        return true;
-    }();
-    Q_UNUSED(configured)
+    struct WorkPool : QThreadPool
+    {
+        WorkPool()
+        {
+            setMaxThreadCount(maxConcurrentEntries);
+            setThreadPriority(QThread::LowPriority);
+        }
+    };
+    static WorkPool pool;
     return pool;
 }
 
