@@ -61,6 +61,26 @@ class SourceDirectoryStoreTest : public QObject
         return defaults;
     }
 
+    // A store started from `initial`, watched for changes. The stored copy is cleared afterwards,
+    // so that a later save shows even when it writes what was there.
+    struct Started
+    {
+        std::unique_ptr<UserDefaults> defaults;
+        std::unique_ptr<SourceDirectoryStore> store;
+        std::unique_ptr<QSignalSpy> changes;
+    };
+
+    Started startedWith(const QStringList &initial)
+    {
+        Started started;
+        started.defaults = defaultsHolding(initial);
+        started.store = std::make_unique<SourceDirectoryStore>(*started.defaults);
+        started.changes =
+            std::make_unique<QSignalSpy>(started.store.get(), &SourceDirectoryStore::directoriesChanged);
+        started.defaults->remove(SourceDirectoryStore::settingsKey());
+        return started;
+    }
+
     void verifyStored(UserDefaults &defaults, const QStringList &expected)
     {
         QCOMPARE(defaults.stringListValue(SourceDirectoryStore::settingsKey()), std::optional(expected));
@@ -147,32 +167,25 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(int, changes);
 
-        auto defaults = defaultsHolding(initial);
-        SourceDirectoryStore store(*defaults);
-        QSignalSpy spy(&store, &SourceDirectoryStore::directoriesChanged);
-        // Written by hand, so that a save shows even when nothing is appended.
-        defaults->remove(SourceDirectoryStore::settingsKey());
+        Started started = startedWith(initial);
+        started.store->add(urlsOf(added));
 
-        store.add(urlsOf(added));
-
-        QCOMPARE(pathsOf(store.directories()), expected);
-        QCOMPARE(spy.count(), changes);
+        QCOMPARE(pathsOf(started.store->directories()), expected);
+        QCOMPARE(started.changes->count(), changes);
         if (changes > 0)
-            QCOMPARE(pathsOf(spy.last().first().value<QList<QUrl>>()), expected);
-        verifyStored(*defaults, expected);
+            QCOMPARE(pathsOf(started.changes->last().first().value<QList<QUrl>>()), expected);
+        verifyStored(*started.defaults, expected);
     }
 
     void everyAppendIsAChangeOfItsOwn()
     {
-        auto defaults = defaultsHolding(QStringList());
-        SourceDirectoryStore store(*defaults);
-        QSignalSpy spy(&store, &SourceDirectoryStore::directoriesChanged);
+        Started started = startedWith({});
+        started.store->add(urlsOf({QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/C")}));
 
-        store.add(urlsOf({QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/C")}));
-
-        QCOMPARE(spy.count(), 3);
-        QCOMPARE(pathsOf(spy.at(0).first().value<QList<QUrl>>()), QStringList{QStringLiteral("/A")});
-        QCOMPARE(pathsOf(spy.at(1).first().value<QList<QUrl>>()),
+        const QSignalSpy &changes = *started.changes;
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(pathsOf(changes.at(0).first().value<QList<QUrl>>()), QStringList{QStringLiteral("/A")});
+        QCOMPARE(pathsOf(changes.at(1).first().value<QList<QUrl>>()),
                  (QStringList{QStringLiteral("/A"), QStringLiteral("/B")}));
     }
 
@@ -198,16 +211,12 @@ private Q_SLOTS:
         QFETCH(QString, removed);
         QFETCH(QStringList, expected);
 
-        auto defaults = defaultsHolding(initial);
-        SourceDirectoryStore store(*defaults);
-        QSignalSpy spy(&store, &SourceDirectoryStore::directoriesChanged);
-        defaults->remove(SourceDirectoryStore::settingsKey());
+        Started started = startedWith(initial);
+        started.store->remove(QUrl::fromLocalFile(removed));
 
-        store.remove(QUrl::fromLocalFile(removed));
-
-        QCOMPARE(pathsOf(store.directories()), expected);
-        QCOMPARE(spy.count(), 1);
-        verifyStored(*defaults, expected);
+        QCOMPARE(pathsOf(started.store->directories()), expected);
+        QCOMPARE(started.changes->count(), 1);
+        verifyStored(*started.defaults, expected);
     }
 
     void standardizedPaths_data()
