@@ -465,6 +465,31 @@ private Q_SLOTS:
         QTRY_COMPARE(store.rows().at(0).info->sizeBytes, std::optional<qint64>(222));
     }
 
+    void restartCancelsTheRunningInfoRefresh()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        const QList<InstalledApp> five{alpha, beta, gammaApp, app(u"Delta"_s, u"com.example.delta"_s),
+                                       app(u"Epsilon"_s, u"com.example.epsilon"_s)};
+        AppLibraryStore &store = harness.make();
+        harness.loadWith(five, alphaCatalog);
+        QTRY_COMPARE(harness.inspections.started().size(), 4);
+
+        const auto rescanned = start(store.rescan());
+        harness.scans.succeed(1, five);
+        QTRY_VERIFY(*rescanned);
+        QTRY_COMPARE(harness.inspections.started().size(), 8);
+
+        // The first run's inspections finish, but the one it had not started yet is skipped.
+        harness.inspections.releaseAll();
+        QTRY_COMPARE(harness.appInfo->infoByPath().size(), 5);
+        QTRY_COMPARE(harness.inspections.started().size(), 9);
+        QTest::qWait(20);
+        QCOMPARE(harness.inspections.started().count(pathOf(five.at(4))), 1);
+        QVERIFY(std::all_of(store.rows().cbegin(), store.rows().cend(),
+                            [](const AppRow &row) { return row.info.has_value(); }));
+    }
+
     void applyCreatedApp_data()
     {
         QTest::addColumn<bool>("loadedCatalog");
