@@ -54,8 +54,8 @@ public:
     using CatalogOperation = std::function<QCoro::Task<CatalogIndex>()>;
 
     // Missing application-info and update-check services are built with their live dependencies
-    // and default cache files. The store owns the services; `sourceStore` and `defaults` must
-    // outlive it.
+    // and default cache files; `library` must not be null. The store owns the services;
+    // `sourceStore` and `defaults` must outlive it. Nothing is scanned or loaded here.
     AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalog, CatalogOperation refreshCatalog,
                     SourceDirectoryStore &sourceStore, std::unique_ptr<LibraryService> library,
                     std::unique_ptr<AppInfoService> appInfoService,
@@ -91,9 +91,11 @@ public:
 
     // The first load: scans while the catalog loads, builds the rows, then turns the phase to
     // loaded and restarts both background refreshes. Only from the idle phase; any other call
-    // returns at once. A catalog failure still ends in loaded, with every row unmatched.
+    // returns at once. A catalog failure still ends in loaded, with every row unmatched. None of
+    // the three operations throws; start them from a handler without waiting for them.
     QCoro::Task<void> load();
-    // Scans the source folders again and rebuilds the rows with the catalog in use.
+    // Scans the source folders again and rebuilds the rows with the catalog in use. isRefreshing
+    // is true from the start of a rescan or refresh until the last of those running has ended.
     QCoro::Task<void> rescan();
     // Scans while the catalog is fetched anew; a failed fetch keeps the catalog in use. Does not
     // need a load first and leaves the phase alone.
