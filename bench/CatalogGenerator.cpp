@@ -12,8 +12,12 @@ namespace {
 
 constexpr std::array releaseKeys{"macos27", "macos26",  "macos15", "macos14", "ventura",     "monterey",
                                  "big-sur", "catalina", "mojave",  "sierra",  "high-sierra", "el-capitan"};
-constexpr std::array words{"Photo", "Note",  "Studio", "Pixel", "Sync", "Mail",   "Code", "Draw", "Clip",
-                           "Task",  "Cloud", "Sound",  "Video", "Text", "Backup", "Word", "Map",  "Pro"};
+// One word in five of a name is a common one; the others are rare words built from syllables.
+constexpr std::array commonWords{"Pro",   "Studio", "for",   "Mac",   "App",  "Lite",   "Plus", "Editor",
+                                 "Photo", "Note",   "Pixel", "Sync",  "Mail", "Code",   "Draw", "Clip",
+                                 "Task",  "Cloud",  "Sound", "Video", "Text", "Backup", "Map",  "Manager"};
+constexpr std::array syllables{"ka",  "lo", "mi", "ra", "ven", "tor", "bel", "qui", "sa",  "no",
+                               "dex", "fy", "ly", "mo", "pix", "zen", "cor", "vu",  "tra", "gal"};
 constexpr std::array results{"Works fine", "Some problems", "Doesn't work", "conflicting"};
 
 class Writer
@@ -29,17 +33,20 @@ public:
         return items[size_t(between(0, int(items.size()) - 1))];
     }
 
-    QByteArray catalog(int records)
+    GeneratedCatalog catalog(int records)
     {
+        GeneratedCatalog result;
+        result.records.reserve(records);
         m_out.reserve(size_t(records) * 1600);
         m_out += '{';
         for (int i = 0; i < records; ++i) {
             if (i > 0)
                 m_out += ',';
-            record(i);
+            result.records.append(record(i));
         }
         m_out += '}';
-        return QByteArray::fromStdString(std::exchange(m_out, std::string()));
+        result.document = QByteArray::fromStdString(std::exchange(m_out, std::string()));
+        return result;
     }
 
 private:
@@ -78,25 +85,53 @@ private:
         m_out += '}';
     }
 
-    void record(int index)
+    std::string word()
     {
-        const std::string firstWord = pick(words);
-        const std::string secondWord = pick(words);
-        const std::string vendor = pick(words);
+        if (between(0, 4) == 0)
+            return pick(commonWords);
+        std::string result;
+        const int count = between(2, 3);
+        for (int i = 0; i < count; ++i)
+            result += pick(syllables);
+        result[0] = char(std::toupper(static_cast<unsigned char>(result[0])));
+        return result;
+    }
+
+    std::string name()
+    {
+        const int roll = between(1, 100);
+        const int count = roll <= 15 ? 1 : roll <= 60 ? 2 : roll <= 88 ? 3 : 4;
+        std::string result;
+        for (int i = 0; i < count; ++i)
+            result += (i > 0 ? " " : "") + word();
+        if (between(1, 100) <= 8)
+            result += " " + std::to_string(between(2, 12));
+        return result;
+    }
+
+    GeneratedRecord record(int index)
+    {
+        const std::string vendor = pick(commonWords);
         const std::string number = std::to_string(index);
-        const std::string name = firstWord + " " + secondWord + " " + number;
+        const std::string name = this->name();
         std::string slug = name;
-        for (char &c : slug)
+        std::string identifierName;
+        for (char &c : slug) {
+            if (c != ' ')
+                identifierName += c;
             c = c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        slug += '-' + number;
         // Identifiers mix case as real ones do ("com.vendor.AppName").
         std::string vendorId = vendor;
         for (char &c : vendorId)
             c = char(std::tolower(static_cast<unsigned char>(c)));
-        const std::string bundleId = "com." + vendorId + number + "." + firstWord + secondWord;
+        const std::string bundleId = "com." + vendorId + number + "." + identifierName;
         m_out += '"' + slug + "\":{\"slug\":\"" + slug + "\",\"name\":\"" + name + "\",\"developer\":\"" +
                  vendor + " Software " + number + " Ltd.\",\"platforms\":[\"osx\"],\"bundle_id_osx\":[\"" +
                  bundleId + '"';
-        if (between(0, 1) == 1)
+        const bool setapp = between(0, 1) == 1;
+        if (setapp)
             m_out += ",\"" + bundleId + "-setapp\"";
         m_out += "],\"macos_architecture\":64,\"statuses\":{\"osx\":{";
         const int releases = between(1, 6);
@@ -129,6 +164,8 @@ private:
             m_out += "}}}";
         }
         m_out += '}';
+        return {QString::fromStdString(slug), QString::fromStdString(name), QString::fromStdString(bundleId),
+                setapp};
     }
 
     static int major(int index) { return 1 + index % 30; }
@@ -139,9 +176,14 @@ private:
 
 } // namespace
 
-QByteArray generateCatalog(int records, unsigned seed)
+GeneratedCatalog generateCatalogWithRecords(int records, unsigned seed)
 {
     return Writer(seed).catalog(records);
+}
+
+QByteArray generateCatalog(int records, unsigned seed)
+{
+    return generateCatalogWithRecords(records, seed).document;
 }
 
 } // namespace Quillmarten

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,13 @@ bool isAlphanumeric(char32_t c)
 
 bool consistsOfNumbers(QStringView word)
 {
-    if (std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return true;
+    // Below U+0300 no code unit combines with another, so each is a character of its own.
+    if (std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x300; })) {
+        return std::all_of(word.begin(), word.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') ||
+                   (c.unicode() >= 0x80 && isNumericCharacter(QStringView(&c, 1)));
+        });
+    }
     bool numeric = true;
     forEachCharacter(word, [&](QStringView cluster) { return numeric = isNumericCharacter(cluster); });
     return numeric;
@@ -61,74 +67,128 @@ bool keyPrecedesComposed(QStringView composedA, QStringView a, QStringView compo
     return order != 0 ? order < 0 : compareCodePoints(a, b) < 0;
 }
 
+// The words of a normalized name, each once.
+std::vector<QStringView> distinctWords(QStringView normalized)
+{
+    std::vector<QStringView> words;
+    for (const QStringView word : normalized.tokenize(QChar(u' '), Qt::SkipEmptyParts))
+        words.push_back(word);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+// Calls `visit(key, normalized, length)` for every record that can be suggested: one with a name
+// of at least the minimum length once normalized (such a name always has a word).
+template<typename Visit> void forEachSuggestible(const CatalogApps &apps, Visit visit)
+{
+    for (auto it = apps.cbegin(); it != apps.cend(); ++it) {
+        if (!it->name)
+            continue;
+        QString normalized = MatchService::normalize(*it->name);
+        const qsizetype length = characterCount(normalized);
+        if (length >= MatchService::minimumSuggestionLength)
+            visit(it.key(), std::move(normalized), length);
+    }
+}
+
 } // namespace
 
 // The word match, prepared once per index. A suggestion needs a Jaccard similarity of at least
-// one half, that is 3 * common >= m + k for word sets of sizes m and k. Two consequences keep the
+// one half, that is 3 * common >= m + k for word sets of sizes m and k. Three consequences keep the
 // work per application small:
 // - k lies between m / 2 and 2 * m;
-// - with every word set ordered by how rare its words are in the catalog, two sets that qualify
-//   share a word that lies within the first k - ceil(k / 2) + 1 words of the record's set and within
-//   the first m - ceil((m + k) / 3) + 1 words of the application's set (the rarest common word
-//   has at least that many common words at or after it in both sets).
-// So every record is listed only under the rare words at the start of its set, grouped by its
-// word count, and an application looks only at the lists of its own rarest words. Whatever these
-// lists bring up is then scored exactly as a pass over all candidates would score it.
+// - only the application's words that some record has can be common, so with c of them,
+//   3 * c >= m + k bounds k from above as well;
+// - with every word set ordered by how rare its words are in the catalog, the rarest word two
+//   qualifying sets share lies within the first k - c + 1 words of the record's set and the first
+//   m - c + 1 words of the application's set, where c = ceil((m + k) / 3) is the least number of
+//   common words (all c of them come at or after it in both sets). As c >= ceil(k / 2), the first
+//   k - ceil(k / 2) + 1 words of a record cover every case.
+// So every record is listed only under the rare words at the start of its set, by its word count
+// and the word's position, and an application looks only at the lists of its own rarest words and
+// only at the positions its size allows. Whatever these lists bring up is then scored exactly as a
+// pass over all candidates would score it.
 struct MatchService::Lookup
 {
     struct Candidate
     {
         QString key;
         QString composedKey;
-        qsizetype length = 0;   // characters of the normalized name
-        std::vector<int> words; // word ids, rarest first
+        qsizetype length = 0; // characters of the normalized name
+        int firstWord = 0;    // into words
+        int wordCount = 0;
+    };
+    struct Listing
+    {
+        int wordCount; // of the candidate
+        int position;  // of the word in the candidate's set
+        int candidate;
+        auto operator<=>(const Listing &) const = default;
     };
 
     CatalogIndex index;
+    // The candidates' normalized names, which the words below are views into.
+    std::vector<QString> names;
     std::vector<Candidate> candidates;
+    // Each candidate's word ids, rarest first, one run after the other.
+    std::vector<int> words;
     // word -> id; a smaller id is a rarer word
-    QHash<QString, int> wordIds;
-    // word id -> (word count of the candidate, candidate), sorted
-    std::vector<std::vector<std::pair<int, int>>> postings;
+    QHash<QStringView, int> wordIds;
+    // The listings under word id w are listings[listingStart[w] .. listingStart[w + 1]), sorted.
+    std::vector<int> listingStart;
+    std::vector<Listing> listings;
 
     explicit Lookup(CatalogIndex catalog)
         : index(std::move(catalog))
     {
-        const QList<SuggestionCandidate> list = makeSuggestionCandidates(index.apps);
-
-        QHash<QString, int> frequency;
-        for (const SuggestionCandidate &candidate : list) {
-            for (const QString &word : candidate.tokens)
-                ++frequency[word];
-        }
-        std::vector<std::pair<int, QString>> byRarity;
-        byRarity.reserve(size_t(frequency.size()));
-        for (auto it = frequency.cbegin(); it != frequency.cend(); ++it)
-            byRarity.emplace_back(it.value(), it.key());
-        std::sort(byRarity.begin(), byRarity.end());
-        wordIds.reserve(qsizetype(byRarity.size()));
-        for (size_t id = 0; id < byRarity.size(); ++id)
-            wordIds.insert(byRarity[id].second, int(id));
-
-        postings.resize(byRarity.size());
-        candidates.reserve(size_t(list.size()));
-        for (const SuggestionCandidate &entry : list) {
-            Candidate candidate;
-            candidate.key = entry.slug;
-            candidate.composedKey = composed(entry.slug);
-            candidate.length = characterCount(entry.normalized);
-            candidate.words.reserve(size_t(entry.tokens.size()));
-            for (const QString &word : entry.tokens)
-                candidate.words.push_back(wordIds.value(word));
-            std::sort(candidate.words.begin(), candidate.words.end());
-            const int count = int(candidate.words.size());
-            const int listed = count / 2 + 1;
-            for (int i = 0; i < listed; ++i)
-                postings[size_t(candidate.words[size_t(i)])].emplace_back(count, int(candidates.size()));
+        // Ids in order of first appearance first, then renumbered by rarity.
+        std::vector<int> frequency;
+        forEachSuggestible(index.apps, [&](const QString &key, QString normalized, qsizetype length) {
+            names.push_back(std::move(normalized));
+            Candidate candidate{key, composed(key), length, int(words.size()), 0};
+            for (const QStringView word : distinctWords(names.back())) {
+                auto id = wordIds.constFind(word);
+                if (id == wordIds.cend()) {
+                    id = wordIds.insert(word, int(frequency.size()));
+                    frequency.push_back(0);
+                }
+                ++frequency[size_t(*id)];
+                words.push_back(*id);
+            }
+            candidate.wordCount = int(words.size()) - candidate.firstWord;
             candidates.push_back(std::move(candidate));
+        });
+        std::vector<int> byRarity(frequency.size());
+        std::iota(byRarity.begin(), byRarity.end(), 0);
+        std::stable_sort(byRarity.begin(), byRarity.end(),
+                         [&](int a, int b) { return frequency[size_t(a)] < frequency[size_t(b)]; });
+        std::vector<int> rank(frequency.size());
+        for (size_t r = 0; r < byRarity.size(); ++r)
+            rank[size_t(byRarity[r])] = int(r);
+        for (auto it = wordIds.begin(); it != wordIds.end(); ++it)
+            *it = rank[size_t(*it)];
+
+        std::vector<std::pair<int, Listing>> listed; // (word id, listing)
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            const Candidate &candidate = candidates[c];
+            const auto first = words.begin() + candidate.firstWord;
+            const auto last = first + candidate.wordCount;
+            for (auto word = first; word != last; ++word)
+                *word = rank[size_t(*word)];
+            std::sort(first, last);
+            const int prefix = candidate.wordCount / 2 + 1;
+            for (int i = 0; i < prefix; ++i)
+                listed.emplace_back(first[i], Listing{candidate.wordCount, i, int(c)});
         }
-        for (auto &list : postings)
-            std::sort(list.begin(), list.end());
+        std::sort(listed.begin(), listed.end());
+        listingStart.assign(frequency.size() + 1, 0);
+        listings.reserve(listed.size());
+        for (const auto &[word, listing] : listed) {
+            ++listingStart[size_t(word) + 1];
+            listings.push_back(listing);
+        }
+        std::partial_sum(listingStart.begin(), listingStart.end(), listingStart.begin());
     }
 };
 
@@ -188,10 +248,10 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
         return std::nullopt;
 
     // The application's words, rarest first; words no record has can't be shared, so they go last.
+    const std::vector<QStringView> distinct = distinctWords(name);
+    const int size = int(distinct.size());
     std::vector<int> words;
-    int size = 0;
-    for (const QString &word : tokens(name)) {
-        ++size;
+    for (const QStringView word : distinct) {
         const auto id = lookup.wordIds.constFind(word);
         if (id != lookup.wordIds.cend())
             words.push_back(*id);
@@ -202,10 +262,11 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
     double bestScore = 0;
     qsizetype bestDifference = 0;
     const auto consider = [&](const Lookup::Candidate &candidate) {
-        std::vector<int>::const_iterator mine = words.cbegin();
-        std::vector<int>::const_iterator theirs = candidate.words.cbegin();
+        const int *theirs = lookup.words.data() + candidate.firstWord;
+        const int *const theirsEnd = theirs + candidate.wordCount;
+        auto mine = words.cbegin();
         int common = 0;
-        while (mine != words.cend() && theirs != candidate.words.cend()) {
+        while (mine != words.cend() && theirs != theirsEnd) {
             if (*mine < *theirs) {
                 ++mine;
             } else if (*theirs < *mine) {
@@ -218,7 +279,7 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
         }
         if (common == 0)
             return;
-        const double score = double(common) / double(size + int(candidate.words.size()) - common);
+        const double score = double(common) / double(size + candidate.wordCount - common);
         if (score < 0.5)
             return;
         const qsizetype difference = std::abs(candidate.length - length);
@@ -231,13 +292,20 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
         }
     };
 
-    for (int count = (size + 1) / 2; count <= 2 * size; ++count) {
-        const int probed = std::min(int(words.size()), size - (size + count + 2) / 3 + 1);
+    const int known = int(words.size());
+    const int fewestWords = (size + 1) / 2;
+    const int mostWords = std::min(2 * size, 3 * known - size);
+    for (int count = fewestWords; count <= mostWords; ++count) {
+        const int leastCommon = (size + count + 2) / 3;
+        const int probed = std::min(known, size - leastCommon + 1);
+        const int lastPosition = count - leastCommon;
         for (int i = 0; i < probed; ++i) {
-            const std::vector<std::pair<int, int>> &list = lookup.postings[size_t(words[size_t(i)])];
-            auto it = std::lower_bound(list.cbegin(), list.cend(), std::pair<int, int>(count, 0));
-            for (; it != list.cend() && it->first == count; ++it)
-                consider(lookup.candidates[size_t(it->second)]);
+            const size_t word = size_t(words[size_t(i)]);
+            const auto begin = lookup.listings.cbegin() + lookup.listingStart[word];
+            const auto end = lookup.listings.cbegin() + lookup.listingStart[word + 1];
+            for (auto it = std::lower_bound(begin, end, Lookup::Listing{count, 0, 0});
+                 it != end && it->wordCount == count && it->position <= lastPosition; ++it)
+                consider(lookup.candidates[size_t(it->candidate)]);
         }
     }
 
@@ -248,45 +316,51 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
 
 QString MatchService::normalize(QStringView name)
 {
-    QString lower = lowercased(name);
-    if (lower.endsWith(QLatin1String(".app")))
-        lower.chop(4);
+    QString text = lowercased(name);
+    if (text.endsWith(QLatin1String(".app")))
+        text.chop(4);
 
-    QString result;
-    result.reserve(lower.size());
+    // Rewritten in place: a run of separators becomes one space, so the text never grows and
+    // every write lands on what has already been read.
+    const qsizetype size = text.size();
+    char16_t *const data = reinterpret_cast<char16_t *>(text.data());
+    qsizetype written = 0;
     qsizetype words = 0;
     qsizetype lastWordStart = 0;
     bool inWord = false;
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const qsizetype start = i;
-        char32_t c = lower[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < lower.size() && lower[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(lower[i], lower[i + 1]);
-            ++i;
+    for (qsizetype i = 0; i < size;) {
+        char32_t c = data[i];
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+            c = QChar::surrogateToUcs4(data[i], data[i + 1]);
+            units = 2;
         }
         if (!isAlphanumeric(c)) {
             inWord = false;
-            continue;
+        } else {
+            if (!inWord) {
+                if (words > 0)
+                    data[written++] = u' ';
+                lastWordStart = written;
+                ++words;
+                inWord = true;
+            }
+            for (qsizetype unit = 0; unit < units; ++unit)
+                data[written++] = data[i + unit];
         }
-        if (!inWord) {
-            if (words > 0)
-                result += u' ';
-            lastWordStart = result.size();
-            ++words;
-            inWord = true;
-        }
-        result += QStringView(lower).mid(start, i - start + 1);
+        i += units;
     }
+    text.truncate(written);
     // A trailing version or edition number ("Office 365", "Foo 2") is not part of the name.
-    if (words >= 2 && consistsOfNumbers(QStringView(result).mid(lastWordStart)))
-        result.truncate(lastWordStart - 1);
-    return result;
+    if (words >= 2 && consistsOfNumbers(QStringView(text).mid(lastWordStart)))
+        text.truncate(lastWordStart - 1);
+    return text;
 }
 
 QSet<QString> MatchService::tokens(QStringView normalized)
 {
     QSet<QString> result;
-    for (const QStringView word : normalized.tokenize(QChar(u' '), Qt::SkipEmptyParts))
+    for (const QStringView word : distinctWords(normalized))
         result.insert(word.toString());
     return result;
 }
@@ -294,17 +368,10 @@ QSet<QString> MatchService::tokens(QStringView normalized)
 QList<MatchService::SuggestionCandidate> MatchService::makeSuggestionCandidates(const CatalogApps &apps)
 {
     QList<SuggestionCandidate> result;
-    for (auto it = apps.cbegin(); it != apps.cend(); ++it) {
-        if (!it->name)
-            continue;
-        QString normalized = normalize(*it->name);
-        if (characterCount(normalized) < minimumSuggestionLength)
-            continue;
+    forEachSuggestible(apps, [&](const QString &key, QString normalized, qsizetype) {
         QSet<QString> words = tokens(normalized);
-        if (words.isEmpty())
-            continue;
-        result.append(SuggestionCandidate{it.key(), std::move(normalized), std::move(words)});
-    }
+        result.append(SuggestionCandidate{key, std::move(normalized), std::move(words)});
+    });
     return result;
 }
 
