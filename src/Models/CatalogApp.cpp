@@ -11,20 +11,20 @@ using simdjson::dom::element;
 
 // One level of a strict tree: an object whose every member decodes, or nothing at all.
 template<typename Value, typename DecodeMember>
-std::optional<QMap<QString, Value>> decodeStrictMap(const element &value, DecodeMember decodeMember)
+std::optional<KeyedList<Value>> decodeStrictMap(const element &value, DecodeMember decodeMember)
 {
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
         return std::nullopt;
-    QMap<QString, Value> map;
+    KeyedList<Value> map;
+    map.reserve(qsizetype(object.size()));
     for (const simdjson::dom::key_value_pair field : object) {
         std::optional<Value> member = decodeMember(field.value);
         if (!member)
             return std::nullopt;
-        // Members mostly arrive in key order, so the end is the right hint; a repeated key keeps
-        // the later value.
-        map.insert(map.cend(), Json::toQString(field.key), *member);
+        map.emplace_back(Json::sharedText(field.key), std::move(*member));
     }
+    normalizeKeys(map);
     return map;
 }
 
@@ -49,6 +49,13 @@ std::optional<QStringList> stringArray(const element &value)
     simdjson::dom::array array;
     if (value.get_array().get(array) != simdjson::SUCCESS)
         return std::nullopt;
+    // Nearly every record lists the one platform "osx"; those records share one list.
+    static const QStringList osxOnly{QStringLiteral("osx")};
+    if (array.size() == 1) {
+        std::string_view text;
+        if ((*array.begin()).get_string().get(text) == simdjson::SUCCESS && text == "osx")
+            return osxOnly;
+    }
     QStringList list;
     list.reserve(qsizetype(array.size()));
     for (const element item : array) {

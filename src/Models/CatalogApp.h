@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Models/DeveloperStatus.h"
+#include "Models/KeyedList.h"
 #include "Models/RawStatusEntry.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QLatin1String>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -19,16 +19,17 @@ class element;
 
 namespace Quillmarten {
 
+// The trees of a record are lists in key order (KeyedList.h); look values up with findValue().
 // version key ("2,1,3" for version 2.1.3) -> counts
-using StatusVersions = QMap<QString, RawStatusEntry>;
+using StatusVersions = KeyedList<RawStatusEntry>;
 // release key ("macos14", "big-sur") -> versions
-using StatusReleases = QMap<QString, StatusVersions>;
+using StatusReleases = KeyedList<StatusVersions>;
 // platform key ("osx") -> releases
-using StatusTree = QMap<QString, StatusReleases>;
+using StatusTree = KeyedList<StatusReleases>;
 // release key -> statement
-using DeveloperStatusReleases = QMap<QString, DeveloperStatus>;
+using DeveloperStatusReleases = KeyedList<DeveloperStatus>;
 // platform key -> releases
-using DeveloperStatusTree = QMap<QString, DeveloperStatusReleases>;
+using DeveloperStatusTree = KeyedList<DeveloperStatusReleases>;
 
 // One record of the community catalog.
 struct CatalogApp

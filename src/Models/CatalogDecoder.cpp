@@ -12,7 +12,10 @@ CatalogDecodeError::CatalogDecodeError(QString code, QString message)
 
 CatalogApps decodeCatalog(const QByteArray &document)
 {
-    simdjson::dom::parser parser;
+    // The parser's buffers grow to the size of the document. Keeping them per thread spares every
+    // later decode on that thread their allocation and first touch, which costs more than the parse
+    // itself; a pool thread that goes idle takes them with it.
+    thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (Json::parse(parser, document, root) != simdjson::SUCCESS) {
         throw CatalogDecodeError(
@@ -32,10 +35,11 @@ CatalogApps decodeCatalog(const QByteArray &document)
         std::optional<CatalogApp> app = FailableDecodable<CatalogApp>::decode(member.value).value;
         if (!app)
             continue;
-        QString recordKey = Json::toQString(member.key);
+        // The member name is normally the slug: share the text rather than hold it twice.
+        QString recordKey = Json::spells(member.key, app->slug) ? app->slug : Json::toQString(member.key);
         if (app->slug.isEmpty())
             app->slug = recordKey;
-        apps.insert(recordKey, std::move(*app));
+        apps.emplace(std::move(recordKey), std::move(*app));
     }
     return apps;
 }

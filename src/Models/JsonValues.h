@@ -17,6 +17,14 @@ inline QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// A text that recurs throughout the catalog (platform and release keys, verdict texts, version
+// keys) as a shared string, which spares an allocation for each occurrence. Any text may be
+// passed; one that is not shared comes back as a new string.
+QString sharedText(std::string_view text);
+
+// True when `utf8` spells `text` (ASCII texts only; anything else counts as different).
+bool spells(std::string_view utf8, const QString &text);
+
 inline std::optional<QString> string(const simdjson::dom::element &value)
 {
     std::string_view text;
@@ -61,6 +69,17 @@ inline bool readOptional(const simdjson::dom::element &value, std::optional<QStr
     }
     out = string(value);
     return out.has_value();
+}
+
+inline bool readOptionalShared(const simdjson::dom::element &value, std::optional<QString> &out)
+{
+    std::string_view text;
+    if (value.get_string().get(text) == simdjson::SUCCESS) {
+        out = sharedText(text);
+        return true;
+    }
+    out.reset();
+    return isNull(value);
 }
 
 inline bool readOptional(const simdjson::dom::element &value, std::optional<qint64> &out)

@@ -21,7 +21,7 @@ std::optional<RawStatusEntry> RawStatusEntry::decode(const simdjson::dom::elemen
         else if (key == "Doesn't work")
             ok = Json::readOptional(field.value, entry.doesntWork);
         else if (key == "result")
-            ok = Json::readOptional(field.value, entry.result);
+            ok = Json::readOptionalShared(field.value, entry.result);
         else if (key == "total")
             ok = Json::readOptional(field.value, entry.total);
         else if (key == "updated_at")

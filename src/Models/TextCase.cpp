@@ -45,4 +45,14 @@ QString lowercased(QStringView text)
     return result;
 }
 
+QString lowercased(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80 || (unit >= u'A' && unit <= u'Z'))
+            return lowercased(QStringView(text));
+    }
+    return text;
+}
+
 } // namespace Quillmarten

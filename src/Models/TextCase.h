@@ -9,5 +9,7 @@ namespace Quillmarten {
 // code points, a word-final capital sigma becomes final sigma). Catalog lookups fold keys with this
 // so that the result never depends on the user's language settings.
 QString lowercased(QStringView text);
+// The same; a text that is already lower case comes back shared rather than copied.
+QString lowercased(const QString &text);
 
 } // namespace Quillmarten

@@ -17,40 +17,39 @@ std::optional<VersionAggregate> communityAggregate(const CatalogApp &app, const 
 {
     if (!app.statuses)
         return std::nullopt;
-    const auto platform = app.statuses->constFind(platformKey());
-    if (platform == app.statuses->cend())
+    const StatusReleases *platform = findValue(*app.statuses, platformKey());
+    if (!platform)
         return std::nullopt;
-    const auto release = platform->constFind(osKey);
-    if (release == platform->cend() || release->isEmpty())
+    const StatusVersions *release = findValue(*platform, osKey);
+    if (!release || release->isEmpty())
         return std::nullopt;
 
     if (appVersion) {
         QString versionKey = *appVersion;
         versionKey.replace(QLatin1Char('.'), QLatin1Char(','));
-        const auto entry = release->constFind(versionKey);
-        if (entry != release->cend())
+        if (const RawStatusEntry *entry = findValue(*release, versionKey))
             return VersionAggregate::fromEntries({*entry});
     }
-    return VersionAggregate::fromEntries(release->values());
+    QList<RawStatusEntry> entries;
+    entries.reserve(release->size());
+    for (const auto &[versionKey, entry] : *release)
+        entries.append(entry);
+    return VersionAggregate::fromEntries(entries);
 }
 
 VersionCells versionCells(const CatalogApp &app, const std::optional<QString> &appVersion,
                           const QStringList &osKeys)
 {
     const DeveloperStatusReleases *statements = nullptr;
-    if (app.developerStatus) {
-        const auto platform = app.developerStatus->constFind(platformKey());
-        if (platform != app.developerStatus->cend())
-            statements = &*platform;
-    }
+    if (app.developerStatus)
+        statements = findValue(*app.developerStatus, platformKey());
 
     VersionCells cells;
     for (const QString &osKey : osKeys) {
         VersionCell cell;
         cell.community = communityAggregate(app, osKey, appVersion);
         if (statements) {
-            const auto statement = statements->constFind(osKey);
-            if (statement != statements->cend())
+            if (const DeveloperStatus *statement = findValue(*statements, osKey))
                 cell.developer = *statement;
         }
         cells.insert(osKey, std::move(cell));

@@ -15,4 +15,27 @@ QUrl urlByAppendingPath(const QUrl &base, QStringView path)
     return url;
 }
 
+QByteArray formEncoded(const QueryItems &items)
+{
+    QByteArray encoded;
+    for (const auto &[name, value] : items) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return encoded;
+}
+
+QUrl urlByAddingQueryItems(const QUrl &base, const QueryItems &items)
+{
+    QByteArray query = base.query(QUrl::FullyEncoded).toLatin1();
+    const QByteArray added = formEncoded(items);
+    if (!query.isEmpty() && !added.isEmpty())
+        query += '&';
+    query += added;
+    QUrl url = base;
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
 } // namespace Quillmarten

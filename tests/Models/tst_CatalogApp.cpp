@@ -171,7 +171,21 @@ void tst_CatalogApp::decode_data()
     QTest::newRow("empty platform and release maps")
         << QByteArray(R"({"statuses": {"osx": {"macos14": {}}, "ios": {}}})")
         << std::optional(
-               CatalogApp{.statuses = StatusTree{{u"osx"_s, {{u"macos14"_s, {}}}}, {u"ios"_s, {}}}});
+               CatalogApp{.statuses = StatusTree{{u"ios"_s, {}}, {u"osx"_s, {{u"macos14"_s, {}}}}}});
+    QTest::newRow("map keys in key order, a repeated key keeps its later value")
+        << QByteArray(
+               R"({"statuses": {"osx": {"ventura": {"2": {"total": 2}, "10": {"total": 10}, "2": {"total": 3}},
+                                               "big-sur": {"1": {}}}},
+                      "developer_status": {"osx": {"sierra": {"status": "old"}, "lion": {"status": "x"},
+                                                   "sierra": {"status": "new"}}}})")
+        << std::optional(CatalogApp{
+               .statuses = StatusTree{{u"osx"_s,
+                                       {{u"big-sur"_s, {{u"1"_s, {}}}},
+                                        {u"ventura"_s, {{u"10"_s, {.total = 10}}, {u"2"_s, {.total = 3}}}}}}},
+               .developerStatus =
+                   DeveloperStatusTree{
+                       {u"osx"_s, {{u"lion"_s, {.status = u"x"_s}}, {u"sierra"_s, {.status = u"new"_s}}}}},
+           });
     QTest::newRow("null count next to a total")
         << QByteArray(R"({"statuses": {"osx": {"sierra": {"1,0": {"Works fine": null, "total": 7}}}}})")
         << std::optional(CatalogApp{.statuses = oneEntry(u"sierra"_s, u"1,0"_s, {.total = 7})});

@@ -36,6 +36,7 @@ void tst_CatalogIndex::lowercasing_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("ASCII identifier") << u"Com.Example.APP-setapp"_s << u"com.example.app-setapp"_s;
+    QTest::newRow("ASCII already lower case") << u"org.example.reader"_s << u"org.example.reader"_s;
     QTest::newRow("I is i whatever the locale") << u"ICLOUD"_s << u"icloud"_s;
     QTest::newRow("dotted capital I becomes two code points") << u"\u0130stanbul"_s << u"i\u0307stanbul"_s;
     QTest::newRow("final sigma") << u"ΟΔΟΣ ΟΔΟΣ."_s << u"οδος οδος."_s;

@@ -13,10 +13,16 @@ QString describe(const QString &value)
 }
 
 template<typename Value> QString text(const QMap<QString, Value> &map);
+template<typename Value> QString text(const KeyedList<Value> &list);
 
 template<typename Value> QString describe(const QMap<QString, Value> &map)
 {
     return text(map);
+}
+
+template<typename Value> QString describe(const KeyedList<Value> &list)
+{
+    return text(list);
 }
 
 QString text(const std::optional<QString> &value)
@@ -57,6 +63,14 @@ template<typename Value> QString text(const QMap<QString, Value> &map)
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         parts.append(it.key() + QLatin1Char(':') + describe(it.value()));
     return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+template<typename Value> QString text(const KeyedList<Value> &list)
+{
+    QStringList parts;
+    for (const auto &[key, value] : list)
+        parts.append(key + QLatin1Char(':') + describe(value));
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
 template<typename Value> QString text(const QHash<QString, Value> &hash)

@@ -44,6 +44,14 @@ QJsonValue parseJsonValue(const QByteArray &bytes)
     return document.array().at(0);
 }
 
+QJsonValue json(const char *text)
+{
+    const QJsonValue value = parseJsonValue(QByteArray(text));
+    if (value.isUndefined())
+        qFatal("bad JSON in a test table: %s", text);
+    return value;
+}
+
 QString LocalBackendProcess::executablePath()
 {
 #ifdef QUILLMARTEN_LOCALBACKEND_EXECUTABLE

@@ -18,6 +18,8 @@ namespace Quillmarten {
 // One JSON value of any kind (also a single text, number or null); undefined when the bytes
 // are not JSON.
 QJsonValue parseJsonValue(const QByteArray &bytes);
+// A JSON value written in a test's source; a typo there stops the test program at once.
+QJsonValue json(const char *text);
 
 // Runs the local backend executable for a test: on a free port of 127.0.0.1, seeded from the
 // given JSON, stopped when this object goes away.

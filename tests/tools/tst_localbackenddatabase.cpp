@@ -13,14 +13,6 @@ namespace {
 const QString email = QStringLiteral("jane@example.com");
 const QString password = QStringLiteral("secret");
 
-QJsonValue json(const char *text)
-{
-    const QJsonValue value = parseJsonValue(QByteArray(text));
-    if (value.isUndefined())
-        qFatal("bad JSON in a test table: %s", text);
-    return value;
-}
-
 QJsonObject seed()
 {
     return json(R"({

@@ -1,0 +1,121 @@
+#include "Backend/AuthService.h"
+
+#include "Backend/AuthError.h"
+
+#include <QPointer>
+
+namespace Quillmarten {
+
+namespace {
+
+// A usable id or name: a non-empty text.
+QString requireText(const std::optional<QJsonValue> &value)
+{
+    if (!value || !value->isString() || value->toString().isEmpty())
+        throw AuthError::usernameUnavailable();
+    return value->toString();
+}
+
+} // namespace
+
+AuthService::AuthService(std::shared_ptr<FirebaseDatabaseClient> client, std::shared_ptr<AuthClient> auth,
+                         QObject *parent)
+    : QObject(parent)
+    , m_client(std::move(client))
+    , m_auth(std::move(auth))
+{
+    // Tied to this object, so a call after it is gone is dropped.
+    m_listenerHandle = m_auth->addStateListener(this, [this](const std::optional<AuthUser> &user) {
+        // Every report gets its own task; none waits for or cancels another.
+        handleAuthChange(user);
+    });
+}
+
+AuthService::~AuthService()
+{
+    m_auth->removeStateListener(m_listenerHandle);
+}
+
+void AuthService::setAccount(std::optional<UserAccount> account)
+{
+    if (m_account == account)
+        return;
+    m_account = std::move(account);
+    Q_EMIT accountChanged(m_account);
+}
+
+void AuthService::setShowLoginSheet(bool show)
+{
+    if (m_showLoginSheet == show)
+        return;
+    m_showLoginSheet = show;
+    Q_EMIT showLoginSheetChanged(show);
+}
+
+void AuthService::setLastError(std::optional<QString> lastError)
+{
+    if (m_lastError == lastError)
+        return;
+    m_lastError = std::move(lastError);
+    Q_EMIT lastErrorChanged(m_lastError);
+}
+
+bool AuthService::isSignedInAs(const QString &uid) const
+{
+    const std::optional<AuthUser> user = m_auth->currentUser();
+    return user && user->uid == uid;
+}
+
+QCoro::Task<void> AuthService::signIn(QString email, QString password)
+{
+    const QPointer<AuthService> self(this);
+    const auto auth = m_auth;
+    const AuthUser user = co_await auth->signIn(std::move(email), std::move(password));
+    if (!self)
+        co_return;
+    co_await loadAccount(user.uid);
+}
+
+QCoro::Task<void> AuthService::handleAuthChange(std::optional<AuthUser> user)
+{
+    if (!user) {
+        setAccount(std::nullopt);
+        co_return;
+    }
+    const QPointer<AuthService> self(this);
+    const auto auth = m_auth;
+    bool failed = false;
+    try {
+        co_await loadAccount(user->uid);
+    } catch (...) {
+        // Whatever went wrong, the account cannot be used; the cause is not shown.
+        failed = true;
+    }
+    // A failure that belongs to a user who has since signed out (or been replaced) must not
+    // sign out whoever is signed in now.
+    if (!failed || !self || !isSignedInAs(user->uid))
+        co_return;
+    setAccount(std::nullopt);
+    auth->signOut();
+    setLastError(loadFailedMessage.toString());
+}
+
+QCoro::Task<void> AuthService::loadAccount(QString uid)
+{
+    const QPointer<AuthService> self(this);
+    const QString username = co_await lookupUsername(uid);
+    if (!self || !isSignedInAs(uid))
+        co_return;
+    setAccount(UserAccount{uid, username});
+    setLastError(std::nullopt);
+}
+
+QCoro::Task<QString> AuthService::lookupUsername(QString uid)
+{
+    const auto client = m_client;
+    const QString recordId = requireText(co_await client->value(QStringLiteral("providers/uids/") + uid));
+    co_return requireText(
+        co_await client->value(QStringLiteral("users/") + recordId + QStringLiteral("/username")));
+}
+
+} // namespace Quillmarten

@@ -1,0 +1,7 @@
+#include "Backend/FirebaseDatabaseClient.h"
+
+namespace Quillmarten {
+
+FirebaseDatabaseClient::~FirebaseDatabaseClient() = default;
+
+} // namespace Quillmarten

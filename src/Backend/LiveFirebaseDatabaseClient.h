@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Backend/FirebaseDatabaseClient.h"
+#include "Platform/RealtimeDatabase.h"
+
+#include <memory>
+
+namespace Quillmarten {
+
+// The database client over the process's RealtimeDatabase. Copies share the database, so any
+// two behave the same.
+class LiveFirebaseDatabaseClient final : public FirebaseDatabaseClient
+{
+public:
+    // The database configured at start-up (BackendClients).
+    LiveFirebaseDatabaseClient();
+    explicit LiveFirebaseDatabaseClient(std::shared_ptr<RealtimeDatabase> database);
+
+    QCoro::Task<std::optional<QJsonValue>> value(QString path) override;
+    QCoro::Task<void> update(QJsonObject values) override;
+    QString newChildKey(const QString &path) override;
+    QCoro::Task<QJsonObject> children(QString path, QString orderedByChild, QString equalTo) override;
+    QJsonValue increment(qint64 amount) override;
+    QCoro::Task<std::optional<QJsonObject>> lastByPriority(QString path) override;
+
+    // Throws DatabaseError when the service would not take `path`.
+    static void checkPath(const QString &path);
+
+private:
+    QCoro::Task<QJsonValue> read(QString path, std::optional<RealtimeDatabase::Query> query);
+
+    std::shared_ptr<RealtimeDatabase> m_database;
+};
+
+} // namespace Quillmarten

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Platform/AuthUser.h"
+#include "Platform/Clock.h"
+#include "Platform/HttpClient.h"
+#include "Platform/SecretStore.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Quillmarten {
+
+class UserDefaults;
+
+// E-mail and password sign-in with the hosted authentication service, its short-lived ID tokens
+// and the remembered sign-in.
+//
+// The refresh token is the remembered sign-in: it is kept only in memory and in the secret
+// store, never in settings, logs or any other file. The settings hold one flag that says
+// whether the secret store holds a sign-in to restore; sign-out clears the flag first, so a
+// sign-out whose removal from the secret store fails still stays signed out at the next start.
+// Where the secret store refuses the sign-in, it lasts for this process only.
+//
+// Lives on the main thread.
+class AuthClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Endpoints
+    {
+        QUrl signInURL; // accounts:signInWithPassword
+        QUrl tokenURL;  // the refresh-token grant
+        QString apiKey; // sent as the "key" query item
+
+        bool operator==(const Endpoints &) const = default;
+    };
+
+    using StateListener = std::function<void(const std::optional<AuthUser> &)>;
+
+    // The key of the flag in `defaults`; it holds no secret.
+    static constexpr QStringView rememberedSessionKey = u"auth.sessionRemembered";
+    // The entry of the secret store that holds the remembered sign-in.
+    static constexpr QStringView sessionSecretKey = u"session";
+    // An ID token is renewed when it has less than this left.
+    static constexpr std::chrono::seconds refreshMargin{300};
+
+    // Starts restoring the remembered sign-in at once. `defaults` must outlive the client.
+    AuthClient(Endpoints endpoints, std::shared_ptr<HttpClient> http, std::shared_ptr<SecretStore> secrets,
+               UserDefaults *defaults, std::shared_ptr<const Clock> clock = Clock::system(),
+               QObject *parent = nullptr);
+    ~AuthClient() override;
+
+    std::optional<AuthUser> currentUser() const;
+    // False until the remembered sign-in has been looked for.
+    bool isStateKnown() const { return m_stateKnown; }
+
+    // `listener` runs soon after registration with the current user (once the remembered
+    // sign-in has been looked for), and again after every sign-in and sign-out, until it is
+    // removed or `context` goes away.
+    QMetaObject::Connection addStateListener(QObject *context, StateListener listener);
+    void removeStateListener(const QMetaObject::Connection &handle);
+
+    // Throws AuthClientError for a refusal and NetworkError when no answer arrives; the state
+    // then stays as it was.
+    QCoro::Task<AuthUser> signIn(QString email, QString password);
+    // Forgets the signed-in user here and in the secret store. Never fails: whatever goes wrong
+    // with the secret store, the sign-in is not restored at the next start.
+    void signOut();
+
+    // The ID token for requests, renewed first when it is about to expire (or when forced);
+    // none when nobody is signed in. A renewal the service refuses for good signs out and
+    // throws AuthClientError; a transport failure throws NetworkError and keeps the sign-in.
+    QCoro::Task<std::optional<QString>> idToken(bool forceRefresh = false);
+
+Q_SIGNALS:
+    // After every sign-in and sign-out, and once the remembered sign-in has been looked for.
+    void stateChanged(const std::optional<Quillmarten::AuthUser> &user);
+
+private:
+    struct Session
+    {
+        AuthUser user;
+        QString idToken; // empty: none yet (a restored sign-in)
+        QDateTime idTokenExpiry;
+        QString refreshToken;
+    };
+
+    QCoro::Task<void> restore();
+    QCoro::Task<std::optional<QString>> refresh();
+    // Begins a new sign-in state and tells the listeners.
+    void setSession(std::optional<Session> session);
+    // Brings the secret store in line with the current session, one write at a time.
+    QCoro::Task<void> persist();
+    void setRemembered(bool remembered);
+    QUrl endpoint(const QUrl &base) const;
+
+    Endpoints m_endpoints;
+    std::shared_ptr<HttpClient> m_http;
+    std::shared_ptr<SecretStore> m_secrets;
+    QPointer<UserDefaults> m_defaults;
+    std::shared_ptr<const Clock> m_clock;
+
+    std::optional<Session> m_session;
+    bool m_stateKnown = false;
+    // Counts sign-ins and sign-outs, so that late answers can tell they belong to an old one.
+    quint64 m_sessionGeneration = 0;
+    // Counts changes of what the secret store should hold.
+    quint64 m_storedVersion = 0;
+    quint64 m_persistedVersion = 0;
+    bool m_persisting = false;
+};
+
+} // namespace Quillmarten

@@ -1,0 +1,83 @@
+#include "Platform/AuthClientError.h"
+
+#include "Platform/HttpClient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Quillmarten {
+
+namespace {
+
+struct KnownRefusal
+{
+    QLatin1StringView serviceCode;
+    QLatin1StringView code;
+    const char *message;
+};
+
+constexpr QLatin1StringView sessionExpired("auth.sessionExpired");
+
+// The service's codes and what the user is told. Unknown e-mail and wrong password read the
+// same, as the service itself answers when it protects against probing for addresses.
+constexpr KnownRefusal knownRefusals[] = {
+    {QLatin1StringView("EMAIL_NOT_FOUND"), QLatin1StringView("auth.invalidCredentials"),
+     "The e-mail address or password is incorrect."},
+    {QLatin1StringView("INVALID_PASSWORD"), QLatin1StringView("auth.invalidCredentials"),
+     "The e-mail address or password is incorrect."},
+    {QLatin1StringView("INVALID_LOGIN_CREDENTIALS"), QLatin1StringView("auth.invalidCredentials"),
+     "The e-mail address or password is incorrect."},
+    {QLatin1StringView("INVALID_EMAIL"), QLatin1StringView("auth.invalidEmail"),
+     "The e-mail address is not valid."},
+    {QLatin1StringView("MISSING_EMAIL"), QLatin1StringView("auth.invalidEmail"),
+     "The e-mail address is not valid."},
+    {QLatin1StringView("MISSING_PASSWORD"), QLatin1StringView("auth.missingPassword"),
+     "Enter your password."},
+    {QLatin1StringView("USER_DISABLED"), QLatin1StringView("auth.userDisabled"),
+     "This account has been disabled."},
+    {QLatin1StringView("TOO_MANY_ATTEMPTS_TRY_LATER"), QLatin1StringView("auth.tooManyAttempts"),
+     "Too many attempts. Try again later."},
+    {QLatin1StringView("TOKEN_EXPIRED"), sessionExpired, "Your sign-in has expired. Please sign in again."},
+    {QLatin1StringView("INVALID_REFRESH_TOKEN"), sessionExpired,
+     "Your sign-in has expired. Please sign in again."},
+    {QLatin1StringView("USER_NOT_FOUND"), sessionExpired, "Your sign-in has expired. Please sign in again."},
+};
+
+} // namespace
+
+AuthClientError::AuthClientError(QString code, QString message, int httpStatus)
+    : Error(std::move(code), std::move(message))
+    , m_httpStatus(httpStatus)
+{}
+
+bool AuthClientError::endsSession() const noexcept
+{
+    return code() == sessionExpired || code() == u"auth.userDisabled";
+}
+
+AuthClientError AuthClientError::fromResponse(int httpStatus, const QByteArray &body)
+{
+    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
+    // Most answers nest the reason; a few carry it as the error's text.
+    const QString reason =
+        error.isString() ? error.toString() : error.toObject().value(QStringLiteral("message")).toString();
+    if (reason.isEmpty()) {
+        const NetworkError statusError = HttpClient::statusError(httpStatus);
+        return AuthClientError(QStringLiteral("auth.refused"), statusError.message(), httpStatus);
+    }
+    // "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled ..."
+    const QString serviceCode = reason.section(QStringLiteral(" : "), 0, 0).trimmed();
+    for (const KnownRefusal &refusal : knownRefusals) {
+        if (serviceCode == refusal.serviceCode)
+            return AuthClientError(refusal.code, QString::fromUtf8(refusal.message), httpStatus);
+    }
+    return AuthClientError(QStringLiteral("auth.refused"), reason, httpStatus);
+}
+
+AuthClientError AuthClientError::unreadableAnswer()
+{
+    return AuthClientError(QStringLiteral("auth.unreadableAnswer"),
+                           QStringLiteral("The sign-in service sent an answer that could not be read."));
+}
+
+} // namespace Quillmarten

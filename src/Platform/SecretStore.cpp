@@ -1,0 +1,7 @@
+#include "Platform/SecretStore.h"
+
+namespace Quillmarten {
+
+SecretStore::~SecretStore() = default;
+
+} // namespace Quillmarten

@@ -1,0 +1,418 @@
+#include "AuthClientFixture.h"
+#include "LocalBackendProcess.h"
+#include "Platform/AuthClient.h"
+#include "Platform/AuthClientError.h"
+#include "TaskResult.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<Quillmarten::AuthUser>)
+
+namespace {
+
+const QString janeEmail = QStringLiteral("jane@example.com");
+const QString janePassword = QStringLiteral("secret");
+const AuthUser jane{QStringLiteral("u1"), janeEmail};
+
+// Every call of a sign-in state listener, in order.
+class ListenerLog : public QObject
+{
+public:
+    QList<std::optional<AuthUser>> calls;
+
+    void listen(AuthClient &client)
+    {
+        client.addStateListener(this, [this](const std::optional<AuthUser> &user) { calls.append(user); });
+    }
+};
+
+QByteArray storedSession(const QString &uid, const QString &email, const QString &refreshToken)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid},
+                                     {QStringLiteral("email"), email},
+                                     {QStringLiteral("refreshToken"), refreshToken}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QString secretKey()
+{
+    return AuthClient::sessionSecretKey.toString();
+}
+
+bool remembered(const UserDefaults &defaults)
+{
+    return defaults.boolValue(AuthClient::rememberedSessionKey.toString()).value_or(false);
+}
+
+} // namespace
+
+class AuthClientTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LocalBackendProcess> m_backend;
+    std::unique_ptr<AuthClientFixture> m_fixture;
+
+    int tokenRequests() const
+    {
+        const auto reply = m_backend->get(QStringLiteral("/_test/stats?prefix=/v1/token"));
+        return reply.json()[QStringLiteral("requests")].toInt();
+    }
+
+    // Whether the backend takes `token` for a read that needs a signed-in user.
+    bool backendAccepts(const QString &token) const
+    {
+        return m_backend->get(QStringLiteral("/users.json?auth=") + token).status == 200;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QJsonObject seed{
+            {QStringLiteral("accounts"),
+             QJsonArray{LocalBackendProcess::account(jane.uid, janeEmail, janePassword),
+                        LocalBackendProcess::account(QStringLiteral("u2"), QStringLiteral("joe@example.com"),
+                                                     QStringLiteral("hunter2"))}}};
+        m_backend = std::make_unique<LocalBackendProcess>(LocalBackendProcess::Options{seed, {}, 0});
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+    }
+
+    void init()
+    {
+        m_backend->send(QByteArrayLiteral("POST"), QStringLiteral("/_test/reset"));
+        m_fixture = std::make_unique<AuthClientFixture>(*m_backend);
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    void signInReportsTheUserAndRemembersIt()
+    {
+        const auto client = m_fixture->makeClient();
+        ListenerLog log;
+        log.listen(*client);
+        QTRY_COMPARE(log.calls, QList<std::optional<AuthUser>>{std::nullopt});
+
+        const auto result = runTask(client->signIn(janeEmail, janePassword));
+        QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+        QCOMPARE(*result.value, jane);
+        QCOMPARE(client->currentUser(), jane);
+        QCOMPARE(log.calls, (QList<std::optional<AuthUser>>{std::nullopt, jane}));
+
+        const auto token = runTask(client->idToken()).value.value();
+        QVERIFY(token && backendAccepts(*token));
+
+        QTRY_VERIFY(remembered(*m_fixture->defaults));
+        const QJsonObject stored =
+            QJsonDocument::fromJson(m_fixture->secrets->secrets.value(secretKey())).object();
+        QCOMPARE(stored.value(QStringLiteral("uid")).toString(), jane.uid);
+        QVERIFY(!stored.value(QStringLiteral("refreshToken")).toString().isEmpty());
+    }
+
+    void tokensNeverReachTheSettingsFile()
+    {
+        const auto client = m_fixture->makeClient();
+        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        QTRY_VERIFY(remembered(*m_fixture->defaults));
+        const QString refreshToken = QJsonDocument::fromJson(m_fixture->secrets->secrets.value(secretKey()))
+                                         .object()
+                                         .value(QStringLiteral("refreshToken"))
+                                         .toString();
+        const QString idToken = runTask(client->idToken()).value.value().value_or(QString());
+        QVERIFY(!refreshToken.isEmpty() && !idToken.isEmpty());
+
+        QFile settings(m_fixture->defaults->fileName());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray contents = settings.readAll();
+        QVERIFY(!contents.contains(refreshToken.toUtf8()));
+        QVERIFY(!contents.contains(idToken.toUtf8()));
+        QVERIFY(!contents.contains(janePassword.toUtf8()));
+    }
+
+    void refusedSignIns_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("wrongApiKey");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+
+        const QString incorrect = QStringLiteral("The e-mail address or password is incorrect.");
+        QTest::newRow("wrong password")
+            << janeEmail << "nope" << false << "auth.invalidCredentials" << incorrect;
+        QTest::newRow("unknown e-mail")
+            << "nobody@example.com" << janePassword << false << "auth.invalidCredentials" << incorrect;
+        QTest::newRow("no e-mail") << "" << janePassword << false << "auth.invalidEmail"
+                                   << "The e-mail address is not valid.";
+        QTest::newRow("no password") << janeEmail << "" << false << "auth.missingPassword"
+                                     << "Enter your password.";
+        QTest::newRow("the service's own reason") << janeEmail << janePassword << true << "auth.refused"
+                                                  << "API key not valid. Please pass a valid API key.";
+    }
+
+    void refusedSignIns()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, wrongApiKey);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+
+        if (wrongApiKey)
+            m_fixture->endpoints.apiKey = QStringLiteral("not-the-key");
+        const auto client = m_fixture->makeClient();
+        ListenerLog log;
+        log.listen(*client);
+        QTRY_COMPARE(log.calls.size(), 1);
+
+        const auto result = runTask(client->signIn(email, password));
+        QVERIFY(result.errorAs<AuthClientError>());
+        QCOMPARE(result.errorCode(), code);
+        QCOMPARE(result.errorMessage(), message);
+        QCOMPARE(client->currentUser(), std::nullopt);
+        QCOMPARE(log.calls.size(), 1);
+        QVERIFY(m_fixture->secrets->secrets.isEmpty());
+    }
+
+    void unreachableServiceIsANetworkError()
+    {
+        // A port nobody listens on any more.
+        quint16 port = 0;
+        {
+            LocalBackendProcess gone;
+            QVERIFY(gone.isRunning());
+            port = gone.port();
+        }
+        const QUrl closed(QStringLiteral("http://127.0.0.1:%1/v1/accounts:signInWithPassword").arg(port));
+        m_fixture->endpoints.signInURL = closed;
+        const auto client = m_fixture->makeClient();
+
+        const auto result = runTask(client->signIn(janeEmail, janePassword));
+        QVERIFY(result.errorAs<NetworkError>());
+        QCOMPARE(result.errorMessage(), QStringLiteral("Couldn't reach the server. Check your connection."));
+        QCOMPARE(client->currentUser(), std::nullopt);
+    }
+
+    void restoreAtStart_data()
+    {
+        QTest::addColumn<bool>("flagSet");
+        QTest::addColumn<bool>("storeAvailable");
+        QTest::addColumn<bool>("storedIsUsable");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("flagAfterwards");
+
+        QTest::newRow("remembered sign-in") << true << true << true << true << true;
+        QTest::newRow("a leftover after a sign-out whose removal failed")
+            << false << true << true << false << false;
+        QTest::newRow("keychain unavailable this time") << true << false << true << false << true;
+        QTest::newRow("unusable entry is given up") << true << true << false << false << false;
+    }
+
+    void restoreAtStart()
+    {
+        QFETCH(bool, flagSet);
+        QFETCH(bool, storeAvailable);
+        QFETCH(bool, storedIsUsable);
+        QFETCH(bool, restored);
+        QFETCH(bool, flagAfterwards);
+
+        m_fixture->secrets->secrets.insert(
+            secretKey(), storedIsUsable ? storedSession(jane.uid, janeEmail, QStringLiteral("r"))
+                                        : QByteArray("{\"uid\": \"u1\"}"));
+        m_fixture->secrets->available = storeAvailable;
+        if (flagSet)
+            m_fixture->defaults->setValue(AuthClient::rememberedSessionKey.toString(), true);
+
+        const auto client = m_fixture->makeClient();
+        ListenerLog log;
+        log.listen(*client);
+        QTRY_COMPARE(log.calls.size(), 1);
+        QCOMPARE(log.calls.first(), restored ? std::optional<AuthUser>(jane) : std::nullopt);
+        QCOMPARE(client->currentUser(), log.calls.first());
+        QCOMPARE(remembered(*m_fixture->defaults), flagAfterwards);
+        // Without the flag the keychain is not even asked.
+        QCOMPARE(m_fixture->secrets->readCount, flagSet ? 1 : 0);
+    }
+
+    void listenerRegisteredDuringRestoreHearsItOnce()
+    {
+        m_fixture->secrets->secrets.insert(secretKey(),
+                                           storedSession(jane.uid, janeEmail, QStringLiteral("r")));
+        m_fixture->defaults->setValue(AuthClient::rememberedSessionKey.toString(), true);
+        m_fixture->secrets->hold = true;
+
+        const auto client = m_fixture->makeClient();
+        QVERIFY(!client->isStateKnown());
+        ListenerLog log;
+        log.listen(*client);
+        QTest::qWait(20);
+        QCOMPARE(log.calls.size(), 0);
+
+        m_fixture->secrets->release();
+        QTRY_COMPARE(log.calls, QList<std::optional<AuthUser>>{jane});
+        QTest::qWait(20);
+        QCOMPARE(log.calls.size(), 1);
+    }
+
+    void restoredSignInRenewsItsToken()
+    {
+        {
+            const auto first = m_fixture->makeClient();
+            QVERIFY(AuthClientFixture::signIn(*first, janeEmail, janePassword));
+            QTRY_VERIFY(remembered(*m_fixture->defaults));
+        }
+        const auto client = m_fixture->makeClient();
+        QTRY_COMPARE(client->currentUser(), jane);
+        const int before = tokenRequests();
+        const auto token = runTask(client->idToken());
+        QVERIFY2(token.succeeded(), qPrintable(token.errorMessage()));
+        QVERIFY(token.value->has_value() && backendAccepts(**token.value));
+        QCOMPARE(tokenRequests(), before + 1);
+    }
+
+    void revokedRememberedSignInSignsOut()
+    {
+        m_fixture->secrets->secrets.insert(secretKey(),
+                                           storedSession(jane.uid, janeEmail, QStringLiteral("revoked")));
+        m_fixture->defaults->setValue(AuthClient::rememberedSessionKey.toString(), true);
+        const auto client = m_fixture->makeClient();
+        ListenerLog log;
+        log.listen(*client);
+        QTRY_COMPARE(log.calls, QList<std::optional<AuthUser>>{jane});
+
+        const auto token = runTask(client->idToken());
+        QCOMPARE(token.errorCode(), QStringLiteral("auth.sessionExpired"));
+        QCOMPARE(token.errorMessage(), QStringLiteral("Your sign-in has expired. Please sign in again."));
+        QCOMPARE(client->currentUser(), std::nullopt);
+        QCOMPARE(log.calls, (QList<std::optional<AuthUser>>{jane, std::nullopt}));
+        QVERIFY(!remembered(*m_fixture->defaults));
+        QTRY_VERIFY(m_fixture->secrets->secrets.isEmpty());
+    }
+
+    void tokenIsRenewedBeforeItExpires_data()
+    {
+        QTest::addColumn<int>("elapsedSeconds");
+        QTest::addColumn<bool>("renewed");
+
+        // The backend's tokens last 3600 seconds; they are renewed in their last five minutes.
+        QTest::newRow("fresh") << 0 << false;
+        QTest::newRow("just before the margin") << 3299 << false;
+        QTest::newRow("inside the margin") << 3301 << true;
+        QTest::newRow("long expired") << 90000 << true;
+    }
+
+    void tokenIsRenewedBeforeItExpires()
+    {
+        QFETCH(int, elapsedSeconds);
+        QFETCH(bool, renewed);
+
+        const auto client = m_fixture->makeClient();
+        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        const QString first = runTask(client->idToken()).value.value().value();
+        const int before = tokenRequests();
+
+        m_fixture->clock->advance(std::chrono::seconds(elapsedSeconds));
+        const QString second = runTask(client->idToken()).value.value().value();
+        QCOMPARE(tokenRequests(), before + (renewed ? 1 : 0));
+        QCOMPARE(second != first, renewed);
+        QVERIFY(backendAccepts(second));
+    }
+
+    void renewalWithoutNetworkKeepsTheSignIn()
+    {
+        const auto client = m_fixture->makeClient();
+        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        m_backend->send(
+            QByteArrayLiteral("POST"), QStringLiteral("/_test/fail"),
+            R"({"path": "/v1/token", "status": 503, "body": "down", "contentType": "text/plain"})");
+
+        const auto token = runTask(client->idToken(true));
+        QCOMPARE(token.errorCode(), QStringLiteral("auth.refused"));
+        QCOMPARE(client->currentUser(), jane);
+    }
+
+    void signOut_data()
+    {
+        QTest::addColumn<bool>("storeAvailable");
+        QTest::addColumn<bool>("removalFails");
+
+        QTest::newRow("keychain works") << true << false;
+        QTest::newRow("removal fails") << true << true;
+        QTest::newRow("keychain gone") << false << false;
+    }
+
+    void signOut()
+    {
+        QFETCH(bool, storeAvailable);
+        QFETCH(bool, removalFails);
+
+        const auto client = m_fixture->makeClient();
+        ListenerLog log;
+        log.listen(*client);
+        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        QTRY_VERIFY(remembered(*m_fixture->defaults));
+
+        m_fixture->secrets->available = storeAvailable;
+        m_fixture->secrets->failRemovals = removalFails;
+        client->signOut();
+        QCOMPARE(client->currentUser(), std::nullopt);
+        QCOMPARE(runTask(client->idToken()).value,
+                 std::optional<std::optional<QString>>(std::optional<QString>()));
+        QTRY_COMPARE(log.calls, (QList<std::optional<AuthUser>>{std::nullopt, jane, std::nullopt}));
+        QVERIFY(!remembered(*m_fixture->defaults));
+        if (storeAvailable && !removalFails)
+            QTRY_VERIFY(m_fixture->secrets->secrets.isEmpty());
+
+        // The next start restores nobody, whatever happened to the keychain entry.
+        m_fixture->secrets->available = true;
+        const auto next = m_fixture->makeClient();
+        QTRY_VERIFY(next->isStateKnown());
+        QCOMPARE(next->currentUser(), std::nullopt);
+    }
+
+    void signOutWhileTheSignInIsBeingStored()
+    {
+        const auto client = m_fixture->makeClient();
+        m_fixture->secrets->hold = true;
+        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        client->signOut();
+        m_fixture->secrets->release();
+
+        QTRY_VERIFY(m_fixture->secrets->secrets.isEmpty());
+        QTest::qWait(20);
+        QVERIFY(m_fixture->secrets->secrets.isEmpty());
+        QVERIFY(!remembered(*m_fixture->defaults));
+    }
+
+    void withoutKeychainTheSignInLastsForTheProcess()
+    {
+        // An earlier run remembered jane; this time the keychain cannot be reached.
+        m_fixture->secrets->secrets.insert(secretKey(),
+                                           storedSession(jane.uid, janeEmail, QStringLiteral("r")));
+        m_fixture->defaults->setValue(AuthClient::rememberedSessionKey.toString(), true);
+        m_fixture->secrets->available = false;
+
+        const auto client = m_fixture->makeClient();
+        QTRY_VERIFY(client->isStateKnown());
+        QVERIFY(
+            AuthClientFixture::signIn(*client, QStringLiteral("joe@example.com"), QStringLiteral("hunter2")));
+        const auto token = runTask(client->idToken()).value.value();
+        QVERIFY(token && backendAccepts(*token));
+        QTest::qWait(20);
+        QVERIFY(!remembered(*m_fixture->defaults));
+
+        // Neither joe nor the older sign-in comes back.
+        m_fixture->secrets->available = true;
+        const auto next = m_fixture->makeClient();
+        QTRY_VERIFY(next->isStateKnown());
+        QCOMPARE(next->currentUser(), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(AuthClientTest)
+#include "tst_AuthClient.moc"

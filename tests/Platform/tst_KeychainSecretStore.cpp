@@ -1,0 +1,81 @@
+#include "Platform/KeychainSecretStore.h"
+#include "TaskResult.h"
+
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::optional<QByteArray> readSecret(SecretStore &store)
+{
+    return runTask(store.read(QStringLiteral("session"))).value.value();
+}
+
+} // namespace
+
+// Only machines without a usable keychain are simulated here, through the session bus address
+// the keychain library connects to; a real keychain is never touched.
+class KeychainSecretStoreTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        qunsetenv("DISPLAY");
+    }
+
+    // Runs first: once a request has stalled, this process no longer asks the keychain.
+    void noKeychainFailsAtOnce()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                "unix:path=" + m_folder.filePath(QStringLiteral("absent")).toUtf8());
+        KeychainSecretStore store(QStringLiteral("quillmarten-test"), 20s);
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(readSecret(store), std::nullopt);
+        QCOMPARE(runTask(store.write(QStringLiteral("session"), "secret")).value, false);
+        QCOMPARE(runTask(store.remove(QStringLiteral("session"))).value, false);
+        QVERIFY2(timer.elapsed() < 10'000, "a missing keychain must fail well before the time-out");
+        QVERIFY(!KeychainSecretStore::hasStalled());
+    }
+
+    void silentKeychainTimesOut()
+    {
+        // Accepts connections and never answers, like a hung session bus.
+        QLocalServer server;
+        QList<QLocalSocket *> connections;
+        connect(&server, &QLocalServer::newConnection, &server,
+                [&] { connections.append(server.nextPendingConnection()); });
+        const QString socketPath = m_folder.filePath(QStringLiteral("silent"));
+        QVERIFY(server.listen(socketPath));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.toUtf8());
+
+        KeychainSecretStore store(QStringLiteral("quillmarten-test"), 300ms);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(readSecret(store), std::nullopt);
+        QVERIFY(timer.elapsed() >= 250);
+        QVERIFY(KeychainSecretStore::hasStalled());
+
+        // Later requests do not queue behind the stuck one.
+        timer.restart();
+        KeychainSecretStore another(QStringLiteral("quillmarten-test"), 20s);
+        QCOMPARE(runTask(another.write(QStringLiteral("session"), "secret")).value, false);
+        QCOMPARE(runTask(another.remove(QStringLiteral("session"))).value, false);
+        QVERIFY(timer.elapsed() < 1'000);
+    }
+};
+
+QTEST_GUILESS_MAIN(KeychainSecretStoreTest)
+#include "tst_KeychainSecretStore.moc"
