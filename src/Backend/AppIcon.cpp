@@ -8,7 +8,9 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
+#include <QtEndian>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -40,6 +42,34 @@ std::optional<QImage> bundleIcon(const QUrl &bundleURL)
     if (!bytes)
         return std::nullopt;
     return largestIcnsImage(*bytes);
+}
+
+// The entries of an ICNS file, each checked to lie inside the bytes, without the table of
+// contents, in a container whose lengths agree with what it holds. The decoder trusts the
+// lengths it reads (and a table of contents over the entries themselves), so a few bytes that
+// claim a huge entry would make it allocate that much. Entries after the first one that does
+// not fit are dropped; none when no entry is left.
+std::optional<QByteArray> checkedIcns(const QByteArray &icns)
+{
+    constexpr qint64 headerBytes = 8;
+    if (icns.size() < headerBytes || !icns.startsWith("icns"))
+        return std::nullopt;
+    const qint64 end = std::min<qint64>(qFromBigEndian<quint32>(icns.constData() + 4), icns.size());
+    QByteArray entries;
+    qint64 offset = headerBytes;
+    while (offset + headerBytes <= end) {
+        const qint64 length = qFromBigEndian<quint32>(icns.constData() + offset + 4);
+        if (length < headerBytes || length > end - offset)
+            break;
+        if (QByteArrayView(icns.constData() + offset, 4) != "TOC ")
+            entries += QByteArrayView(icns.constData() + offset, length);
+        offset += length;
+    }
+    if (entries.isEmpty())
+        return std::nullopt;
+    QByteArray header("icns\0\0\0\0", 8);
+    qToBigEndian(quint32(entries.size() + headerBytes), header.data() + 4);
+    return header + entries;
 }
 
 QImage drawGenericAppIcon()
@@ -124,8 +154,10 @@ std::optional<QByteArray> iconPNG(const QImage &icon, double size)
 
 std::optional<QImage> largestIcnsImage(const QByteArray &icns)
 {
-    QByteArray bytes = icns;
-    QBuffer buffer(&bytes);
+    auto bytes = checkedIcns(icns);
+    if (!bytes)
+        return std::nullopt;
+    QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, QByteArrayLiteral("icns"));
     reader.setDecideFormatFromContent(false);

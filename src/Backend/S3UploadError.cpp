@@ -1,35 +1,29 @@
 #include "Backend/S3UploadError.h"
 
+#include <utility>
+
 namespace Quillmarten {
 
 namespace {
 
-QString codeOf(S3UploadError::Kind kind)
+// The code and the message of each kind.
+std::pair<QString, QString> describe(S3UploadError::Kind kind)
 {
     switch (kind) {
     case S3UploadError::Kind::notConfigured:
-        return QStringLiteral("s3Upload.notConfigured");
+        return {QStringLiteral("s3Upload.notConfigured"),
+                QStringLiteral("Icon uploads aren't set up for this copy of the program.")};
     case S3UploadError::Kind::rejected:
         break;
     }
-    return QStringLiteral("s3Upload.rejected");
-}
-
-QString messageOf(S3UploadError::Kind kind)
-{
-    switch (kind) {
-    case S3UploadError::Kind::notConfigured:
-        return QStringLiteral("Icon uploads aren't set up for this copy of the program.");
-    case S3UploadError::Kind::rejected:
-        break;
-    }
-    return QStringLiteral("The storage service refused the icon upload.");
+    return {QStringLiteral("s3Upload.rejected"),
+            QStringLiteral("The storage service refused the icon upload.")};
 }
 
 } // namespace
 
 S3UploadError::S3UploadError(Kind kind)
-    : Error(codeOf(kind), messageOf(kind))
+    : Error(describe(kind).first, describe(kind).second)
     , m_kind(kind)
 {}
 
