@@ -2,6 +2,7 @@
 // simdjson DOM parse of the same bytes measured in the same run.
 
 #include "CatalogGenerator.h"
+#include "MedianReporter.h"
 #include "Models/CatalogDecoder.h"
 #include "Models/CatalogIndex.h"
 
@@ -9,10 +10,7 @@
 #include <simdjson.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
 using namespace Quillmarten;
 
@@ -54,52 +52,24 @@ void decodeAndIndex(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * catalog().size());
 }
 
-BENCHMARK(bareParse)->Name("bare simdjson parse")->Unit(benchmark::kMillisecond)->Repetitions(9);
-BENCHMARK(decodeAndIndex)->Name("decode and index")->Unit(benchmark::kMillisecond)->Repetitions(9);
-
-// Keeps the console output and remembers each benchmark's median for the ratio line.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double median(const std::string &name) const
-    {
-        const auto it = m_medians.find(name);
-        return it == m_medians.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_medians;
-};
+BENCHMARK(bareParse)
+    ->Name("bare simdjson parse")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(decodeAndIndex)
+    ->Name("decode and index")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The machine is shared: interleave the repetitions of both benchmarks so that a burst of load
-    // falls on both, and compare CPU time rather than wall time.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     std::printf("catalog: %.1f MB\n", double(catalog().size()) / 1e6);
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.median("bare simdjson parse");
-    const double program = reporter.median("decode and index");
-    if (bare > 0 && program > 0) {
-        std::printf("\nmedian CPU time: bare parse %.2f ms, decode and index %.2f ms, ratio %.2f\n", bare,
-                    program, program / bare);
-    }
-    benchmark::Shutdown();
+    runInterleaved(argc, argv, reporter);
+    reporter.printRatio("catalog", "bare simdjson parse", "decode and index", 5.0);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Platform/Bundle.h"
 
 #include "Platform/MachOReader.h"
+#include "Platform/PathComponent.h"
 #include "Platform/RegularFile.h"
 
 #include <QFileInfo>
@@ -15,12 +16,6 @@ QString withoutTrailingSlashes(const QString &path)
     while (end > 1 && path.at(end - 1) == u'/')
         --end;
     return path.left(end);
-}
-
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(QChar(u'\0'));
 }
 
 } // namespace
@@ -77,20 +72,26 @@ std::optional<QString> Bundle::bundleIdentifier() const
     return m_info.string(QStringLiteral("CFBundleIdentifier"));
 }
 
-std::optional<QString> Bundle::executablePath() const
+std::optional<QString> Bundle::executableCandidate() const
 {
     const auto name = m_info.string(QStringLiteral("CFBundleExecutable"));
     if (!name || !isPlainFileName(*name))
         return std::nullopt;
-    const QString path = filePath(QStringLiteral("Contents/MacOS/") + *name);
-    if (!QFileInfo(path).isFile())
+    return filePath(QStringLiteral("Contents/MacOS/") + *name);
+}
+
+std::optional<QString> Bundle::executablePath() const
+{
+    const auto path = executableCandidate();
+    if (!path || !QFileInfo(*path).isFile())
         return std::nullopt;
     return path;
 }
 
 QList<quint32> Bundle::executableArchitectures() const
 {
-    const auto path = executablePath();
+    // The reader takes regular files only, which spares a test of the path beforehand.
+    const auto path = executableCandidate();
     if (!path)
         return {};
     const auto file = MachOReader::readFile(*path, MachOParts::Architectures);

@@ -53,6 +53,9 @@ public:
 private:
     Bundle(QString path, InfoDictionary info);
 
+    // Where "CFBundleExecutable" leads, when it names a plain file name; not tested on disk.
+    std::optional<QString> executableCandidate() const;
+
     QString m_path;
     InfoDictionary m_info;
 };

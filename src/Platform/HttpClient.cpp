@@ -25,6 +25,7 @@ HttpRequest makeRequest(QByteArray method, QUrl url, QByteArray body, const Http
     request.body = std::move(body);
     request.timeout = options.timeout;
     request.cancellation = options.cancellation;
+    request.maxBodyBytes = options.maxBodyBytes;
     return request;
 }
 
@@ -90,7 +91,11 @@ QCoro::Task<HttpResponse> HttpClient::patch(QUrl url, QByteArray body, HttpOptio
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, bool acceptAnyStatus)
 {
+    const std::optional<qint64> maxBodyBytes = request.maxBodyBytes;
     HttpResponse response = co_await perform(std::move(request));
+    // Transports that cannot stop early still must not hand on an oversized answer.
+    if (maxBodyBytes && response.body.size() > *maxBodyBytes)
+        throw tooLargeError();
     if (!acceptAnyStatus && !response.isSuccess())
         throw statusError(response.status);
     co_return response;
@@ -107,6 +112,12 @@ NetworkError HttpClient::statusError(int status)
     return NetworkError(QStringLiteral("network.httpStatus"),
                         QStringLiteral("The server couldn't complete the request (HTTP %1).").arg(status),
                         status);
+}
+
+NetworkError HttpClient::tooLargeError()
+{
+    return NetworkError(QStringLiteral("network.tooLarge"),
+                        QStringLiteral("The server's answer is too large."));
 }
 
 NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager *manager)
@@ -145,11 +156,27 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
         replyPointer->abort();
     });
 
+    auto tooLarge = std::make_shared<bool>(false);
+    if (request.maxBodyBytes) {
+        // The announced length ends it before any byte arrives; a missing or false one when the
+        // bytes pass the limit.
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                         [replyPointer = reply.get(), tooLarge,
+                          limit = *request.maxBodyBytes](qint64 received, qint64 total) {
+                             if (!*tooLarge && (received > limit || total > limit)) {
+                                 *tooLarge = true;
+                                 replyPointer->abort();
+                             }
+                         });
+    }
+
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*cancelledByCaller)
         throw cancelledError();
+    if (*tooLarge)
+        throw tooLargeError();
     // An answer whose transfer broke off (time-out, closed connection) is no answer: its body
     // would be cut short.
     if (!status.isValid() || brokeOff(reply->error()))

@@ -43,6 +43,8 @@ struct HttpRequest
     std::optional<std::chrono::milliseconds> timeout;
     // Setting it aborts the request; the request then fails with "network.cancelled".
     CancellationToken cancellation;
+    // A longer answer is abandoned as soon as it shows and fails with "network.tooLarge".
+    std::optional<qint64> maxBodyBytes;
 };
 
 struct HttpOptions
@@ -52,6 +54,7 @@ struct HttpOptions
     // Hand back any HTTP answer instead of failing on a status outside 200 to 299.
     bool acceptAnyStatus = false;
     CancellationToken cancellation;
+    std::optional<qint64> maxBodyBytes;
 };
 
 // URL loading. The helpers fail with a NetworkError when no answer arrives (the message is a
@@ -75,6 +78,8 @@ public:
 
     // The failure for an answer whose status is not 2xx.
     static NetworkError statusError(int status);
+    // The failure for an answer longer than the request allowed.
+    static NetworkError tooLargeError();
 };
 
 // The live transport: one QNetworkAccessManager for every request.

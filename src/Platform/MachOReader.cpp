@@ -157,11 +157,8 @@ std::optional<MachOFile> readFat(RandomAccessReader &reader, bool fat64, MachOPa
     return file;
 }
 
-} // namespace
-
-std::optional<MachOFile> read(QIODevice &device, MachOParts parts)
+std::optional<MachOFile> readFrom(RandomAccessReader &reader, MachOParts parts)
 {
-    RandomAccessReader reader(device);
     const auto magic = reader.readUInt32(0, false);
     if (!magic)
         return std::nullopt;
@@ -178,6 +175,14 @@ std::optional<MachOFile> read(QIODevice &device, MachOParts parts)
     return file;
 }
 
+} // namespace
+
+std::optional<MachOFile> read(QIODevice &device, MachOParts parts)
+{
+    RandomAccessReader reader(device);
+    return readFrom(reader, parts);
+}
+
 std::optional<MachOFile> read(const QByteArray &bytes, MachOParts parts)
 {
     QByteArray data = bytes;
@@ -189,10 +194,11 @@ std::optional<MachOFile> read(const QByteArray &bytes, MachOParts parts)
 
 std::optional<MachOFile> readFile(const QString &path, MachOParts parts)
 {
-    const auto file = RegularFile::open(path);
-    if (!file)
+    const RegularFile::Descriptor file = RegularFile::openDescriptor(path);
+    if (!file.isOpen())
         return std::nullopt;
-    return read(*file, parts);
+    RandomAccessReader reader(file);
+    return readFrom(reader, parts);
 }
 
 } // namespace Quillmarten::MachOReader

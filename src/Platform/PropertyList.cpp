@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 #include <plist/plist.h>
@@ -44,16 +45,102 @@ quint64 bigEndian(const char *p, int size)
 // few shared containers, or abort it outright. These checks refuse such files before the
 // library sees them; no real Info.plist comes near any of the limits.
 
-// XML: elements nested deeper than any property list of `MaxDepth` containers, or text that is
-// not well-formed XML (the platform's reader is strict too).
+// The standard declarations a property list starts with: an XML declaration, then the document
+// type declaration that writers put into nearly every file. Returns where they end (0 when the
+// text does not start with them).
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+qsizetype standardPrologEnd(QByteArrayView bytes)
+{
+    static constexpr QByteArrayView doctype = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+    qsizetype position = 0;
+    if (bytes.startsWith("<?xml")) {
+        const qsizetype end = bytes.indexOf("?>");
+        if (end < 0)
+            return 0;
+        position = end + 2;
+    }
+    while (position < bytes.size() && isBlank(bytes[position]))
+        ++position;
+    if (bytes.sliced(position).startsWith(doctype))
+        position += doctype.size();
+    return position;
+}
+
+// Whether the elements of a plain document nest at most `limit` deep. A plain document holds
+// nothing after its standard prolog but elements, attributes and text, and every tag is closed by
+// its own end tag; in such a document every '<' starts a tag, so any XML reader finds the same
+// nesting. None for anything else (comments, CDATA sections, processing instructions, other
+// declarations, a '<' inside a tag, tags that do not nest), which the full reader then judges.
+std::optional<bool> plainNestingWithin(QByteArrayView bytes, int limit)
+{
+    const qsizetype size = bytes.size();
+    qsizetype position = standardPrologEnd(bytes);
+    QVarLengthArray<QByteArrayView, 160> open;
+    while (true) {
+        const qsizetype start = bytes.indexOf('<', position);
+        if (start < 0)
+            break;
+        if (start + 1 >= size || bytes[start + 1] == '!' || bytes[start + 1] == '?')
+            return std::nullopt;
+        const bool closing = bytes[start + 1] == '/';
+        qsizetype at = start + (closing ? 2 : 1);
+        const qsizetype nameStart = at;
+        while (at < size && !isBlank(bytes[at]) && !QByteArrayView("/>'\"<").contains(bytes[at]))
+            ++at;
+        const QByteArrayView name = bytes.sliced(nameStart, at - nameStart);
+        char quote = 0;
+        for (; at < size; ++at) {
+            const char c = bytes[at];
+            if (c == '<')
+                return std::nullopt;
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (name.isEmpty() || at >= size)
+            return std::nullopt;
+        if (closing) {
+            if (open.isEmpty() || open.back() != name)
+                return std::nullopt;
+            open.pop_back();
+        } else if (bytes[at - 1] != '/') {
+            if (open.size() >= limit)
+                return false;
+            open.append(name);
+        }
+        position = at + 1;
+    }
+    if (!open.isEmpty())
+        return std::nullopt;
+    return true;
+}
+
+// XML: elements nested deeper than any property list of `MaxDepth` containers. A plain document
+// (the form every writer produces) is measured directly, and the library refuses what is not
+// well formed in it; anything else must satisfy a full XML reader, which is strict.
 bool xmlIsAcceptable(QByteArrayView bytes)
 {
+    // <plist> and a <key> or value element around the containers
+    constexpr int elementLimit = MaxDepth + 2;
+    if (const auto within = plainNestingWithin(bytes, elementLimit))
+        return *within;
+
     QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), bytes.size()));
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (++depth > MaxDepth + 2) // <plist> and a <key> or value element around the containers
+            if (++depth > elementLimit)
                 return false;
             break;
         case QXmlStreamReader::EndElement:

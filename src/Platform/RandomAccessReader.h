@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -10,11 +12,14 @@ namespace Quillmarten {
 // Exact reads at absolute offsets of a random-access device (a QFile or a QBuffer). Every
 // request is checked against the device's size in 64-bit arithmetic before anything is read,
 // so a length taken from the data can neither wrap around nor make the reader allocate more
-// than the device holds.
+// than the device holds. Small reads are served from one window of the device kept in memory,
+// so walking a header field by field costs one system call per window rather than two per field.
 class RandomAccessReader
 {
 public:
     explicit RandomAccessReader(QIODevice &device);
+    // Reads the file through positioned reads of its descriptor, which must outlive the reader.
+    explicit RandomAccessReader(const RegularFile::Descriptor &file);
 
     quint64 size() const { return m_size; }
 
@@ -29,10 +34,19 @@ public:
     std::optional<quint64> readUInt64(quint64 offset, bool bigEndian);
 
 private:
+    // Up to `length` bytes from `offset`, fewer at the end of the device or on an error.
+    QByteArray readAt(quint64 offset, quint64 length);
     template<typename T> std::optional<T> readNumber(quint64 offset, bool bigEndian);
 
-    QIODevice &m_device;
+    // Reads no larger than this go through the window; one page holds a whole fat table, or a
+    // thin image's header and, mostly, its load commands.
+    static constexpr quint64 windowBytes = 4096;
+
+    QIODevice *m_device = nullptr;
     quint64 m_size = 0;
+    int m_handle = -1; // of a file, read with pread() instead of through m_device
+    QByteArray m_window;
+    quint64 m_windowOffset = 0;
 };
 
 } // namespace Quillmarten

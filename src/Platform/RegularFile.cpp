@@ -1,53 +1,116 @@
 #include "Platform/RegularFile.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Quillmarten::RegularFile {
 
-std::unique_ptr<QFile> open(const QString &path)
+Descriptor::Descriptor(Descriptor &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_size(other.m_size)
+{}
+
+Descriptor &Descriptor::operator=(Descriptor &&other) noexcept
 {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int Descriptor::release()
+{
+    return std::exchange(m_fd, -1);
+}
+
+Descriptor openDescriptor(const QString &path)
+{
+    Descriptor descriptor;
     if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return nullptr;
+        return descriptor;
     const QByteArray native = QFile::encodeName(path);
 
-    struct stat before
+    struct stat status
     {
     };
-    if (::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode))
-        return nullptr;
+    if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return descriptor;
 
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
-    // The entry may have been swapped between stat() and open().
-    struct stat after
-    {
-    };
-    if (::fstat(fd, &after) != 0 || !S_ISREG(after.st_mode)) {
+        return descriptor;
+    // The entry may have been swapped between stat() and open(). O_NONBLOCK changes nothing for
+    // a regular file, so it may stay set.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        return nullptr;
+        return descriptor;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    descriptor.m_fd = fd;
+    descriptor.m_size = status.st_size;
+    return descriptor;
+}
 
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+std::unique_ptr<QFile> open(const QString &path)
+{
+    Descriptor descriptor = openDescriptor(path);
+    if (!descriptor.isOpen())
         return nullptr;
-    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(descriptor.fd(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle))
+        return nullptr;
+    descriptor.release();
     return file;
 }
 
 std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes)
 {
-    const auto file = open(path);
-    if (!file || file->size() > maxBytes)
+    const Descriptor descriptor = openDescriptor(path);
+    if (!descriptor.isOpen())
         return std::nullopt;
-    QByteArray bytes = file->read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file->error() != QFileDevice::NoError)
+    const qint64 size = descriptor.size();
+    if (size > maxBytes)
+        return std::nullopt;
+    // The buffer starts at the measured size and grows only if the file does, up to one byte past
+    // the limit, which is enough to notice a file that has grown too large since it was measured.
+    qint64 capacity = size + 1;
+    QByteArray bytes(capacity, Qt::Uninitialized);
+    qint64 used = 0;
+    while (true) {
+        if (used == capacity) {
+            if (capacity > maxBytes)
+                break;
+            capacity = std::min(capacity * 2, maxBytes + 1);
+            bytes.resize(capacity);
+        }
+        const ssize_t count = ::read(descriptor.fd(), bytes.data() + used, size_t(capacity - used));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        used += count;
+        // A regular file delivers less than asked only at its end.
+        if (used < capacity)
+            break;
+    }
+    bytes.truncate(used);
+    if (used > maxBytes)
         return std::nullopt;
     return bytes;
 }

@@ -9,10 +9,39 @@
 
 namespace Quillmarten::RegularFile {
 
+// A descriptor open for reading on a regular file, closed with the object.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    Descriptor(Descriptor &&other) noexcept;
+    Descriptor &operator=(Descriptor &&other) noexcept;
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // The file's size when it was opened.
+    qint64 size() const { return m_size; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release();
+
+private:
+    friend Descriptor openDescriptor(const QString &path);
+
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
 // Opens `path` for reading only when it is a regular file (symbolic links followed). Bundles
 // come from anywhere on disk, and a FIFO or a device under a familiar name must never block
 // or disturb the thread that inspects them, so the type is checked before the open, the open
-// itself does not block, and the type is checked again on the opened descriptor.
+// itself does not block, and the type is checked again on the opened descriptor. The
+// descriptor is not open when any of that fails.
+Descriptor openDescriptor(const QString &path);
+
+// The same as an unbuffered QFile: read it in large pieces (RandomAccessReader does).
 std::unique_ptr<QFile> open(const QString &path);
 
 // The whole content of a regular file of at most `maxBytes` bytes; none when the file is not

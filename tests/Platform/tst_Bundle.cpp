@@ -276,6 +276,9 @@ void TestBundle::filesInsideBundle()
     QVERIFY(bundle->exists(receipt));
     QCOMPARE(bundle->readFile(receipt, 100), std::optional<QByteArray>("signed receipt"));
     QCOMPARE(bundle->readFile(receipt, 5), std::nullopt);
+    // The limit itself is allowed; one byte less is not.
+    QCOMPARE(bundle->readFile(receipt, 14), std::optional<QByteArray>("signed receipt"));
+    QCOMPARE(bundle->readFile(receipt, 13), std::nullopt);
     QVERIFY(!bundle->exists(QStringLiteral("Contents/Missing")));
 
     // Anything at the path counts as present, but only a regular file is read.

@@ -190,6 +190,43 @@ private Q_SLOTS:
         QCOMPARE(outcome.error->httpStatus(), 0);
     }
 
+    void oversizedBodiesAreRefused_data()
+    {
+        QTest::addColumn<qsizetype>("bodySize");
+        QTest::addColumn<bool>("announceLength");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("at the limit") << qsizetype(4096) << true << false;
+        QTest::newRow("over, announced") << qsizetype(4097) << true << true;
+        QTest::newRow("at the limit, unannounced") << qsizetype(4096) << false << false;
+        QTest::newRow("far over, unannounced") << qsizetype(1 << 20) << false << true;
+    }
+
+    void oversizedBodiesAreRefused()
+    {
+        QFETCH(qsizetype, bodySize);
+        QFETCH(bool, announceLength);
+        QFETCH(bool, refused);
+
+        TestHttpServer::Reply reply{200, {}, QByteArray(bodySize, 'x')};
+        reply.announceLength = announceLength;
+        m_server->setReply("/big", reply);
+        HttpOptions options;
+        options.maxBodyBytes = 4096;
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/big")), options));
+        QCOMPARE(bool(outcome.error), refused);
+        if (refused)
+            QCOMPARE(outcome.error->code(), QStringLiteral("network.tooLarge"));
+        else
+            QCOMPARE(outcome.response->body.size(), bodySize);
+
+        // A transport that cannot stop early is held to the same limit.
+        FakeHttpClient fake;
+        fake.handler = [&](const HttpRequest &) { return HttpResponse{200, {}, QByteArray(bodySize, 'x')}; };
+        const Outcome faked = run(fake.get(QUrl(QStringLiteral("https://feeds.example.org/a.xml")), options));
+        QCOMPARE(bool(faked.error), refused);
+    }
+
     void cancellationEndsTheRequest()
     {
         m_server->setReply("/slow", {200, {}, {}, true});

@@ -234,6 +234,12 @@ void TestInfoDictionary::unreadableBytes_data()
     QTest::newRow("root is a string")
         << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>");
     QTest::newRow("xml nested far beyond any real Info.plist") << nestedArrays(300000);
+    QTest::newRow("xml nested just beyond the limit") << nestedArrays(129);
+    // A comment takes the document off the quick path; the full reader must still see the depth.
+    QTest::newRow("xml nested far beyond the limit behind a comment")
+        << nestedArrays(300000).replace("<dict>", "<!-- <dict> --><dict>");
+    QTest::newRow("xml with a tag inside a tag") << nestedArrays(2).replace("<array>", "<array <array>");
+    QTest::newRow("xml with a stray end tag") << nestedArrays(2).replace("</dict>", "</array></dict>");
     QTest::newRow("binary nested far beyond any real Info.plist") << nestedBinaryArrays(100000);
     QTest::newRow("binary nested just beyond the limit") << nestedBinaryArrays(128);
     QTest::newRow("binary containers shared between levels") << sharedContainers(20);
@@ -268,6 +274,15 @@ void TestInfoDictionary::acceptsSharedValuesAndModerateNesting_data()
     QTest::newRow("binary string referenced twice")
         << binaryUnderKey({arrayObject({3, 3}), asciiObject("same")});
     QTest::newRow("xml nested 100 deep") << nestedArrays(100);
+    QTest::newRow("xml nested 100 deep with a comment")
+        << nestedArrays(100).replace("<dict>", "<!-- <dict> --><dict>");
+    QTest::newRow("xml nested 100 deep without declaration")
+        << nestedArrays(100).mid(nestedArrays(100).indexOf("<plist"));
+    QTest::newRow("xml with the standard document type and attributes holding '>'")
+        << nestedArrays(3).replace("<plist version=\"1.0\">",
+                                   "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                   "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                   "<plist version=\"1>0\">");
     QTest::newRow("binary nested 100 deep") << nestedBinaryArrays(100);
 }
 

@@ -76,7 +76,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
         return;
 
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + " Canned\r\n";
-    bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.announceLength)
+        bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     bytes += "Connection: close\r\n";
     for (const auto &[name, value] : reply.headers)
         bytes += name + ": " + value + "\r\n";

@@ -38,6 +38,8 @@ public:
         bool hang = false;
         // Announce the whole body but send only this many bytes of it, then close.
         qsizetype truncateAfter = -1;
+        // Without a Content-Length the body ends when the connection closes.
+        bool announceLength = true;
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);

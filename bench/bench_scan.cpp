@@ -1,0 +1,174 @@
+// A scan of 1,000 generated bundles (half with XML, half with binary Info.plist; fat and thin
+// executables), against bare reads of the same Info.plist files and of the first 4 KB of each
+// executable, measured in the same run.
+
+#include "BundleBuilder.h"
+#include "MachOBuilder.h"
+#include "MedianReporter.h"
+
+#include "Inventory/InstalledAppScanner.h"
+#include "Logging/RotatingLogFile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <optional>
+
+using namespace Quillmarten;
+
+namespace {
+
+constexpr int bundleCount = 1000;
+
+// Keys and shapes of an ordinary application's Info.plist, a few kilobytes each.
+QVariantMap infoFor(int i, const QString &executable)
+{
+    QVariantMap documentType{
+        {QStringLiteral("CFBundleTypeName"), QStringLiteral("Document %1").arg(i)},
+        {QStringLiteral("CFBundleTypeRole"), QStringLiteral("Editor")},
+        {QStringLiteral("LSItemContentTypes"),
+         QVariantList{QStringLiteral("public.plain-text"), QStringLiteral("com.example.doc%1").arg(i)}},
+        {QStringLiteral("LSHandlerRank"), QStringLiteral("Alternate")},
+    };
+    return {
+        {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
+        {QStringLiteral("CFBundleDisplayName"), QStringLiteral("Application %1").arg(i)},
+        {QStringLiteral("CFBundleName"), QStringLiteral("App%1").arg(i)},
+        {QStringLiteral("CFBundleExecutable"), executable},
+        {QStringLiteral("CFBundleIconFile"), QStringLiteral("AppIcon")},
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.app%1").arg(i)},
+        {QStringLiteral("CFBundleInfoDictionaryVersion"), QStringLiteral("6.0")},
+        {QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")},
+        {QStringLiteral("CFBundleShortVersionString"),
+         QStringLiteral("%1.%2.%3").arg(i % 7).arg(i % 13).arg(i)},
+        {QStringLiteral("CFBundleVersion"), QString::number(1000 + i)},
+        {QStringLiteral("CFBundleSupportedPlatforms"), QVariantList{QStringLiteral("MacOSX")}},
+        {QStringLiteral("CFBundleDocumentTypes"), QVariantList{documentType, documentType}},
+        {QStringLiteral("LSMinimumSystemVersion"), QStringLiteral("11.0")},
+        {QStringLiteral("LSApplicationCategoryType"), QStringLiteral("public.app-category.productivity")},
+        {QStringLiteral("NSHumanReadableCopyright"),
+         QStringLiteral("Copyright © 2024 Example. All rights reserved.")},
+        {QStringLiteral("NSMainNibFile"), QStringLiteral("MainMenu")},
+        {QStringLiteral("NSPrincipalClass"), QStringLiteral("NSApplication")},
+        {QStringLiteral("NSHighResolutionCapable"), true},
+        {QStringLiteral("NSSupportsAutomaticGraphicsSwitching"), true},
+        {QStringLiteral("SUFeedURL"), QStringLiteral("https://updates.example.com/app%1/appcast.xml").arg(i)},
+        {QStringLiteral("SUPublicEDKey"), QStringLiteral("m0q9PXEXAMPLEKEYm0q9PXEXAMPLEKEYm0q9PXEXAMPLE=")},
+        {QStringLiteral("NSAppTransportSecurity"),
+         QVariantMap{{QStringLiteral("NSAllowsArbitraryLoads"), false}}},
+        {QStringLiteral("DTSDKName"), QStringLiteral("macosx14.2")},
+        {QStringLiteral("DTXcode"), QStringLiteral("1520")},
+        {QStringLiteral("BuildMachineOSBuild"), QStringLiteral("23C71")},
+    };
+}
+
+MachOBuilder image(quint32 cpuType)
+{
+    MachOBuilder builder(cpuType);
+    for (const char *name : {"/usr/lib/libSystem.B.dylib", "/usr/lib/libobjc.A.dylib",
+                             "/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit",
+                             "/System/Library/Frameworks/Foundation.framework/Versions/C/Foundation"})
+        builder.dylib(QString::fromLatin1(name));
+    builder.loadCommand(0x19, QByteArray(64, 's'));
+    return builder;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString folder;
+    QStringList infoPlists;
+    QStringList executables;
+};
+
+// Built on first use and removed when the program ends.
+const Fixture &fixture()
+{
+    static Fixture f;
+    if (!f.folder.isEmpty())
+        return f;
+    f.folder = f.dir.filePath(QStringLiteral("Applications"));
+    const QByteArray fat = MachOBuilder::fat({image(CpuType::arm64), image(CpuType::x86_64)});
+    const QByteArray thin = image(CpuType::arm64).build() + QByteArray(64 * 1024, '\0');
+    for (int i = 0; i < bundleCount; ++i) {
+        const QString executable = QStringLiteral("App%1").arg(i);
+        BundleBuilder builder(QStringLiteral("App %1.app").arg(i));
+        const QVariantMap info = infoFor(i, executable);
+        for (auto it = info.cbegin(); it != info.cend(); ++it)
+            builder.info(it.key(), it.value());
+        builder.plistFormat(i % 2 == 0 ? BundleBuilder::PlistFormat::Xml
+                                       : BundleBuilder::PlistFormat::Binary);
+        builder.executable(executable, i % 3 == 0 ? thin : fat);
+        const QString path = builder.build(f.folder);
+        f.infoPlists.append(path + QStringLiteral("/Contents/Info.plist"));
+        f.executables.append(path + QStringLiteral("/Contents/MacOS/") + executable);
+    }
+    return f;
+}
+
+// The whole file, or its first `limit` bytes.
+qint64 readFile(const QString &path, std::optional<qint64> limit = std::nullopt)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return (limit ? file.read(*limit) : file.readAll()).size();
+}
+
+void baseline(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        for (int i = 0; i < bundleCount; ++i) {
+            bytes += readFile(f.infoPlists.at(i));
+            bytes += readFile(f.executables.at(i), 4096);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void program(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const AppLogger logger(LogCategory::scanner,
+                           std::make_shared<RotatingLogFile>(f.dir.filePath(QStringLiteral("logs"))));
+    const QList<QUrl> folders{QUrl::fromLocalFile(f.folder)};
+    for (auto _ : state) {
+        const QList<InstalledApp> apps = scanInstalledApps(folders, logger);
+        if (apps.size() != bundleCount)
+            state.SkipWithError("the scan missed bundles");
+        benchmark::DoNotOptimize(apps.constData());
+    }
+}
+
+BENCHMARK(baseline)
+    ->Name("bare reads")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(program)
+    ->Name("scan")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    // One log line per scan would otherwise go to the console on every iteration.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillmarten.*.info=false"));
+    std::printf("bundles: %d in %s\n", bundleCount, qPrintable(fixture().folder));
+    MedianReporter reporter;
+    runInterleaved(argc, argv, reporter);
+    reporter.printRatio("scan", "bare reads", "scan", 3.0);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "Backend/AnalyticsStore.h"
+
+#include "Platform/UserDefaults.h"
+
+#include <QStringList>
+#include <QUuid>
+
+namespace Quillmarten {
+
+namespace {
+
+const QString installIDKey = QStringLiteral("analytics.installID");
+const QString firstLaunchRecordedKey = QStringLiteral("analytics.firstLaunchRecorded");
+const QString reportedOSKeysKey = QStringLiteral("analytics.reportedOSKeys");
+const QString reportedAppVersionsKey = QStringLiteral("analytics.reportedAppVersions");
+
+} // namespace
+
+AnalyticsStore::~AnalyticsStore() = default;
+
+UserDefaultsAnalyticsStore::UserDefaultsAnalyticsStore(UserDefaults &defaults)
+    : m_defaults(defaults)
+{}
+
+QString UserDefaultsAnalyticsStore::installID()
+{
+    if (const std::optional<QString> stored = m_defaults.stringValue(installIDKey))
+        return *stored;
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    m_defaults.setValue(installIDKey, made);
+    return made;
+}
+
+bool UserDefaultsAnalyticsStore::firstLaunchRecorded() const
+{
+    return m_defaults.boolValue(firstLaunchRecordedKey).value_or(false);
+}
+
+void UserDefaultsAnalyticsStore::setFirstLaunchRecorded(bool recorded)
+{
+    m_defaults.setValue(firstLaunchRecordedKey, recorded);
+}
+
+QSet<QString> UserDefaultsAnalyticsStore::reportedOSKeys() const
+{
+    return stringSet(reportedOSKeysKey);
+}
+
+void UserDefaultsAnalyticsStore::setReportedOSKeys(const QSet<QString> &keys)
+{
+    setStringSet(reportedOSKeysKey, keys);
+}
+
+QSet<QString> UserDefaultsAnalyticsStore::reportedAppVersions() const
+{
+    return stringSet(reportedAppVersionsKey);
+}
+
+void UserDefaultsAnalyticsStore::setReportedAppVersions(const QSet<QString> &versions)
+{
+    setStringSet(reportedAppVersionsKey, versions);
+}
+
+QSet<QString> UserDefaultsAnalyticsStore::stringSet(const QString &key) const
+{
+    const QStringList list = m_defaults.stringListValue(key).value_or(QStringList());
+    return QSet<QString>(list.begin(), list.end());
+}
+
+void UserDefaultsAnalyticsStore::setStringSet(const QString &key, const QSet<QString> &values)
+{
+    m_defaults.setValue(key, QStringList(values.begin(), values.end()));
+}
+
+} // namespace Quillmarten

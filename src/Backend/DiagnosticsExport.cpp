@@ -1,0 +1,184 @@
+#include "Backend/DiagnosticsExport.h"
+
+#include "Backend/DeviceSnapshot.h"
+#include "Logging/RotatingLogFile.h"
+#include "Models/ProgramFacts.h"
+#include "Models/UTCDateFormatter.h"
+#include "Platform/BackendConfig.h"
+#include "Platform/Clock.h"
+#include "Platform/MailComposer.h"
+#include "Platform/SaveDialog.h"
+#include "Platform/StandardFolders.h"
+#include "Platform/SystemFacts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace Quillmarten {
+
+namespace {
+
+constexpr qint64 reportsInExport = 3;
+constexpr qint64 charactersPerReport = 200'000;
+constexpr int nameAttempts = 16;
+constexpr qsizetype shortestSecret = 8;
+
+bool nameIsTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The temporary folder is shared with other users: the file is created new (never opened through
+// a name someone else made, a link included) and readable by its owner only. A name already in
+// use gets a random suffix that nobody can claim in advance.
+std::optional<QString> writePrivateFile(const QString &folder, const QString &fileName,
+                                        const QByteArray &bytes)
+{
+    const QString base = QFileInfo(fileName).completeBaseName();
+    const QString suffix = QFileInfo(fileName).suffix();
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        const QString name =
+            attempt == 0
+                ? fileName
+                : base + u'-' + QString::number(QRandomGenerator::system()->generate(), 16) + u'.' + suffix;
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            if (nameIsTaken(path))
+                continue;
+            return std::nullopt;
+        }
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError) {
+            // Nobody should find half a report.
+            file.remove();
+            return std::nullopt;
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+DiagnosticsFacts DiagnosticsFacts::current(const SystemFacts &facts)
+{
+    return {appShortVersion(), osVersionString(facts), hardwareModel(facts), deviceArchitecture(facts)};
+}
+
+QString diagnosticsReport(const DiagnosticsFacts &facts, const QDateTime &generated,
+                          const QList<CrashReport> &crashReports, const QString &log)
+{
+    QString text = u"Quillmarten diagnostics\nGenerated: " + internetDateTimeString(generated) +
+                   u"\nApp version: " + facts.appVersion + u"\nmacOS: " + facts.osVersion + u"\nModel: " +
+                   facts.model + u"\nArchitecture: " + facts.architecture + u"\n\n## Recent crash reports (" +
+                   QString::number(crashReports.size()) + u")\n";
+    for (const CrashReport &report : crashReports)
+        text += u"\n----- " + report.name + u" -----\n" + report.contents + u'\n';
+    if (crashReports.isEmpty())
+        text += u"None.\n";
+    text += u"\n## Log\n";
+    text += log.isEmpty() ? QStringLiteral("(empty)\n") : log;
+    return text;
+}
+
+QString diagnosticsTimestamp(const QDateTime &moment, const QTimeZone &zone, const QLocale &locale)
+{
+    return locale.toString(moment.toTimeZone(zone), u"yyyy-MM-dd-HHmmss");
+}
+
+QString diagnosticsFileName(const QString &timestamp)
+{
+    return u"Quillmarten-Diagnostics-" + timestamp + u".txt";
+}
+
+QString diagnosticsMailSubject(const QString &appVersion)
+{
+    return u"Quillmarten diagnostics (v" + appVersion + u')';
+}
+
+QStringList diagnosticsSecrets(const BackendConfig &config)
+{
+    const BackendConfig::UploadPolicy &upload = config.uploadPolicy;
+    return {config.apiKey, upload.policy, upload.xAmzCredential, upload.xAmzSignature};
+}
+
+QString redactSecrets(QString text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets) {
+        if (secret.size() >= shortestSecret)
+            text.replace(secret, QStringLiteral("[redacted]"));
+    }
+    return text;
+}
+
+DiagnosticsExporter::Dependencies DiagnosticsExporter::live(const BackendConfig &config,
+                                                            std::shared_ptr<SaveDialog> saveDialog)
+{
+    Dependencies dependencies;
+    dependencies.facts = &SystemFacts::live();
+    dependencies.clock = Clock::system();
+    dependencies.log = RotatingLogFile::shared();
+    dependencies.crashReports = {CrashReportReader::defaultDirectory(), reportsInExport, charactersPerReport};
+    dependencies.temporaryFolder = StandardFolders::temporary();
+    dependencies.supportEmail = config.supportEmail;
+    dependencies.secrets = diagnosticsSecrets(config);
+    dependencies.mail = std::make_shared<XdgEmailComposer>();
+    dependencies.saveDialog = std::move(saveDialog);
+    return dependencies;
+}
+
+DiagnosticsExporter::DiagnosticsExporter(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
+    , m_logger(LogCategory::diagnostics, m_dependencies.log, m_dependencies.clock)
+{}
+
+void DiagnosticsExporter::exportDiagnostics()
+{
+    const DiagnosticsFacts facts = DiagnosticsFacts::current(*m_dependencies.facts);
+    const QDateTime generated = m_dependencies.clock->now();
+    const QString log = m_dependencies.log ? m_dependencies.log->readAll() : QString();
+    const QList<CrashReport> crashReports = m_dependencies.crashReports.recentReports();
+    const QString text =
+        redactSecrets(diagnosticsReport(facts, generated, crashReports, log), m_dependencies.secrets);
+
+    const QString fileName = diagnosticsFileName(diagnosticsTimestamp(m_dependencies.clock->now()));
+    const QByteArray bytes = text.toUtf8();
+    const std::optional<QString> path = writePrivateFile(m_dependencies.temporaryFolder, fileName, bytes);
+    if (!path) {
+        m_logger.error(QStringLiteral("failed to write diagnostics temp file"));
+        return;
+    }
+
+    MailComposer *mail = m_dependencies.mail.get();
+    if (mail && mail->canCompose(*path) &&
+        mail->compose({m_dependencies.supportEmail}, diagnosticsMailSubject(appShortVersion()), *path))
+        return;
+    saveDiagnostics(bytes, fileName);
+}
+
+void DiagnosticsExporter::saveDiagnostics(const QByteArray &data, const QString &suggestedName)
+{
+    if (!m_dependencies.saveDialog)
+        return;
+    const std::optional<QString> chosen = m_dependencies.saveDialog->chooseSaveLocation(suggestedName);
+    if (!chosen || chosen->isEmpty())
+        return;
+    QSaveFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+} // namespace Quillmarten

@@ -1,0 +1,80 @@
+#include "Inventory/SourceDirectoryStore.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace Quillmarten {
+
+QString SourceDirectoryStore::settingsKey()
+{
+    return QStringLiteral("sourceDirectories");
+}
+
+SourceDirectoryStore::SourceDirectoryStore(UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+    // A list holding anything but texts is not trusted in part: the whole value gives way.
+    const std::optional<QStringList> stored = m_defaults.stringListValue(settingsKey());
+    if (!stored) {
+        seed();
+        return;
+    }
+    m_directories.reserve(stored->size());
+    for (const QString &path : *stored)
+        m_directories.append(QUrl::fromLocalFile(path));
+}
+
+void SourceDirectoryStore::seed()
+{
+    m_directories = {
+        QUrl::fromLocalFile(QStringLiteral("/Applications")),
+        QUrl::fromLocalFile(QStringLiteral("/System/Applications")),
+        QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Applications")),
+    };
+    save();
+}
+
+void SourceDirectoryStore::add(const QList<QUrl> &folders)
+{
+    QSet<QString> present;
+    for (const QUrl &folder : std::as_const(m_directories))
+        present.insert(standardizedPath(folder));
+
+    for (const QUrl &folder : folders) {
+        if (m_directories.size() >= maxDirectories)
+            break;
+        const QString path = standardizedPath(folder);
+        if (present.contains(path))
+            continue;
+        present.insert(path);
+        m_directories.append(QUrl::fromLocalFile(path));
+        Q_EMIT directoriesChanged(m_directories);
+    }
+    save();
+}
+
+void SourceDirectoryStore::remove(const QUrl &folder)
+{
+    const QString path = standardizedPath(folder);
+    m_directories.removeIf([&](const QUrl &stored) { return standardizedPath(stored) == path; });
+    Q_EMIT directoriesChanged(m_directories);
+    save();
+}
+
+void SourceDirectoryStore::save()
+{
+    QStringList paths;
+    paths.reserve(m_directories.size());
+    for (const QUrl &folder : std::as_const(m_directories))
+        paths.append(standardizedPath(folder));
+    m_defaults.setValue(settingsKey(), paths);
+}
+
+QString SourceDirectoryStore::standardizedPath(const QUrl &folder)
+{
+    const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.path(QUrl::FullyDecoded);
+    return QDir::cleanPath(path);
+}
+
+} // namespace Quillmarten

@@ -1,0 +1,7 @@
+#include "Platform/SaveDialog.h"
+
+namespace Quillmarten {
+
+SaveDialog::~SaveDialog() = default;
+
+} // namespace Quillmarten

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// The version facts of one release in an appcast feed; everything else about the release
+// (title, notes, download, signature) is not read.
+struct AppcastItem
+{
+    std::optional<QString> version;            // the machine-readable build version
+    std::optional<QString> shortVersionString; // the version shown to users
+    std::optional<QString> channel;            // a release channel other than the default one
+    std::optional<QString> minimumSystemVersion;
+    std::optional<QString> maximumSystemVersion;
+    std::optional<QString> hardwareRequirements; // e.g. "arm64" or "arm64,x86_64"
+
+    bool operator==(const AppcastItem &) const = default;
+};
+
+// The newest item this machine can run, the earliest in the feed among equals. Items on a named
+// channel, without a version, outside the system range or for other processors are passed
+// over. Without a running macOS version (`osVersion` absent) the system range excludes nothing.
+std::optional<AppcastItem> latestApplicableItem(const QList<AppcastItem> &items,
+                                                const std::optional<QString> &osVersion,
+                                                const QString &architecture);
+
+} // namespace Quillmarten

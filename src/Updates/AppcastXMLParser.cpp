@@ -1,0 +1,107 @@
+#include "Updates/AppcastXMLParser.h"
+
+#include <QXmlStreamReader>
+
+namespace Quillmarten {
+
+namespace {
+
+const QString itemElement = QStringLiteral("item");
+const QString deltasElement = QStringLiteral("sparkle:deltas");
+const QString enclosureElement = QStringLiteral("enclosure");
+const QString versionName = QStringLiteral("sparkle:version");
+const QString shortVersionName = QStringLiteral("sparkle:shortVersionString");
+const QString channelElement = QStringLiteral("sparkle:channel");
+const QString minimumSystemElement = QStringLiteral("sparkle:minimumSystemVersion");
+const QString maximumSystemElement = QStringLiteral("sparkle:maximumSystemVersion");
+const QString hardwareElement = QStringLiteral("sparkle:hardwareRequirements");
+
+std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const QString &qualifiedName)
+{
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.qualifiedName() == qualifiedName)
+            return attribute.value().toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<AppcastItem> AppcastXMLParser::parse(const QByteArray &data)
+{
+    AppcastXMLParser parser;
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            parser.startElement(reader.qualifiedName(), reader.attributes());
+            break;
+        case QXmlStreamReader::EndElement:
+            parser.endElement(reader.qualifiedName());
+            break;
+        case QXmlStreamReader::Characters:
+            // A value given only as a CDATA section counts as empty.
+            if (!reader.isCDATA())
+                parser.characters(reader.text());
+            break;
+        default:
+            // Unresolved entity references, comments, processing instructions, DTDs.
+            break;
+        }
+    }
+    return parser.items();
+}
+
+void AppcastXMLParser::startElement(QStringView name, const QXmlStreamAttributes &attributes)
+{
+    m_text.clear();
+    if (name == itemElement) {
+        // An item that was still open is dropped.
+        m_current = AppcastItem();
+    } else if (name == deltasElement) {
+        ++m_deltaDepth;
+    } else if (name == enclosureElement && m_current && m_deltaDepth == 0) {
+        // Taken exactly as they stand: an empty attribute is stored too.
+        if (std::optional<QString> version = attribute(attributes, versionName))
+            m_current->version = std::move(version);
+        if (std::optional<QString> shortVersion = attribute(attributes, shortVersionName))
+            m_current->shortVersionString = std::move(shortVersion);
+    }
+}
+
+void AppcastXMLParser::characters(QStringView text)
+{
+    m_text += text;
+}
+
+void AppcastXMLParser::endElement(QStringView name)
+{
+    const QString value = m_text.trimmed();
+    if (name == itemElement) {
+        if (m_current)
+            m_items.append(*std::exchange(m_current, std::nullopt));
+        return;
+    }
+    if (name == deltasElement) {
+        m_deltaDepth = qMax(0, m_deltaDepth - 1);
+        return;
+    }
+    if (!m_current || value.isEmpty())
+        return;
+    // Versions inside the delta updates describe patches, not releases.
+    if (name == versionName && m_deltaDepth == 0)
+        m_current->version = value;
+    else if (name == shortVersionName && m_deltaDepth == 0)
+        m_current->shortVersionString = value;
+    else if (name == channelElement)
+        m_current->channel = value;
+    else if (name == minimumSystemElement)
+        m_current->minimumSystemVersion = value;
+    else if (name == maximumSystemElement)
+        m_current->maximumSystemVersion = value;
+    else if (name == hardwareElement)
+        m_current->hardwareRequirements = value;
+}
+
+} // namespace Quillmarten

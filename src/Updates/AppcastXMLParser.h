@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Updates/AppcastItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QXmlStreamAttributes>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// Reads the version facts of an appcast feed in one streaming pass. Names are compared as
+// written, prefix included ("sparkle:version"); namespaces are not resolved.
+class AppcastXMLParser
+{
+public:
+    // The items finished before the end of the document or before its first error: malformed
+    // XML (an undeclared entity such as "&nbsp;" too) gives a partial list and no failure, and
+    // bytes that are not XML give none. Nothing outside the bytes is ever loaded.
+    static QList<AppcastItem> parse(const QByteArray &data);
+
+    // One event each of the stream; public so that the event rules can be driven directly.
+    void startElement(QStringView name, const QXmlStreamAttributes &attributes);
+    void characters(QStringView text);
+    void endElement(QStringView name);
+
+    const QList<AppcastItem> &items() const { return m_items; }
+
+private:
+    QList<AppcastItem> m_items;
+    std::optional<AppcastItem> m_current;
+    // Character data since the most recent start tag of any element.
+    QString m_text;
+    int m_deltaDepth = 0;
+};
+
+} // namespace Quillmarten

@@ -1,0 +1,7 @@
+#include "Updates/ITunesLookupClient.h"
+
+namespace Quillmarten {
+
+ITunesLookupClient::~ITunesLookupClient() = default;
+
+} // namespace Quillmarten

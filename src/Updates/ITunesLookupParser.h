@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Updates/ITunesLookupResult.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// Reads the App Store lookup's JSON answer.
+class ITunesLookupParser
+{
+public:
+    ITunesLookupParser() = delete;
+
+    // The first "mac-software" result, or none when there is none or it carries no version.
+    // Throws JsonDecodingError when the body is not JSON, has no "results" list, or holds a
+    // value of the wrong type under "kind", "version" or "trackViewUrl" in any result.
+    static std::optional<ITunesLookupResult> parse(const QByteArray &body);
+};
+
+} // namespace Quillmarten

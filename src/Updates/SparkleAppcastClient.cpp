@@ -1,0 +1,7 @@
+#include "Updates/SparkleAppcastClient.h"
+
+namespace Quillmarten {
+
+SparkleAppcastClient::~SparkleAppcastClient() = default;
+
+} // namespace Quillmarten

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Logging/AppLogger.h"
+#include "Models/InstalledApp.h"
+#include "Models/UpdateInfo.h"
+#include "Models/UpdateSource.h"
+#include "Platform/CancellationToken.h"
+#include "Platform/Clock.h"
+#include "Platform/Sleeper.h"
+#include "Updates/ITunesLookupClient.h"
+#include "Updates/SparkleAppcastClient.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Quillmarten {
+
+class SystemFacts;
+class UserDefaults;
+
+// Update results keyed by bundle path (bundlePathText() of InstalledApp::path).
+using UpdateInfoMap = QHash<QString, UpdateInfo>;
+
+// Finds the version each installed application's publisher offers now, through its appcast feed
+// or the App Store lookup, and keeps the results in memory (updateByPath, which the rows show)
+// and in the cache file. A result younger than a day is served from the cache without a request
+// while the installed version is unchanged. Lives on the main thread.
+class UpdateCheckService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Quillmarten::UpdateInfoMap updateByPath READ updateByPath NOTIFY updateByPathChanged)
+
+public:
+    // Everything a check needs from outside; a check works on its own copy.
+    struct Dependencies
+    {
+        std::shared_ptr<SparkleAppcastClient> appcastClient;
+        std::shared_ptr<ITunesLookupClient> lookupClient;
+        std::function<std::optional<UpdateSource>(const QUrl &bundleURL)> updateSource;
+        // The bundle's CFBundleVersion, when it is a text.
+        std::function<std::optional<QString>(const QUrl &bundleURL)> installedBuild;
+        // The running macOS version ("14.6.1"); none on other systems, where the minimum and
+        // maximum system versions of feed items then rule nothing out.
+        std::optional<QString> currentOSVersion;
+        // As feeds name processors in their hardware requirements: "arm64", "x86_64".
+        QString currentArchitecture;
+        std::shared_ptr<const Clock> clock;
+        // The pause between two App Store lookups, waited through `sleeper`.
+        std::chrono::milliseconds lookupSpacing{6000};
+        std::shared_ptr<Sleeper> sleeper;
+        // Asked at the start of every check; false makes the check do nothing at all.
+        std::function<bool()> isEnabled;
+        AppLogger logger = AppLogger::inventory();
+
+        // The production values, made once per process on first use (on the main thread).
+        static const Dependencies &live();
+
+        // The rules behind the live values.
+        static std::optional<QString> runningMacOSVersion(const SystemFacts &facts);
+        // The kernel's name for the processor in the feeds' spelling ("aarch64" is "arm64").
+        static QString appcastArchitecture(const SystemFacts &facts);
+        static std::optional<QString> bundleBuild(const QUrl &bundleURL);
+        // "checkAppUpdates": a stored Boolean decides; no value or another kind means on.
+        static bool updatesEnabled(const UserDefaults &defaults);
+    };
+
+    static constexpr std::chrono::seconds freshFor{86400};
+    static constexpr int maxConcurrentFeeds = 4;
+
+    // Loads the cache from `cacheURL`; a file that is missing or does not decode as a whole is an
+    // empty cache. Nothing is published here.
+    UpdateCheckService(QUrl cacheURL, Dependencies dependencies, QObject *parent = nullptr);
+
+    // "updates.json" in the program's caches folder, which this creates (a failure is ignored:
+    // later saves then fail silently).
+    static QUrl defaultCacheURL();
+
+    const UpdateInfoMap &updateByPath() const { return m_updateByPath; }
+    const QUrl &cacheURL() const { return m_cacheURL; }
+
+    // One check over `apps`. Never fails. A cancelled check still hands every remaining feed to
+    // a download (which fails at once), makes the App Store lookup whose pause the cancellation
+    // cut short, and then stops before the next lookup; it always saves the cache and logs its
+    // end. A restarted check does not wait for the cancelled one.
+    QCoro::Task<void> refresh(QList<InstalledApp> apps, CancellationToken cancellation = CancellationToken());
+
+    // One feed or one lookup, building the result from what it found; none when it found
+    // nothing usable or failed (failures are logged at debug level).
+    static QCoro::Task<std::optional<UpdateInfo>>
+    checkFeed(InstalledApp app, QUrl feedURL, Dependencies dependencies, CancellationToken cancellation);
+    static QCoro::Task<std::optional<UpdateInfo>> checkAppStore(InstalledApp app, Dependencies dependencies,
+                                                                CancellationToken cancellation);
+
+Q_SIGNALS:
+    // After every single change of updateByPath, with the whole new map.
+    void updateByPathChanged(const Quillmarten::UpdateInfoMap &updateByPath);
+
+private:
+    struct FeedTarget
+    {
+        InstalledApp app;
+        QUrl feedURL;
+    };
+    struct Targets
+    {
+        QList<FeedTarget> feeds;
+        QList<InstalledApp> appStore;
+    };
+
+    void loadCache();
+    void saveCache() const;
+    void prune(const QList<InstalledApp> &apps);
+    Targets partition(const QList<InstalledApp> &apps, const QDateTime &now,
+                      const Dependencies &dependencies);
+    QCoro::Task<void> checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
+                                        CancellationToken cancellation);
+    QCoro::Task<void> lookUpAppStore(QList<InstalledApp> targets, Dependencies dependencies,
+                                     CancellationToken cancellation);
+    void apply(const QString &bundlePath, const std::optional<UpdateInfo> &info);
+
+    UpdateInfoMap m_updateByPath;
+    QUrl m_cacheURL;
+    Dependencies m_dependencies;
+    UpdateInfoMap m_cache;
+};
+
+} // namespace Quillmarten

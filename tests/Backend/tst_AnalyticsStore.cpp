@@ -1,0 +1,160 @@
+#include "Backend/AnalyticsStore.h"
+#include "Backend/DeviceSnapshot.h"
+
+#include "FakeSystemFacts.h"
+#include "Platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+class AnalyticsStoreTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationVersion(u"2.1.0"_s); }
+
+    void installIDIsMadeOnceAndKept()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.json"_s);
+        QString made;
+        {
+            UserDefaults defaults(file);
+            UserDefaultsAnalyticsStore store(defaults);
+            made = store.installID();
+            static const QRegularExpression uuid(
+                u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s);
+            QVERIFY2(uuid.match(made).hasMatch(), qPrintable(made));
+            QCOMPARE(defaults.stringValue(u"analytics.installID"_s), made);
+            QCOMPARE(store.installID(), made);
+        }
+        UserDefaults reopened(file);
+        QCOMPARE(UserDefaultsAnalyticsStore(reopened).installID(), made);
+    }
+
+    void storedInstallIDIsReturnedAsItIs()
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(u"settings.json"_s));
+        defaults.setValue(u"analytics.installID"_s, u"not-a-uuid"_s);
+        QCOMPARE(UserDefaultsAnalyticsStore(defaults).installID(), u"not-a-uuid"_s);
+    }
+
+    void firstLaunchFlag_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("expected");
+
+        QTest::newRow("absent") << QVariant() << false;
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("false") << QVariant(false) << false;
+        QTest::newRow("a text is not a flag") << QVariant(u"true"_s) << false;
+    }
+
+    void firstLaunchFlag()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, expected);
+
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(u"settings.json"_s));
+        if (stored.isValid())
+            defaults.setValue(u"analytics.firstLaunchRecorded"_s, stored);
+        UserDefaultsAnalyticsStore store(defaults);
+        QCOMPARE(store.firstLaunchRecorded(), expected);
+
+        store.setFirstLaunchRecorded(true);
+        QCOMPARE(defaults.boolValue(u"analytics.firstLaunchRecorded"_s), std::optional<bool>(true));
+    }
+
+    void countedSets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QSet<QString>>("expected");
+
+        for (const QString &key : {u"analytics.reportedOSKeys"_s, u"analytics.reportedAppVersions"_s}) {
+            const QByteArray name = key.toUtf8();
+            QTest::addRow("%s: absent", name.constData()) << key << QVariant() << QSet<QString>();
+            QTest::addRow("%s: texts", name.constData())
+                << key << QVariant(QVariantList{u"macos14"_s, u"macos15"_s, u"macos14"_s})
+                << QSet<QString>{u"macos14"_s, u"macos15"_s};
+            QTest::addRow("%s: a number among the texts", name.constData())
+                << key << QVariant(QVariantList{u"macos14"_s, 15}) << QSet<QString>();
+            QTest::addRow("%s: a single text", name.constData())
+                << key << QVariant(u"macos14"_s) << QSet<QString>();
+        }
+    }
+
+    void countedSets()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QSet<QString>, expected);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.json"_s);
+        const bool versions = key.endsWith(u"AppVersions");
+        {
+            UserDefaults defaults(file);
+            if (stored.isValid())
+                defaults.setValue(key, stored);
+            UserDefaultsAnalyticsStore store(defaults);
+            QCOMPARE(versions ? store.reportedAppVersions() : store.reportedOSKeys(), expected);
+
+            QSet<QString> grown = expected;
+            grown.insert(u"2.1.0"_s);
+            if (versions)
+                store.setReportedAppVersions(grown);
+            else
+                store.setReportedOSKeys(grown);
+        }
+        UserDefaults reopened(file);
+        UserDefaultsAnalyticsStore store(reopened);
+        QSet<QString> grown = expected;
+        grown.insert(u"2.1.0"_s);
+        QCOMPARE(versions ? store.reportedAppVersions() : store.reportedOSKeys(), grown);
+        QCOMPARE(versions ? store.reportedOSKeys() : store.reportedAppVersions(), QSet<QString>());
+    }
+
+    void deviceSnapshot_data()
+    {
+        QTest::addColumn<std::optional<int>>("major");
+        QTest::addColumn<bool>("arm64");
+        QTest::addColumn<DeviceSnapshot>("expected");
+
+        QTest::newRow("a release of the table on Arm")
+            << std::optional<int>(15) << true
+            << DeviceSnapshot{u"MacBookPro18,3"_s, u"macos15"_s, u"appleSilicon"_s, u"2.1.0"_s};
+        QTest::newRow("an old release on Intel")
+            << std::optional<int>(12) << false
+            << DeviceSnapshot{u"MacBookPro18,3"_s, u"monterey"_s, u"intel"_s, u"2.1.0"_s};
+        QTest::newRow("a release the table lacks")
+            << std::optional<int>(99) << true
+            << DeviceSnapshot{u"MacBookPro18,3"_s, std::nullopt, u"appleSilicon"_s, u"2.1.0"_s};
+        QTest::newRow("not macOS at all")
+            << std::optional<int>() << false
+            << DeviceSnapshot{u"MacBookPro18,3"_s, std::nullopt, u"intel"_s, u"2.1.0"_s};
+    }
+
+    void deviceSnapshot()
+    {
+        QFETCH(std::optional<int>, major);
+        QFETCH(bool, arm64);
+        QFETCH(DeviceSnapshot, expected);
+
+        FakeSystemFacts facts;
+        facts.macOSMajor = major;
+        facts.arm64 = arm64;
+        QCOMPARE(DeviceSnapshot::current(facts), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(AnalyticsStoreTest)
+#include "tst_AnalyticsStore.moc"

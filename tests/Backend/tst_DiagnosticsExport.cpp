@@ -1,0 +1,408 @@
+#include "Backend/DiagnosticsExport.h"
+
+#include "FakeClock.h"
+#include "FakeMailComposer.h"
+#include "FakeSaveDialog.h"
+#include "FakeSystemFacts.h"
+#include "Logging/RotatingLogFile.h"
+#include "Platform/BackendConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime exportMoment(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC);
+const QString supportAddress = u"support@quillmarten.example"_s;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A complete set of stand-ins in one temporary folder: the log, the crash-report folder and the
+// shared temporary folder.
+struct Fixture
+{
+    QTemporaryDir root;
+    FakeSystemFacts facts;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(exportMoment);
+    std::shared_ptr<RotatingLogFile> log;
+    std::shared_ptr<FakeMailComposer> mail = std::make_shared<FakeMailComposer>();
+    std::shared_ptr<FakeSaveDialog> saveDialog = std::make_shared<FakeSaveDialog>();
+
+    Fixture()
+        : log(std::make_shared<RotatingLogFile>(root.filePath(u"logs"_s)))
+    {
+        QDir(root.path()).mkpath(u"crashes"_s);
+        QDir(root.path()).mkpath(u"tmp"_s);
+    }
+
+    QString crashFolder() const { return root.filePath(u"crashes"_s); }
+    QString temporaryFolder() const { return root.filePath(u"tmp"_s); }
+
+    DiagnosticsExporter::Dependencies dependencies() const
+    {
+        DiagnosticsExporter::Dependencies dependencies;
+        dependencies.facts = &facts;
+        dependencies.clock = clock;
+        dependencies.log = log;
+        dependencies.crashReports = {crashFolder(), 3, 200'000};
+        dependencies.temporaryFolder = temporaryFolder();
+        dependencies.supportEmail = supportAddress;
+        dependencies.mail = mail;
+        dependencies.saveDialog = saveDialog;
+        return dependencies;
+    }
+
+    QString expectedFileName() const { return diagnosticsFileName(diagnosticsTimestamp(exportMoment)); }
+    QStringList temporaryFiles() const
+    {
+        return QDir(temporaryFolder()).entryList(QDir::Files | QDir::System);
+    }
+};
+
+} // namespace
+
+class DiagnosticsExportTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationVersion(u"1.4"_s); }
+
+    void reportLayout_data()
+    {
+        QTest::addColumn<QList<CrashReport>>("crashReports");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("expected");
+
+        const QString head = u"Quillmarten diagnostics\n"
+                             "Generated: 2025-03-07T14:05:09Z\n"
+                             "App version: 1.4\n"
+                             "macOS: 14.6.1\n"
+                             "Model: MacBookPro18,3\n"
+                             "Architecture: appleSilicon\n"
+                             "\n"_s;
+        QTest::newRow("nothing to report") << QList<CrashReport>{} << QString()
+                                           << head + u"## Recent crash reports (0)\n"
+                                                     "None.\n"
+                                                     "\n"
+                                                     "## Log\n"
+                                                     "(empty)\n"_s;
+        QTest::newRow("two reports and a log")
+            << QList<CrashReport>{{u"Quillmarten-b.ips"_s, u"second\nlines"_s},
+                                  {u"Quillmarten-a.crash"_s, {}}}
+            << u"2025-03-07T14:00:00Z [INFO] [app] launch v1.4\n"_s
+            << head + u"## Recent crash reports (2)\n"
+                      "\n"
+                      "----- Quillmarten-b.ips -----\n"
+                      "second\n"
+                      "lines\n"
+                      "\n"
+                      "----- Quillmarten-a.crash -----\n"
+                      "\n"
+                      "\n"
+                      "## Log\n"
+                      "2025-03-07T14:00:00Z [INFO] [app] launch v1.4\n"_s;
+        QTest::newRow("a log without a final line feed ends the text as it is")
+            << QList<CrashReport>{} << u"partial"_s
+            << head + u"## Recent crash reports (0)\nNone.\n\n## Log\npartial"_s;
+    }
+
+    void reportLayout()
+    {
+        QFETCH(QList<CrashReport>, crashReports);
+        QFETCH(QString, log);
+        QFETCH(QString, expected);
+
+        const DiagnosticsFacts facts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s, u"appleSilicon"_s};
+        QCOMPARE(diagnosticsReport(facts, exportMoment, crashReports, log), expected);
+    }
+
+    void generatedLineIsUtc()
+    {
+        const QDateTime evening(QDate(2025, 1, 31), QTime(23, 30), QTimeZone(-5 * 3600));
+        const QString text = diagnosticsReport({}, evening, {}, {});
+        QVERIFY2(text.contains(u"\nGenerated: 2025-02-01T04:30:00Z\n"), qPrintable(text));
+    }
+
+    void factsOfTheMachine_data()
+    {
+        QTest::addColumn<bool>("arm64");
+        QTest::addColumn<DiagnosticsFacts>("expected");
+
+        QTest::newRow("64-bit Arm") << true
+                                    << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s,
+                                                        u"appleSilicon"_s};
+        QTest::newRow("anything else")
+            << false << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s, u"intel"_s};
+    }
+
+    void factsOfTheMachine()
+    {
+        QFETCH(bool, arm64);
+        QFETCH(DiagnosticsFacts, expected);
+
+        FakeSystemFacts facts;
+        facts.arm64 = arm64;
+        QCOMPARE(DiagnosticsFacts::current(facts), expected);
+    }
+
+    void timestampIsLocalTime_data()
+    {
+        QTest::addColumn<QTimeZone>("zone");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("UTC") << QTimeZone(QTimeZone::utc()) << u"2025-03-07-140509"_s;
+        QTest::newRow("five hours behind") << QTimeZone(-5 * 3600) << u"2025-03-07-090509"_s;
+        QTest::newRow("past midnight ahead") << QTimeZone(10 * 3600) << u"2025-03-08-000509"_s;
+    }
+
+    void timestampIsLocalTime()
+    {
+        QFETCH(QTimeZone, zone);
+        QFETCH(QString, expected);
+
+        QCOMPARE(diagnosticsTimestamp(exportMoment, zone, QLocale::c()), expected);
+        QCOMPARE(diagnosticsFileName(expected), u"Quillmarten-Diagnostics-"_s + expected + u".txt"_s);
+    }
+
+    void mailsTheReportToSupport()
+    {
+        Fixture fixture;
+        writeFile(fixture.crashFolder() + u"/Quillmarten-1.ips"_s, "crash one");
+        fixture.log->append(u"a logged line"_s);
+
+        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+
+        const QString path = QDir(fixture.temporaryFolder()).filePath(fixture.expectedFileName());
+        QCOMPARE(fixture.mail->askedAbout, QStringList{path});
+        QCOMPARE(fixture.mail->messages, (QList<FakeMailComposer::Message>{
+                                             {{supportAddress}, u"Quillmarten diagnostics (v1.4)"_s, path}}));
+        QVERIFY(fixture.saveDialog->suggestedNames.isEmpty());
+
+        const QString expected =
+            diagnosticsReport(DiagnosticsFacts::current(fixture.facts), exportMoment,
+                              {{u"Quillmarten-1.ips"_s, u"crash one"_s}}, u"a logged line\n"_s);
+        QCOMPARE(QString::fromUtf8(readFile(path)), expected);
+        // Other users share the temporary folder.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(path) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(path).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    void reportHoldsTheThreeNewestCrashReports()
+    {
+        Fixture fixture;
+        const QStringList names{u"Quillmarten-oldest.ips"_s, u"Quillmarten-b.ips"_s, u"Quillmarten-c.crash"_s,
+                                u"Quillmarten-newest.ips"_s};
+        for (int i = 0; i < names.size(); ++i) {
+            QFile file(fixture.crashFolder() + u'/' + names.at(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(names.at(i).toUtf8());
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(exportMoment.addSecs(i * 60), QFileDevice::FileModificationTime));
+        }
+
+        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+
+        QCOMPARE(fixture.mail->messages.size(), 1);
+        const QString text = QString::fromUtf8(readFile(fixture.mail->messages.first().attachmentPath));
+        QVERIFY(text.contains(u"\n## Recent crash reports (3)\n\n----- Quillmarten-newest.ips -----\n"
+                              "Quillmarten-newest.ips\n\n----- Quillmarten-c.crash -----\n"));
+        QVERIFY(!text.contains(u"oldest"));
+    }
+
+    void fallsBackToTheSaveDialog_data()
+    {
+        QTest::addColumn<bool>("mailAvailable");
+        QTest::addColumn<bool>("mailOpens");
+        QTest::addColumn<bool>("hasMailer");
+
+        QTest::newRow("no mail program") << false << false << true;
+        QTest::newRow("the mail program does not start") << true << false << true;
+        QTest::newRow("no mail layer at all") << false << false << false;
+    }
+
+    void fallsBackToTheSaveDialog()
+    {
+        QFETCH(bool, mailAvailable);
+        QFETCH(bool, mailOpens);
+        QFETCH(bool, hasMailer);
+
+        Fixture fixture;
+        fixture.mail->available = mailAvailable;
+        fixture.mail->opens = mailOpens;
+        const QString chosen = fixture.root.filePath(u"saved report.txt"_s);
+        fixture.saveDialog->answer = chosen;
+        DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
+        if (!hasMailer)
+            dependencies.mail.reset();
+
+        DiagnosticsExporter(dependencies).exportDiagnostics();
+
+        QCOMPARE(fixture.saveDialog->suggestedNames, QStringList{fixture.expectedFileName()});
+        const QByteArray saved = readFile(chosen);
+        QVERIFY(saved.startsWith("Quillmarten diagnostics\n"));
+        // The temporary copy stays as well.
+        QCOMPARE(readFile(QDir(fixture.temporaryFolder()).filePath(fixture.expectedFileName())), saved);
+    }
+
+    void cancelledSaveWritesNothingElse()
+    {
+        Fixture fixture;
+        fixture.mail->available = false;
+
+        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+
+        QCOMPARE(fixture.saveDialog->suggestedNames.size(), 1);
+        QCOMPARE(QDir(fixture.root.path()).entryList(QDir::Files), QStringList{});
+    }
+
+    void saveReplacesAnExistingFile()
+    {
+        Fixture fixture;
+        const QString chosen = fixture.root.filePath(u"chosen.txt"_s);
+        writeFile(chosen, "an older, longer file that the save replaces");
+        fixture.saveDialog->answer = chosen;
+
+        DiagnosticsExporter(fixture.dependencies()).saveDiagnostics("report", u"suggested.txt"_s);
+
+        QCOMPARE(fixture.saveDialog->suggestedNames, QStringList{u"suggested.txt"_s});
+        QCOMPARE(readFile(chosen), QByteArray("report"));
+    }
+
+    void saveFailureIsIgnored()
+    {
+        Fixture fixture;
+        fixture.saveDialog->answer = fixture.root.filePath(u"missing folder/report.txt"_s);
+        DiagnosticsExporter(fixture.dependencies()).saveDiagnostics("report", u"report.txt"_s);
+        QVERIFY(!QFile::exists(*fixture.saveDialog->answer));
+        QVERIFY(!fixture.log->readAll().contains(u"ERROR"));
+    }
+
+    void takenNameGetsAUniqueSuffix_data()
+    {
+        QTest::addColumn<bool>("asLink");
+
+        QTest::newRow("an earlier export of the same second") << false;
+        QTest::newRow("a link planted under the name") << true;
+    }
+
+    void takenNameGetsAUniqueSuffix()
+    {
+        QFETCH(bool, asLink);
+
+        Fixture fixture;
+        const QString taken = QDir(fixture.temporaryFolder()).filePath(fixture.expectedFileName());
+        const QString linkTarget = fixture.root.filePath(u"someone else's file"_s);
+        writeFile(linkTarget, "untouched");
+        if (asLink)
+            QVERIFY(QFile::link(linkTarget, taken));
+        else
+            writeFile(taken, "untouched");
+
+        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+
+        QCOMPARE(readFile(taken), QByteArray("untouched"));
+        QCOMPARE(readFile(linkTarget), QByteArray("untouched"));
+        QCOMPARE(fixture.mail->messages.size(), 1);
+        const QString written = fixture.mail->messages.first().attachmentPath;
+        QCOMPARE(QFileInfo(written).path(), fixture.temporaryFolder());
+        const QString stem = QFileInfo(fixture.expectedFileName()).completeBaseName();
+        const QRegularExpression pattern(u"^"_s + QRegularExpression::escape(stem) + u"-[0-9a-f]+\\.txt$"_s);
+        QVERIFY2(pattern.match(QFileInfo(written).fileName()).hasMatch(), qPrintable(written));
+        QVERIFY(readFile(written).startsWith("Quillmarten diagnostics\n"));
+        QCOMPARE(fixture.temporaryFiles().size(), 2);
+    }
+
+    void secretsNeverReachTheReport()
+    {
+        BackendConfig config;
+        config.apiKey = u"local-api-key-0123456789"_s;
+        config.uploadPolicy.policy = u"eyJleHBpcmF0aW9uIjoiMjAzMC0wMS0wMVQwMDowMDowMFoifQ=="_s;
+        config.uploadPolicy.xAmzCredential = u"AKIAEXAMPLE/20250307/eu-west-1/s3/aws4_request"_s;
+        config.uploadPolicy.xAmzSignature =
+            u"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"_s;
+        config.uploadPolicy.xAmzAlgorithm = u"AWS4-HMAC-SHA256"_s;
+        const QStringList secrets = diagnosticsSecrets(config);
+        QCOMPARE(secrets.size(), 4);
+
+        Fixture fixture;
+        fixture.log->append(u"GET /lookup?key="_s + config.apiKey + u" signature="_s +
+                            config.uploadPolicy.xAmzSignature);
+        writeFile(fixture.crashFolder() + u"/Quillmarten-1.crash"_s,
+                  (u"policy "_s + config.uploadPolicy.policy + u" credential "_s +
+                   config.uploadPolicy.xAmzCredential)
+                      .toUtf8());
+        DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
+        dependencies.secrets = secrets;
+
+        DiagnosticsExporter(dependencies).exportDiagnostics();
+
+        QCOMPARE(fixture.mail->messages.size(), 1);
+        const QString text = QString::fromUtf8(readFile(fixture.mail->messages.first().attachmentPath));
+        for (const QString &secret : secrets)
+            QVERIFY2(!text.contains(secret), qPrintable(secret));
+        QVERIFY(text.contains(u"\n## Log\nGET /lookup?key=[redacted] signature=[redacted]\n"_s));
+        QVERIFY(text.contains(u"\npolicy [redacted] credential [redacted]\n"_s));
+        // What is no secret stays readable.
+        QVERIFY(text.contains(u"Quillmarten diagnostics\n"_s));
+    }
+
+    void redactSecrets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("secrets");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("every occurrence") << u"k=abcdefgh&again=abcdefgh"_s << QStringList{u"abcdefgh"_s}
+                                          << u"k=[redacted]&again=[redacted]"_s;
+        QTest::newRow("an empty or short setting garbles nothing")
+            << u"macOS: 14.6.1"_s << QStringList{QString(), u"1"_s, u"macOS"_s} << u"macOS: 14.6.1"_s;
+        QTest::newRow("no secrets") << u"text"_s << QStringList{} << u"text"_s;
+    }
+
+    void redactSecrets()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, secrets);
+        QFETCH(QString, expected);
+
+        QCOMPARE(Quillmarten::redactSecrets(text, secrets), expected);
+    }
+
+    void unwritableTemporaryFolderIsLogged()
+    {
+        Fixture fixture;
+        DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
+        dependencies.temporaryFolder = fixture.root.filePath(u"no such folder"_s);
+
+        DiagnosticsExporter(dependencies).exportDiagnostics();
+
+        QCOMPARE(fixture.log->readAll(),
+                 u"2025-03-07T14:05:09Z [ERROR] [diagnostics] failed to write diagnostics temp file\n"_s);
+        QVERIFY(fixture.mail->askedAbout.isEmpty());
+        QVERIFY(fixture.saveDialog->suggestedNames.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(DiagnosticsExportTest)
+#include "tst_DiagnosticsExport.moc"

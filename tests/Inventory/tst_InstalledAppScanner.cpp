@@ -1,0 +1,361 @@
+#include "BundleBuilder.h"
+#include "MachOBuilder.h"
+
+#include "Inventory/InstalledAppScanner.h"
+#include "Logging/RotatingLogFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+using namespace Quillmarten;
+
+using Format = BundleBuilder::PlistFormat;
+using Width = MachOBuilder::Width;
+using Order = MachOBuilder::ByteOrder;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(AppArchitecture)
+Q_DECLARE_METATYPE(BundleBuilder)
+Q_DECLARE_METATYPE(Format)
+
+namespace {
+
+QVariantMap infoOf(std::initializer_list<std::pair<const char *, QVariant>> entries)
+{
+    QVariantMap map;
+    for (const auto &[key, value] : entries)
+        map.insert(QString::fromLatin1(key), value);
+    return map;
+}
+
+BundleBuilder bundleWith(const QString &fileName, const QVariantMap &info, Format format = Format::Xml)
+{
+    BundleBuilder builder(fileName);
+    builder.plistFormat(format);
+    for (auto it = info.cbegin(); it != info.cend(); ++it)
+        builder.info(it.key(), it.value());
+    return builder;
+}
+
+// An app whose only Info.plist entry is its display name.
+void buildNamed(const QString &folder, const QString &fileName, const QString &name)
+{
+    QVERIFY(!bundleWith(fileName, infoOf({{"CFBundleDisplayName", name}})).build(folder).isEmpty());
+}
+
+QStringList pathsOf(const QList<InstalledApp> &apps)
+{
+    QStringList paths;
+    for (const InstalledApp &app : apps)
+        paths.append(bundlePathText(app.path));
+    return paths;
+}
+
+QByteArray thin(quint32 cpuType, Width width = Width::Bits64, Order order = Order::Little)
+{
+    return MachOBuilder(cpuType, width, order).build();
+}
+
+} // namespace
+
+class InstalledAppScannerTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_logDir;
+    std::shared_ptr<RotatingLogFile> m_log;
+
+    AppLogger logger() const { return AppLogger(LogCategory::scanner, m_log); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_log = std::make_shared<RotatingLogFile>(m_logDir.filePath(QUuid::createUuid().toString()));
+    }
+
+    void factsFromTheInfoPlist_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QVariantMap>("info");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::optional<QString>>("bundleId");
+        QTest::addColumn<std::optional<QString>>("version");
+
+        const std::optional<QString> none;
+        const auto text = [](const char *value) { return std::optional(QString::fromUtf8(value)); };
+        const QVariantList list{QStringLiteral("a")};
+        struct Row
+        {
+            const char *tag;
+            QString fileName;
+            QVariantMap info;
+            QString name;
+            std::optional<QString> bundleId;
+            std::optional<QString> version;
+        };
+        const QList<Row> rows{
+            {"display name first", QStringLiteral("Tool.app"),
+             infoOf({{"CFBundleDisplayName", QStringLiteral("Shown")},
+                     {"CFBundleName", QStringLiteral("Short")},
+                     {"CFBundleIdentifier", QStringLiteral("com.Example.Tool")},
+                     {"CFBundleShortVersionString", QStringLiteral("2.1")},
+                     {"CFBundleVersion", QStringLiteral("2100")}}),
+             QStringLiteral("Shown"), text("com.Example.Tool"), text("2.1")},
+            {"empty display name taken", QStringLiteral("Tool.app"),
+             infoOf({{"CFBundleDisplayName", QString()}, {"CFBundleName", QStringLiteral("Short")}}),
+             QString(), none, none},
+            {"blank display name taken", QStringLiteral("Tool.app"),
+             infoOf({{"CFBundleDisplayName", QStringLiteral("  ")}}), QStringLiteral("  "), none, none},
+            {"display name of another type", QStringLiteral("Tool.app"),
+             infoOf({{"CFBundleDisplayName", 7}, {"CFBundleName", QStringLiteral("Short")}}),
+             QStringLiteral("Short"), none, none},
+            {"bundle name of another type", QStringLiteral("My Tool.app"),
+             infoOf({{"CFBundleDisplayName", true}, {"CFBundleName", list}}), QStringLiteral("My Tool"), none,
+             none},
+            {"only the last extension goes",
+             QStringLiteral("Tool.v2.app"),
+             {},
+             QStringLiteral("Tool.v2"),
+             none,
+             none},
+            {"build number alone is no version", QStringLiteral("Tool.app"),
+             infoOf({{"CFBundleVersion", QStringLiteral("2100")}}), QStringLiteral("Tool"), none, none},
+            {"version and identifier of other types", QStringLiteral("Tool.app"),
+             infoOf({{"CFBundleShortVersionString", 3}, {"CFBundleIdentifier", list}}),
+             QStringLiteral("Tool"), none, none},
+        };
+        for (const Format format : {Format::Xml, Format::Binary}) {
+            for (const Row &row : rows) {
+                QTest::addRow("%s, %s", row.tag, format == Format::Xml ? "XML" : "binary")
+                    << format << row.fileName << row.info << row.name << row.bundleId << row.version;
+            }
+        }
+    }
+
+    void factsFromTheInfoPlist()
+    {
+        QFETCH(Format, format);
+        QFETCH(QString, fileName);
+        QFETCH(QVariantMap, info);
+        QFETCH(QString, name);
+        QFETCH(std::optional<QString>, bundleId);
+        QFETCH(std::optional<QString>, version);
+
+        QTemporaryDir dir;
+        const QString path = bundleWith(fileName, info, format).build(dir.path());
+        QVERIFY(!path.isEmpty());
+        const QUrl url = QUrl::fromLocalFile(path);
+        const std::optional<InstalledApp> app = makeInstalledApp(url);
+        QVERIFY(app.has_value());
+        QCOMPARE(app->name, name);
+        QCOMPARE(app->bundleId, bundleId);
+        QCOMPARE(app->version, version);
+        QCOMPARE(app->id, bundleId.value_or(path));
+        QCOMPARE(app->path, url);
+    }
+
+    void bundlesWithoutUsableInfoPlist_data()
+    {
+        QTest::addColumn<BundleBuilder>("builder");
+        QTest::newRow("no Info.plist") << BundleBuilder(QStringLiteral("My Tool.app")).withoutInfoPlist();
+        QTest::newRow("Info.plist that does not decode")
+            << BundleBuilder(QStringLiteral("My Tool.app"))
+                   .infoPlistBytes("<?xml version=\"1.0\"?><plist><dict>");
+        QTest::newRow("Info.plist holding a list")
+            << BundleBuilder(QStringLiteral("My Tool.app"))
+                   .infoPlistBytes(BundleBuilder::plist({}, Format::Xml).replace("<dict/>", "<array/>"));
+    }
+
+    void bundlesWithoutUsableInfoPlist()
+    {
+        QFETCH(BundleBuilder, builder);
+        QTemporaryDir dir;
+        const QString path = builder.build(dir.path());
+        const std::optional<InstalledApp> app = makeInstalledApp(QUrl::fromLocalFile(path));
+        QVERIFY(app.has_value());
+        QCOMPARE(app->name, QStringLiteral("My Tool"));
+        QCOMPARE(app->id, path);
+        QCOMPARE(app->bundleId, std::nullopt);
+        QCOMPARE(app->version, std::nullopt);
+        QCOMPARE(app->architecture, AppArchitecture::unknown);
+    }
+
+    void noBundleNoApp()
+    {
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("Notes.app")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(makeInstalledApp(QUrl::fromLocalFile(plain.fileName())), std::nullopt);
+        QCOMPARE(makeInstalledApp(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Gone.app")))),
+                 std::nullopt);
+    }
+
+    void architecture_data()
+    {
+        QTest::addColumn<QByteArray>("executable");
+        QTest::addColumn<AppArchitecture>("expected");
+
+        QTest::newRow("fat arm64 and x86_64")
+            << MachOBuilder::fat({MachOBuilder(CpuType::arm64), MachOBuilder(CpuType::x86_64)})
+            << AppArchitecture::universal;
+        QTest::newRow("fat, 64-bit table")
+            << MachOBuilder::fat({MachOBuilder(CpuType::x86_64), MachOBuilder(CpuType::arm64)},
+                                 MachOBuilder::FatWidth::Fat64)
+            << AppArchitecture::universal;
+        QTest::newRow("thin arm64") << thin(CpuType::arm64) << AppArchitecture::appleSilicon;
+        QTest::newRow("thin x86_64") << thin(CpuType::x86_64) << AppArchitecture::intel;
+        QTest::newRow("thin x86_64, big-endian header")
+            << thin(CpuType::x86_64, Width::Bits64, Order::Big) << AppArchitecture::intel;
+        QTest::newRow("32-bit Intel only") << thin(CpuType::x86, Width::Bits32) << AppArchitecture::unknown;
+        QTest::newRow("fat PowerPC and 32-bit Intel")
+            << MachOBuilder::fat({MachOBuilder(CpuType::powerPC, Width::Bits32, Order::Big),
+                                  MachOBuilder(CpuType::x86, Width::Bits32)})
+            << AppArchitecture::unknown;
+        QTest::newRow("fat PowerPC and x86_64")
+            << MachOBuilder::fat(
+                   {MachOBuilder(CpuType::powerPC, Width::Bits32, Order::Big), MachOBuilder(CpuType::x86_64)})
+            << AppArchitecture::intel;
+        QTest::newRow("Java class file")
+            << QByteArray::fromHex("cafebabe0000003400") + QByteArray(100, 'j') << AppArchitecture::unknown;
+        QTest::newRow("shell script") << QByteArray("#!/bin/sh\nexit 0\n") << AppArchitecture::unknown;
+    }
+
+    void architecture()
+    {
+        QFETCH(QByteArray, executable);
+        QFETCH(AppArchitecture, expected);
+
+        QTemporaryDir dir;
+        const QString path = BundleBuilder(QStringLiteral("Tool.app"))
+                                 .executable(QStringLiteral("Tool"), executable)
+                                 .build(dir.path());
+        const std::optional<InstalledApp> app = makeInstalledApp(QUrl::fromLocalFile(path));
+        QVERIFY(app.has_value());
+        QCOMPARE(app->architecture, expected);
+    }
+
+    void executablesThatAreNotReadAreUnknown_data()
+    {
+        QTest::addColumn<QString>("executableName");
+        QTest::newRow("named but missing") << QStringLiteral("Tool");
+        QTest::newRow("stepping out of Contents/MacOS") << QStringLiteral("../Resources/Tool");
+        QTest::newRow("a FIFO") << QStringLiteral("Pipe");
+        QTest::newRow("a folder") << QStringLiteral("Folder");
+    }
+
+    void executablesThatAreNotReadAreUnknown()
+    {
+        QFETCH(QString, executableName);
+
+        QTemporaryDir dir;
+        // A real arm64 executable sits where "../Resources/Tool" leads.
+        const QString path = BundleBuilder(QStringLiteral("Tool.app"))
+                                 .info(QStringLiteral("CFBundleExecutable"), executableName)
+                                 .resource(QStringLiteral("Tool"), thin(CpuType::arm64))
+                                 .folder(QStringLiteral("Contents/MacOS/Folder"))
+                                 .build(dir.path());
+        QCOMPARE(::mkfifo(QFile::encodeName(path + QStringLiteral("/Contents/MacOS/Pipe")).constData(), 0600),
+                 0);
+        const std::optional<InstalledApp> app = makeInstalledApp(QUrl::fromLocalFile(path));
+        QVERIFY(app.has_value());
+        QCOMPARE(app->architecture, AppArchitecture::unknown);
+    }
+
+    void emptyFolderList()
+    {
+        QCOMPARE(scanInstalledApps({}, logger()), QList<InstalledApp>{});
+        QVERIFY(m_log->readAll().endsWith(
+            QStringLiteral(" [INFO] [scanner] scanned 0 apps across 0 directories\n")));
+    }
+
+    void scanTakesTopLevelAppsOnce()
+    {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("Apps"));
+        buildNamed(apps, QStringLiteral("Editor.app"), QStringLiteral("Editor"));
+        buildNamed(apps, QStringLiteral(".Hidden.app"), QStringLiteral("Hidden"));
+        buildNamed(apps, QStringLiteral("Loud.APP"), QStringLiteral("Loud"));
+        buildNamed(apps, QStringLiteral("Mixed.App"), QStringLiteral("Mixed"));
+        buildNamed(apps + QStringLiteral("/Sub"), QStringLiteral("Deep.app"), QStringLiteral("Deep"));
+        QVERIFY(!BundleBuilder(QStringLiteral("Bare.app")).withoutInfoPlist().build(apps).isEmpty());
+        QFile notes(apps + QStringLiteral("/Notes.app"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        QCOMPARE(::mkfifo(QFile::encodeName(apps + QStringLiteral("/Pipe.app")).constData(), 0600), 0);
+        const QString other = dir.filePath(QStringLiteral("Other"));
+        buildNamed(other, QStringLiteral("Editor.app"), QStringLiteral("Editor"));
+        // The same folder reached through a link is another path, so its apps count again.
+        const QString link = dir.filePath(QStringLiteral("Link"));
+        QVERIFY(QFile::link(other, link));
+
+        // An empty folder URL names nothing, not the working directory.
+        const QString workingDirectory = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(other));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(workingDirectory); });
+
+        const QList<QUrl> folders{QUrl::fromLocalFile(apps),
+                                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("Missing"))),
+                                  QUrl(),
+                                  QUrl::fromLocalFile(apps + u'/'),
+                                  QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app")),
+                                  QUrl::fromLocalFile(other),
+                                  QUrl::fromLocalFile(link)};
+        const QList<InstalledApp> found = scanInstalledApps(folders, logger());
+
+        QCOMPARE(pathsOf(found),
+                 (QStringList{apps + QStringLiteral("/Bare.app"), apps + QStringLiteral("/Editor.app"),
+                              other + QStringLiteral("/Editor.app"), link + QStringLiteral("/Editor.app"),
+                              apps + QStringLiteral("/.Hidden.app")}));
+        QVERIFY(m_log->readAll().endsWith(
+            QStringLiteral(" [INFO] [scanner] scanned 5 apps across 7 directories\n")));
+    }
+
+    void sortedByNameIgnoringCaseKeepingFoundOrder()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("First"));
+        const QString second = dir.filePath(QStringLiteral("Second"));
+        buildNamed(first, QStringLiteral("1.app"), QStringLiteral("beta"));
+        buildNamed(first, QStringLiteral("2.app"), QStringLiteral("Alpha"));
+        buildNamed(first, QStringLiteral("3.app"), QStringLiteral("alpha"));
+        buildNamed(second, QStringLiteral("0.app"), QStringLiteral("ALPHA"));
+        buildNamed(second, QStringLiteral("4.app"), QString());
+
+        const QList<InstalledApp> found =
+            scanInstalledApps({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}, logger());
+
+        QStringList names;
+        for (const InstalledApp &app : found)
+            names.append(app.name);
+        QCOMPARE(names, (QStringList{QString(), QStringLiteral("Alpha"), QStringLiteral("alpha"),
+                                     QStringLiteral("ALPHA"), QStringLiteral("beta")}));
+        QCOMPARE(pathsOf(found).at(3), second + QStringLiteral("/0.app"));
+    }
+
+    // Enough equal names that a sort which is not stable would show it.
+    void manyEqualNamesKeepFoundOrder()
+    {
+        QTemporaryDir dir;
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            const QString fileName = QStringLiteral("%1.app").arg(i, 2, 10, QLatin1Char('0'));
+            buildNamed(dir.path(), fileName, i % 3 == 0 ? QStringLiteral("SAME") : QStringLiteral("same"));
+            expected.append(dir.filePath(fileName));
+        }
+        buildNamed(dir.path(), QStringLiteral("99.app"), QStringLiteral("a"));
+        expected.prepend(dir.filePath(QStringLiteral("99.app")));
+
+        QCOMPARE(pathsOf(scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger())), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(InstalledAppScannerTest)
+#include "tst_InstalledAppScanner.moc"

@@ -1,0 +1,247 @@
+#include "Inventory/SourceDirectoryStore.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Quillmarten;
+
+namespace {
+
+QStringList pathsOf(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls)
+        paths.append(url.toLocalFile());
+    return paths;
+}
+
+QList<QUrl> urlsOf(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+QStringList numbered(int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths.append(QStringLiteral("/Volumes/Disk/Folder%1").arg(i));
+    return paths;
+}
+
+QStringList seedPaths()
+{
+    return {QStringLiteral("/Applications"), QStringLiteral("/System/Applications"),
+            QDir::homePath() + QStringLiteral("/Applications")};
+}
+
+} // namespace
+
+class SourceDirectoryStoreTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("settings.json")); }
+
+    // Settings with "sourceDirectories" set to `stored`, or without it for an invalid value.
+    std::unique_ptr<UserDefaults> defaultsHolding(const QVariant &stored)
+    {
+        QFile::remove(settingsPath());
+        auto defaults = std::make_unique<UserDefaults>(settingsPath());
+        if (stored.isValid())
+            defaults->setValue(SourceDirectoryStore::settingsKey(), stored);
+        return defaults;
+    }
+
+    // A store started from `initial`, watched for changes. The stored copy is cleared afterwards,
+    // so that a later save shows even when it writes what was there.
+    struct Started
+    {
+        std::unique_ptr<UserDefaults> defaults;
+        std::unique_ptr<SourceDirectoryStore> store;
+        std::unique_ptr<QSignalSpy> changes;
+    };
+
+    Started startedWith(const QStringList &initial)
+    {
+        Started started;
+        started.defaults = defaultsHolding(initial);
+        started.store = std::make_unique<SourceDirectoryStore>(*started.defaults);
+        started.changes =
+            std::make_unique<QSignalSpy>(started.store.get(), &SourceDirectoryStore::directoriesChanged);
+        started.defaults->remove(SourceDirectoryStore::settingsKey());
+        return started;
+    }
+
+    void verifyStored(UserDefaults &defaults, const QStringList &expected)
+    {
+        QCOMPARE(defaults.stringListValue(SourceDirectoryStore::settingsKey()), std::optional(expected));
+        // What was saved is what the next start shows.
+        UserDefaults reopened(settingsPath());
+        SourceDirectoryStore next(reopened);
+        QCOMPARE(pathsOf(next.directories()), expected);
+    }
+
+private Q_SLOTS:
+    void startsFromTheStoredListOrTheSeed_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QVariant>("storedAfterwards");
+
+        const QVariant seed = seedPaths();
+        QTest::newRow("first start") << QVariant() << seedPaths() << seed;
+        QTest::newRow("stored empty list stays empty")
+            << QVariant(QStringList()) << QStringList() << QVariant(QStringList());
+        // Paths come back exactly as stored; loading writes nothing.
+        const QStringList asStored{QStringLiteral("/Volumes/Apps/./More/"), QStringLiteral("/Applications")};
+        QTest::newRow("stored paths taken as they are")
+            << QVariant(asStored) << asStored << QVariant(asStored);
+        QTest::newRow("number among the texts")
+            << QVariant(QVariantList{QStringLiteral("/Applications"), 7}) << seedPaths() << seed;
+        QTest::newRow("a text instead of a list")
+            << QVariant(QStringLiteral("/Applications")) << seedPaths() << seed;
+        QTest::newRow("a Boolean instead of a list") << QVariant(true) << seedPaths() << seed;
+    }
+
+    void startsFromTheStoredListOrTheSeed()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, expected);
+        QFETCH(QVariant, storedAfterwards);
+
+        auto defaults = defaultsHolding(stored);
+        SourceDirectoryStore store(*defaults);
+        QCOMPARE(pathsOf(store.directories()), expected);
+        QCOMPARE(defaults->value(SourceDirectoryStore::settingsKey()), storedAfterwards);
+    }
+
+    void addsNewStandardizedFoldersUpToTheLimit_data()
+    {
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("changes");
+
+        const QStringList apps{QStringLiteral("/Volumes/Apps")};
+        QTest::newRow("present with a single-dot step")
+            << apps << QStringList{QStringLiteral("/Volumes/Apps/.")} << apps << 0;
+        QTest::newRow("present through a double-dot step")
+            << apps << QStringList{QStringLiteral("/Volumes/Apps/Games/..")} << apps << 0;
+        QTest::newRow("present with a trailing slash")
+            << apps << QStringList{QStringLiteral("/Volumes/Apps/")} << apps << 0;
+        QTest::newRow("same new folder twice in one call")
+            << apps << QStringList{QStringLiteral("/Volumes/Tools"), QStringLiteral("/Volumes/./Tools")}
+            << QStringList{QStringLiteral("/Volumes/Apps"), QStringLiteral("/Volumes/Tools")} << 1;
+        QTest::newRow("appended in standardized form")
+            << apps << QStringList{QStringLiteral("/Volumes/Disk/./Tools/../More Apps/")}
+            << QStringList{QStringLiteral("/Volumes/Apps"), QStringLiteral("/Volumes/Disk/More Apps")} << 1;
+        QTest::newRow("case is kept apart")
+            << apps << QStringList{QStringLiteral("/volumes/apps")}
+            << QStringList{QStringLiteral("/Volumes/Apps"), QStringLiteral("/volumes/apps")} << 1;
+        QTest::newRow("18 folders take 2 of 4 new ones")
+            << numbered(18)
+            << QStringList{QStringLiteral("/New/A"), QStringLiteral("/New/B"), QStringLiteral("/New/C"),
+                           QStringLiteral("/New/D")}
+            << (numbered(18) << QStringLiteral("/New/A") << QStringLiteral("/New/B")) << 2;
+        QTest::newRow("a present folder leaves room for a new one")
+            << numbered(19) << QStringList{numbered(1).first(), QStringLiteral("/New/A")}
+            << (numbered(19) << QStringLiteral("/New/A")) << 1;
+        QTest::newRow("20 folders take none")
+            << numbered(20) << QStringList{QStringLiteral("/New/A")} << numbered(20) << 0;
+        QTest::newRow("nothing chosen") << apps << QStringList() << apps << 0;
+    }
+
+    void addsNewStandardizedFoldersUpToTheLimit()
+    {
+        QFETCH(QStringList, initial);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, expected);
+        QFETCH(int, changes);
+
+        Started started = startedWith(initial);
+        started.store->add(urlsOf(added));
+
+        QCOMPARE(pathsOf(started.store->directories()), expected);
+        QCOMPARE(started.changes->count(), changes);
+        if (changes > 0)
+            QCOMPARE(pathsOf(started.changes->last().first().value<QList<QUrl>>()), expected);
+        verifyStored(*started.defaults, expected);
+    }
+
+    void everyAppendIsAChangeOfItsOwn()
+    {
+        Started started = startedWith({});
+        started.store->add(urlsOf({QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/C")}));
+
+        const QSignalSpy &changes = *started.changes;
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(pathsOf(changes.at(0).first().value<QList<QUrl>>()), QStringList{QStringLiteral("/A")});
+        QCOMPARE(pathsOf(changes.at(1).first().value<QList<QUrl>>()),
+                 (QStringList{QStringLiteral("/A"), QStringLiteral("/B")}));
+    }
+
+    void removesEveryFolderWithTheSamePath_data()
+    {
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("stored forms of the same path")
+            << QStringList{QStringLiteral("/A/B"), QStringLiteral("/C"), QStringLiteral("/A/./B/")}
+            << QStringLiteral("/A/B/") << QStringList{QStringLiteral("/C")};
+        QTest::newRow("order of the rest kept")
+            << QStringList{QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/C")}
+            << QStringLiteral("/X/../B") << QStringList{QStringLiteral("/A"), QStringLiteral("/C")};
+        QTest::newRow("not in the list")
+            << QStringList{QStringLiteral("/A")} << QStringLiteral("/Z") << QStringList{QStringLiteral("/A")};
+    }
+
+    void removesEveryFolderWithTheSamePath()
+    {
+        QFETCH(QStringList, initial);
+        QFETCH(QString, removed);
+        QFETCH(QStringList, expected);
+
+        Started started = startedWith(initial);
+        started.store->remove(QUrl::fromLocalFile(removed));
+
+        QCOMPARE(pathsOf(started.store->directories()), expected);
+        QCOMPARE(started.changes->count(), 1);
+        verifyStored(*started.defaults, expected);
+    }
+
+    void standardizedPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("already standard")
+            << QStringLiteral("/Applications") << QStringLiteral("/Applications");
+        QTest::newRow("trailing slash")
+            << QStringLiteral("/Applications/") << QStringLiteral("/Applications");
+        QTest::newRow("single dots") << QStringLiteral("/./Applications/.")
+                                     << QStringLiteral("/Applications");
+        QTest::newRow("double dots") << QStringLiteral("/Users/me/../Shared/Apps")
+                                     << QStringLiteral("/Users/Shared/Apps");
+        QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
+    }
+
+    void standardizedPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(SourceDirectoryStore::standardizedPath(QUrl::fromLocalFile(path)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(SourceDirectoryStoreTest)
+#include "tst_SourceDirectoryStore.moc"
