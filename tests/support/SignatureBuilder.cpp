@@ -81,7 +81,9 @@ Cert newCertificate(const QString &commonName, EVP_PKEY *key, X509 *issuer, EVP_
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char *>("Test Fixtures"), -1, -1, 0);
     const QByteArray cn = commonName.toUtf8();
-    require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+    // A UTF8String set as it is: signing certificates carry common names beyond the 64
+    // characters that OpenSSL's string table would allow.
+    require(X509_NAME_add_entry_by_txt(name, "CN", V_ASN1_UTF8STRING,
                                        reinterpret_cast<const unsigned char *>(cn.constData()),
                                        int(cn.size()), -1, 0) == 1,
             "common name failed");

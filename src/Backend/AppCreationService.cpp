@@ -1,0 +1,167 @@
+#include "Backend/AppCreationService.h"
+
+#include "Backend/AppCreationError.h"
+#include "Backend/AppIcon.h"
+#include "Backend/BackgroundWork.h"
+#include "Backend/DeveloperName.h"
+#include "Models/DatabasePaths.h"
+#include "Models/JsonCoding.h"
+#include "Models/NewCatalogApp.h"
+#include "Models/UTCDateFormatter.h"
+
+#include <QRandomGenerator>
+
+#include <limits>
+
+namespace Quillmarten {
+
+namespace {
+
+QString appPath(const QString &slug)
+{
+    return QStringLiteral("v3/apps/") + slug;
+}
+
+QString uniqueIdOwnerPath(qint64 uniqueId)
+{
+    return QStringLiteral("joins/uniqueIds_slugs/") + QString::number(uniqueId);
+}
+
+// The unique identifier of the catalog's last record; 0 when it has none that is a whole number.
+qint64 baseUniqueId(const std::optional<QJsonObject> &lastRecord)
+{
+    if (!lastRecord)
+        return 0;
+    try {
+        return JsonCoding::integer(lastRecord->value(QStringLiteral("unique_id")),
+                                   QStringLiteral("unique_id"));
+    } catch (const JsonDecodingError &) {
+        return 0;
+    }
+}
+
+} // namespace
+
+AppCreationService::AppCreationService(std::shared_ptr<FirebaseDatabaseClient> client,
+                                       std::shared_ptr<IconUploading> iconUploader, QString appShortVersion,
+                                       DeveloperLookup developerFor, IconRenderer iconPNGFor,
+                                       RandomHex randomHex, std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent)
+    , m_client(std::move(client))
+    , m_iconUploader(std::move(iconUploader))
+    , m_appShortVersion(std::move(appShortVersion))
+    , m_developerFor(std::move(developerFor))
+    , m_iconPNGFor(std::move(iconPNGFor))
+    , m_randomHex(std::move(randomHex))
+    , m_clock(std::move(clock))
+{}
+
+AppCreationService::~AppCreationService() = default;
+
+QCoro::Task<CreatedApp> AppCreationService::ensureCatalogApp(InstalledApp app, QString createdBy)
+{
+    if (!app.bundleId)
+        throw AppCreationError(AppCreationError::Kind::missingBundleId);
+    const QString slug = makeSlug(app.name);
+    // Every path below needs the slug as a segment, and an empty one would name the whole
+    // catalog.
+    if (slug.isEmpty())
+        throw AppCreationError(AppCreationError::Kind::unusableName);
+
+    // Whatever the record holds, the slug is taken: the report goes to that record.
+    const auto existing = co_await m_client->value(appPath(slug));
+    if (existing && !existing->isNull() && !existing->isUndefined())
+        co_return CreatedApp{slug, std::nullopt, false};
+
+    const qint64 uniqueId = co_await allocateUniqueId();
+    // Named, not a temporary of the co_await expression: GCC 12 mishandles the destruction of
+    // such temporaries in coroutines.
+    const std::function<std::optional<QString>()> readDeveloper = [lookup = m_developerFor, url = app.path] {
+        return lookup(url);
+    };
+    const std::optional<QString> developer = co_await runInBackground(readDeveloper);
+
+    NewCatalogApp record;
+    record.slug = slug;
+    record.name = app.name;
+    record.developer = developer.value_or(unknownDeveloper.toString());
+    record.uniqueId = uniqueId;
+    record.bundleId = *app.bundleId;
+    record.iconURL = co_await uploadIcon(app, slug);
+
+    // One update, so that the identifier's claim, the record and its first revision are written
+    // together or not at all.
+    QJsonObject entries;
+    entries.insert(uniqueIdOwnerPath(uniqueId), slug);
+    entries.insert(appPath(slug), record.databaseValue());
+    entries.insert(
+        QStringLiteral("v3/apps_meta/") + slug,
+        record.revisionValue(createdBy, internetDateTimeString(m_clock->now()), m_appShortVersion));
+    co_await m_client->update(entries);
+
+    CatalogApp created;
+    created.slug = slug;
+    created.name = record.name;
+    created.developer = record.developer;
+    created.platforms = QStringList{QStringLiteral("osx")};
+    created.bundleIdOsx = QStringList{record.bundleId};
+    created.macosArchitecture = 64;
+    co_return CreatedApp{slug, created, true};
+}
+
+QCoro::Task<qint64> AppCreationService::allocateUniqueId()
+{
+    // Every record's priority is its unique identifier, so the last one holds the highest.
+    const qint64 base = baseUniqueId(co_await m_client->lastByPriority(QStringLiteral("v3/apps")));
+    for (int step = 1; step <= maxUniqueIdProbes; ++step) {
+        if (base > std::numeric_limits<qint64>::max() - step)
+            break;
+        const qint64 candidate = base + step;
+        const auto owner = co_await m_client->value(uniqueIdOwnerPath(candidate));
+        if (!owner || owner->isNull() || owner->isUndefined())
+            co_return candidate;
+    }
+    throw AppCreationError(AppCreationError::Kind::uniqueIdAllocationFailed);
+}
+
+QCoro::Task<std::optional<QString>> AppCreationService::uploadIcon(InstalledApp app, QString slug)
+{
+    const std::function<std::optional<QByteArray>()> drawIcon = [render = m_iconPNGFor, url = app.path] {
+        return render(url);
+    };
+    const std::optional<QByteArray> png = co_await runInBackground(drawIcon);
+    if (!png)
+        co_return std::nullopt;
+
+    const QString key =
+        QStringLiteral("assets/icons/") + slug + u'-' + m_randomHex() + QStringLiteral(".png");
+    std::optional<QString> address;
+    try {
+        address = co_await m_iconUploader->upload(*png, key);
+    } catch (...) {
+        // An icon is a nicety: the record is written without one.
+    }
+    co_return address;
+}
+
+AppCreationService::DeveloperLookup AppCreationService::defaultDeveloperFor()
+{
+    return [](const QUrl &bundleURL) { return signingDeveloperName(bundleURL); };
+}
+
+AppCreationService::IconRenderer AppCreationService::defaultIconPNGFor()
+{
+    return [](const QUrl &bundleURL) { return appIconPNG(bundleURL, iconSize); };
+}
+
+AppCreationService::RandomHex AppCreationService::defaultRandomHex()
+{
+    return [] { return hexText(QRandomGenerator::system()->generate()); };
+}
+
+QString AppCreationService::hexText(quint32 value)
+{
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
+}
+
+} // namespace Quillmarten
