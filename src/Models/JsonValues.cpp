@@ -60,10 +60,11 @@ private:
     std::vector<std::vector<SharedText>> m_byLength;
 };
 
-// Short texts seen lately, per thread: a direct-mapped cache in which a new text simply takes its
-// slot over. Version keys recur across records, so most of them are found here. A slot holds the
-// text's bytes zero-padded to a fixed width, so that finding one costs two word comparisons.
-constexpr size_t poolSlotBits = 11;
+// Short texts seen lately, per thread: a two-way set-associative cache in which a new text takes
+// the place of the one used less lately in its set. Version keys recur across records, so most of
+// them are found here. A place holds the text's bytes zero-padded to a fixed width, so that
+// finding one costs two word comparisons.
+constexpr size_t poolSetBits = 12;
 constexpr size_t pooledLength = 16;
 
 struct PooledText
@@ -88,7 +89,7 @@ size_t slotOf(const std::array<char, pooledLength> &bytes, size_t length)
     std::memcpy(&high, bytes.data() + sizeof low, sizeof high);
     const std::uint64_t hash =
         (low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu) ^ (length * 0x165667B19E3779F9u);
-    return size_t(hash >> (64 - poolSlotBits));
+    return size_t(hash >> (64 - poolSetBits));
 }
 
 } // namespace
@@ -111,16 +112,23 @@ QString sharedText(std::string_view text)
         const QString *shared = known.find(text);
         return shared ? *shared : toQString(text);
     }
-    thread_local std::unique_ptr<PooledText[]> pool(new PooledText[size_t(1) << poolSlotBits]);
+    thread_local std::unique_ptr<PooledText[]> pool(new PooledText[size_t(2) << poolSetBits]);
     const std::array<char, pooledLength> bytes = padded(text);
-    PooledText &slot = pool[slotOf(bytes, text.size())];
-    if (slot.length != text.size() || slot.bytes != bytes) {
+    PooledText *set = &pool[2 * slotOf(bytes, text.size())];
+    const auto holds = [&](const PooledText &place) {
+        return place.length == text.size() && place.bytes == bytes;
+    };
+    if (holds(set[0]))
+        return set[0].text;
+    // The text used last goes first in its set.
+    std::swap(set[0], set[1]);
+    if (!holds(set[0])) {
         const QString *shared = known.find(text);
-        slot.text = shared ? *shared : toQString(text);
-        slot.bytes = bytes;
-        slot.length = text.size();
+        set[0].text = shared ? *shared : toQString(text);
+        set[0].bytes = bytes;
+        set[0].length = text.size();
     }
-    return slot.text;
+    return set[0].text;
 }
 
 } // namespace Quillmarten::Json
