@@ -8,10 +8,8 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -20,6 +18,8 @@
 #include <coroutine>
 #include <cstdlib>
 #include <memory>
+
+#include "Platform/CacheFile.h"
 
 namespace Quillmarten {
 
@@ -219,20 +219,12 @@ QCoro::Task<std::optional<StorageBreakdown>> AppInfoService::storage(InstalledAp
 
 void AppInfoService::loadCache()
 {
-    QFile file(m_cacheURL.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    m_cache = CacheEntry::decodeCacheFile(file.readAll());
+    m_cache = CacheEntry::decodeCacheFile(CacheFile::read(m_cacheURL.toLocalFile()));
 }
 
 void AppInfoService::saveCache() const
 {
-    // Best effort: a failed write leaves the previous file whole and the maps as they are.
-    QSaveFile file(m_cacheURL.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(CacheEntry::encodeCacheFile(m_cache));
-    file.commit();
+    CacheFile::write(m_cacheURL.toLocalFile(), CacheEntry::encodeCacheFile(m_cache));
 }
 
 QList<InstalledApp> AppInfoService::pendingApps(const QList<InstalledApp> &apps)

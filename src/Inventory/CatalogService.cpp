@@ -8,11 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+
+#include "Platform/CacheFile.h"
 
 namespace Quillmarten {
 
@@ -47,14 +48,8 @@ Decoded decodeFile(const QString &path)
 Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
 {
     Decoded decoded = decode(document);
-    if (decoded.index) {
-        // Best effort: a failed write leaves the previous file whole.
-        QSaveFile file(cachePath);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(document);
-            file.commit();
-        }
-    }
+    if (decoded.index)
+        CacheFile::write(cachePath, document);
     return decoded;
 }
 

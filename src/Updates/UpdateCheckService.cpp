@@ -11,14 +11,14 @@
 #include "Updates/UpdateSourceRule.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 
 #include <coroutine>
 #include <exception>
+
+#include "Platform/CacheFile.h"
 
 namespace Quillmarten {
 
@@ -209,20 +209,12 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
 
 void UpdateCheckService::loadCache()
 {
-    QFile file(m_cacheURL.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    m_cache = UpdateInfo::decodeCacheFile(file.readAll());
+    m_cache = UpdateInfo::decodeCacheFile(CacheFile::read(m_cacheURL.toLocalFile()));
 }
 
 void UpdateCheckService::saveCache() const
 {
-    // Best effort: a failed write leaves the previous file whole and the maps as they are.
-    QSaveFile file(m_cacheURL.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(UpdateInfo::encodeCacheFile(m_cache));
-    file.commit();
+    CacheFile::write(m_cacheURL.toLocalFile(), UpdateInfo::encodeCacheFile(m_cache));
 }
 
 void UpdateCheckService::prune(const QList<InstalledApp> &apps)

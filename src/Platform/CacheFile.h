@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Quillmarten {
+
+// The program's cache files are best effort: a file that can't be read counts as empty, and a
+// failed write leaves the previous file whole.
+namespace CacheFile {
+
+// The file's bytes; empty when it is missing or unreadable.
+QByteArray read(const QString &path);
+
+// Replaces the file atomically; on failure the previous file stays as it was.
+void write(const QString &path, const QByteArray &bytes);
+
+} // namespace CacheFile
+
+} // namespace Quillmarten
