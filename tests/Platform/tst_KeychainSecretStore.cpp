@@ -2,6 +2,7 @@
 #include "TaskResult.h"
 
 #include <QElapsedTimer>
+#include <QLibrary>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -52,6 +53,10 @@ private Q_SLOTS:
 
     void silentKeychainTimesOut()
     {
+        // Without libsecret the keychain library makes blocking D-Bus calls, which a silent
+        // bus would hang; scripts/install-deps installs it.
+        if (!QLibrary(QStringLiteral("secret-1"), 0).load())
+            QSKIP("libsecret is not installed");
         // Accepts connections and never answers, like a hung session bus.
         QLocalServer server;
         QList<QLocalSocket *> connections;
