@@ -3,45 +3,68 @@
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace Quillmarten {
 
 namespace {
 
 using simdjson::dom::element;
 
-// One level of a strict tree: an object whose every member decodes, or nothing at all.
+// Whether UTF-8 keys in strictly increasing byte order are also strictly increasing as QStrings.
+// UTF-16 order differs from code point order only between characters from U+E000 up, whose UTF-8
+// encodings start with 0xEE or higher.
+bool ordersAsText(std::string_view key)
+{
+    return std::none_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xEE; });
+}
+
+// One level of a strict tree: an object whose every member decodes into `map`, or false.
 template<typename Value, typename DecodeMember>
-std::optional<KeyedList<Value>> decodeStrictMap(const element &value, DecodeMember decodeMember)
+bool decodeStrictMap(const element &value, KeyedList<Value> &map, DecodeMember decodeMember)
 {
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
-        return std::nullopt;
-    KeyedList<Value> map;
+        return false;
     map.reserve(qsizetype(object.size()));
+    // Most objects list their keys in order already; that is seen on the bytes at hand, which is
+    // cheaper than comparing the strings afterwards.
+    bool inOrder = true;
+    std::string_view previous;
     for (const simdjson::dom::key_value_pair field : object) {
-        std::optional<Value> member = decodeMember(field.value);
-        if (!member)
-            return std::nullopt;
-        map.emplace_back(Json::sharedText(field.key), std::move(*member));
+        const std::string_view key = field.key;
+        if (inOrder)
+            inOrder = (map.isEmpty() || previous < key) && ordersAsText(key);
+        previous = key;
+        auto &member = map.emplace_back(Json::sharedText(key), Value{});
+        if (!decodeMember(field.value, member.second))
+            return false;
     }
-    normalizeKeys(map);
-    return map;
+    if (!inOrder)
+        normalizeKeys(map);
+    return true;
 }
 
 std::optional<StatusTree> decodeStatuses(const element &value)
 {
-    return decodeStrictMap<StatusReleases>(value, [](const element &platform) {
-        return decodeStrictMap<StatusVersions>(platform, [](const element &release) {
-            return decodeStrictMap<RawStatusEntry>(release, &RawStatusEntry::decode);
+    StatusTree tree;
+    const bool ok = decodeStrictMap(value, tree, [](const element &platform, StatusReleases &releases) {
+        return decodeStrictMap(platform, releases, [](const element &release, StatusVersions &versions) {
+            return decodeStrictMap(release, versions, &RawStatusEntry::decode);
         });
     });
+    return ok ? std::optional(std::move(tree)) : std::nullopt;
 }
 
 std::optional<DeveloperStatusTree> decodeDeveloperStatuses(const element &value)
 {
-    return decodeStrictMap<DeveloperStatusReleases>(value, [](const element &platform) {
-        return decodeStrictMap<DeveloperStatus>(platform, &DeveloperStatus::decode);
-    });
+    DeveloperStatusTree tree;
+    const bool ok =
+        decodeStrictMap(value, tree, [](const element &platform, DeveloperStatusReleases &releases) {
+            return decodeStrictMap(platform, releases, &DeveloperStatus::decode);
+        });
+    return ok ? std::optional(std::move(tree)) : std::nullopt;
 }
 
 std::optional<QStringList> stringArray(const element &value)

@@ -4,14 +4,13 @@
 
 namespace Quillmarten {
 
-std::optional<DeveloperStatus> DeveloperStatus::decode(const simdjson::dom::element &value)
+bool DeveloperStatus::decode(const simdjson::dom::element &value, DeveloperStatus &statement)
 {
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
 
     std::optional<QString> status;
-    DeveloperStatus statement;
     for (const simdjson::dom::key_value_pair field : object) {
         const std::string_view key = field.key;
         bool ok = true;
@@ -30,12 +29,12 @@ std::optional<DeveloperStatus> DeveloperStatus::decode(const simdjson::dom::elem
             ok = Json::readOptional(field.value, statement.updatedAt);
         }
         if (!ok)
-            return std::nullopt;
+            return false;
     }
     if (!status)
-        return std::nullopt;
+        return false;
     statement.status = std::move(*status);
-    return statement;
+    return true;
 }
 
 } // namespace Quillmarten

@@ -30,7 +30,8 @@ struct DeveloperStatus
 
     // Strict: "status" must be a string; the other members are optional strings, and a member of
     // another type fails the whole statement.
-    static std::optional<DeveloperStatus> decode(const simdjson::dom::element &value);
+    // Decodes in place; false when the statement fails (`statement` is then left partly filled).
+    static bool decode(const simdjson::dom::element &value, DeveloperStatus &statement);
 
     friend bool operator==(const DeveloperStatus &, const DeveloperStatus &) = default;
 };

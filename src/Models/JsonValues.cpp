@@ -1,95 +1,130 @@
 #include "Models/JsonValues.h"
 
-#include "Models/CompatibilityStatus.h"
-#include "Models/MacOSVersionTable.h"
-
 #include <QLatin1StringView>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace Quillmarten::Json {
 
 namespace {
 
-struct SharedText
-{
-    std::string utf8;
-    QString text;
-};
-
-// The texts every catalog repeats, grouped by length so that most texts are turned away without
-// comparing a byte.
-class KnownTexts
+// Texts that recur in every catalog (platform and release keys, version keys, verdict texts) are
+// kept for the rest of the process. A string over such a text owns nothing, like a string literal,
+// so copying and destroying it cost no reference counting, and the catalog's many copies of it
+// share one storage. Only short texts come here, and at most `capacity` of them (a few megabytes);
+// past that, new texts are ordinary strings.
+class LastingTexts
 {
 public:
-    KnownTexts()
+    // The lasting copy of `utf8`, or null once the capacity is reached.
+    std::optional<QStringView> text(std::string_view utf8)
     {
-        add(QStringLiteral("osx"));
-        for (const MacOSRelease &release : MacOSVersionTable::releases())
-            add(release.key);
-        for (CompatibilityStatus status : allCompatibilityStatuses)
-            add(rawValue(status));
-    }
-
-    const QString *find(std::string_view text) const
-    {
-        if (text.size() >= m_byLength.size())
-            return nullptr;
-        for (const SharedText &shared : m_byLength[text.size()]) {
-            if (shared.utf8 == text)
-                return &shared.text;
-        }
-        return nullptr;
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_texts.find(utf8);
+        if (found != m_texts.end())
+            return found->second;
+        if (m_texts.size() >= capacity)
+            return std::nullopt;
+        const QString text = toQString(utf8);
+        // Never freed: strings over it may live until the process ends.
+        auto *storage = new char16_t[size_t(text.size())];
+        std::copy_n(text.utf16(), text.size(), storage);
+        const QStringView lasting(storage, text.size());
+        m_texts.emplace(std::string(utf8), lasting);
+        return lasting;
     }
 
 private:
-    void add(const QString &text)
-    {
-        std::string utf8 = text.toStdString();
-        if (utf8.size() >= m_byLength.size())
-            m_byLength.resize(utf8.size() + 1);
-        m_byLength[utf8.size()].push_back({std::move(utf8), text});
-    }
+    static constexpr size_t capacity = 32'768;
 
-    std::vector<std::vector<SharedText>> m_byLength;
+    std::mutex m_mutex;
+    std::map<std::string, QStringView, std::less<>> m_texts;
 };
+
+LastingTexts &lastingTexts()
+{
+    // Deliberately never destroyed, so the storage stays reachable until the end.
+    static auto *texts = new LastingTexts;
+    return *texts;
+}
 
 // Short texts seen lately, per thread: a two-way set-associative cache in which a new text takes
 // the place of the one used less lately in its set. Version keys recur across records, so most of
 // them are found here. A place holds the text's bytes zero-padded to a fixed width, so that
-// finding one costs two word comparisons.
+// finding one costs two word comparisons, and a set fills one cache line.
 constexpr size_t poolSetBits = 12;
 constexpr size_t pooledLength = 16;
 
 struct PooledText
 {
-    std::array<char, pooledLength> bytes{};
-    size_t length = 0; // 0: the slot is free
-    QString text;
+    std::uint64_t low = 0; // the text's bytes, zero-padded
+    std::uint64_t high = 0;
+    const char16_t *storage = nullptr; // null: the place is free
+    std::uint32_t length = 0;          // of the UTF-8 bytes
+    std::uint32_t size = 0;            // of the UTF-16 text
 };
 
-std::array<char, pooledLength> padded(std::string_view text)
+static_assert(sizeof(PooledText) == 32);
+
+struct alignas(64) PoolSet
 {
-    std::array<char, pooledLength> bytes{};
-    std::memcpy(bytes.data(), text.data(), text.size());
-    return bytes;
+    std::array<PooledText, 2> places;
+};
+
+// The bytes of a text of 1 to 16 bytes as two little-endian words, zero-padded; `count` is fixed
+// in each load, so no call to memcpy remains.
+void padded(std::string_view text, std::uint64_t &low, std::uint64_t &high)
+{
+    const char *bytes = text.data();
+    const size_t n = text.size();
+    std::uint64_t words[2] = {0, 0};
+    if (n >= 8) {
+        std::memcpy(&words[0], bytes, 8);
+        if (n > 8) {
+            std::uint64_t tail = 0;
+            std::memcpy(&tail, bytes + n - 8, 8);
+            words[1] = tail >> (8 * (16 - n));
+        }
+    } else if (n >= 4) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, bytes, 4);
+        std::memcpy(&tail, bytes + n - 4, 4);
+        words[0] = std::uint64_t(head) | (std::uint64_t(tail) << (8 * (n - 4)));
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            words[0] |= std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        // The words only need to be a faithful, zero-padded copy; on big-endian machines build
+        // them the plain way.
+        words[0] = words[1] = 0;
+        std::memcpy(words, bytes, n);
+    }
+    low = words[0];
+    high = words[1];
 }
 
-size_t slotOf(const std::array<char, pooledLength> &bytes, size_t length)
+size_t slotOf(std::uint64_t low, std::uint64_t high, size_t length)
 {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    std::memcpy(&low, bytes.data(), sizeof low);
-    std::memcpy(&high, bytes.data() + sizeof low, sizeof high);
     const std::uint64_t hash =
         (low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu) ^ (length * 0x165667B19E3779F9u);
     return size_t(hash >> (64 - poolSetBits));
+}
+
+// A string over lasting storage: it owns nothing, like a string literal.
+QString lastingString(const PooledText &place)
+{
+    return QString(QStringPrivate(nullptr, const_cast<char16_t *>(place.storage), place.size));
 }
 
 } // namespace
@@ -107,28 +142,29 @@ bool spells(std::string_view utf8, const QString &text)
 
 QString sharedText(std::string_view text)
 {
-    static const KnownTexts known;
-    if (text.empty() || text.size() > pooledLength) {
-        const QString *shared = known.find(text);
-        return shared ? *shared : toQString(text);
-    }
-    thread_local std::unique_ptr<PooledText[]> pool(new PooledText[size_t(2) << poolSetBits]);
-    const std::array<char, pooledLength> bytes = padded(text);
-    PooledText *set = &pool[2 * slotOf(bytes, text.size())];
+    if (text.empty() || text.size() > pooledLength)
+        return toQString(text);
+    thread_local std::unique_ptr<PoolSet[]> pool(new PoolSet[size_t(1) << poolSetBits]);
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    padded(text, low, high);
+    auto &places = pool[slotOf(low, high, text.size())].places;
     const auto holds = [&](const PooledText &place) {
-        return place.length == text.size() && place.bytes == bytes;
+        return place.low == low && place.high == high && place.length == text.size() && place.storage;
     };
-    if (holds(set[0]))
-        return set[0].text;
-    // The text used last goes first in its set.
-    std::swap(set[0], set[1]);
-    if (!holds(set[0])) {
-        const QString *shared = known.find(text);
-        set[0].text = shared ? *shared : toQString(text);
-        set[0].bytes = bytes;
-        set[0].length = text.size();
+    if (holds(places[0]))
+        return lastingString(places[0]);
+    if (holds(places[1])) {
+        // The text used last goes first in its set.
+        std::swap(places[0], places[1]);
+        return lastingString(places[0]);
     }
-    return set[0].text;
+    const std::optional<QStringView> lasting = lastingTexts().text(text);
+    if (!lasting)
+        return toQString(text);
+    places[1] = places[0];
+    places[0] = {low, high, lasting->utf16(), std::uint32_t(text.size()), std::uint32_t(lasting->size())};
+    return lastingString(places[0]);
 }
 
 } // namespace Quillmarten::Json

@@ -2,6 +2,8 @@
 
 // Scalar readers shared by the catalog decoders. Only .cpp files include this: simdjson.h is large.
 
+#include "Models/CompactText.h"
+
 #include <QString>
 
 #include <simdjson.h>
@@ -18,8 +20,9 @@ inline QString toQString(std::string_view text)
 }
 
 // A text that recurs throughout the catalog (platform and release keys, verdict texts, version
-// keys) as a shared string, which spares an allocation for each occurrence. Any text may be
-// passed; one that is not shared comes back as a new string.
+// keys) as a string over storage that lasts until the process ends: no allocation for each
+// occurrence, and no reference counting when it is copied. Any text may be passed; one that is not
+// shared (longer than 16 bytes, or past the store's capacity) comes back as a new string.
 QString sharedText(std::string_view text);
 
 // True when `utf8` spells `text` (ASCII texts only; anything else counts as different).
@@ -79,6 +82,17 @@ inline bool readOptionalShared(const simdjson::dom::element &value, std::optiona
         return true;
     }
     out.reset();
+    return isNull(value);
+}
+
+inline bool readOptional(const simdjson::dom::element &value, std::optional<CompactText> &out)
+{
+    out.reset();
+    std::string_view text;
+    if (value.get_string().get(text) == simdjson::SUCCESS) {
+        out = CompactText::fromUtf8(text);
+        return true;
+    }
     return isNull(value);
 }
 

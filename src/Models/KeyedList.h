@@ -26,24 +26,41 @@ template<typename T> const T *findValue(const KeyedList<T> &list, QStringView ke
 }
 
 // Puts the list in key order; of equal keys the one listed last stays, as when inserting into a map
-// one pair after the other.
+// one pair after the other. Works in place: the catalog's lists are short and mostly in order.
 template<typename T> void normalizeKeys(KeyedList<T> &list)
 {
-    const auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (std::adjacent_find(list.cbegin(), list.cend(), [](const auto &a, const auto &b) {
-            return !(a.first < b.first);
-        }) == list.cend()) {
+    const auto before = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (std::is_sorted(list.cbegin(), list.cend(), before) &&
+        std::adjacent_find(list.cbegin(), list.cend(),
+                           [](const auto &a, const auto &b) { return a.first == b.first; }) == list.cend()) {
         return;
     }
-    std::stable_sort(list.begin(), list.end(), byKey);
-    KeyedList<T> unique;
-    unique.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i + 1 < list.size() && list.at(i + 1).first == list.at(i).first)
-            continue;
-        unique.append(std::move(list[i]));
+    auto *items = list.data();
+    const qsizetype size = list.size();
+    if (size <= 16) {
+        // A stable insertion sort, which needs no buffer.
+        for (qsizetype i = 1; i < size; ++i) {
+            if (!before(items[i], items[i - 1]))
+                continue;
+            auto item = std::move(items[i]);
+            qsizetype j = i;
+            for (; j > 0 && before(item, items[j - 1]); --j)
+                items[j] = std::move(items[j - 1]);
+            items[j] = std::move(item);
+        }
+    } else {
+        std::stable_sort(list.begin(), list.end(), before);
+        items = list.data();
     }
-    list = std::move(unique);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i + 1 < size && items[i + 1].first == items[i].first)
+            continue;
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    list.erase(list.begin() + kept, list.end());
 }
 
 } // namespace Quillmarten

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/CompactText.h"
+
 #include <QLatin1String>
 #include <QString>
 
@@ -21,14 +23,17 @@ struct RawStatusEntry
     std::optional<qint64> doesntWork{};
     std::optional<QString> result{};
     std::optional<qint64> total{};
-    std::optional<QString> updatedAt{};
+    // Kept compact: a catalog holds about a hundred thousand of them.
+    std::optional<CompactText> updatedAt{};
 
     static constexpr std::array<QLatin1String, 6> codingKeys{
         QLatin1String("Works fine"), QLatin1String("Some problems"), QLatin1String("Doesn't work"),
         QLatin1String("result"),     QLatin1String("total"),         QLatin1String("updated_at")};
 
-    // Strict: a member of the wrong type fails the whole entry; missing or null members are absent.
-    static std::optional<RawStatusEntry> decode(const simdjson::dom::element &value);
+    // Strict: a member of the wrong type fails the whole entry (false, and `entry` is left partly
+    // filled); missing or null members are absent. Decodes in place, since a catalog holds about a
+    // hundred thousand entries.
+    static bool decode(const simdjson::dom::element &value, RawStatusEntry &entry);
 
     friend bool operator==(const RawStatusEntry &, const RawStatusEntry &) = default;
 };

@@ -37,8 +37,8 @@ VersionAggregate VersionAggregate::fromEntries(const QList<RawStatusEntry> &entr
     aggregate.doesntWork = clamped(doesntWork);
     aggregate.total = clamped(worksFine + someProblems + doesntWork);
     aggregate.result = communityResult(aggregate.worksFine, aggregate.someProblems, aggregate.doesntWork);
-    if (entries.size() == 1)
-        aggregate.updatedAt = entries.constFirst().updatedAt;
+    if (entries.size() == 1 && entries.constFirst().updatedAt)
+        aggregate.updatedAt = entries.constFirst().updatedAt->toString();
     return aggregate;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
@@ -186,6 +188,48 @@ void tst_CatalogApp::decode_data()
                    DeveloperStatusTree{
                        {u"osx"_s, {{u"lion"_s, {.status = u"x"_s}}, {u"sierra"_s, {.status = u"new"_s}}}}},
            });
+    QTest::newRow("keys whose byte order is not their text order")
+        << QByteArray(
+               R"({"statuses": {"osx": {"macos14": {"\ufffd": {"total": 1}, "\ud83d\ude00": {"total": 2}}}}})")
+        << std::optional(CatalogApp{
+               .statuses = StatusTree{
+                   {u"osx"_s,
+                    {{u"macos14"_s, {{u"\U0001F600"_s, {.total = 2}}, {u"\uFFFD"_s, {.total = 1}}}}}}}});
+    QTest::newRow("keys that differ only by a trailing NUL")
+        << QByteArray(R"({"statuses": {"osx": {"macos14": {"a\u0000": {"total": 2}, "a": {"total": 1}}}}})")
+        << std::optional(CatalogApp{
+               .statuses = StatusTree{
+                   {u"osx"_s,
+                    {{u"macos14"_s, {{u"a"_s, {.total = 1}}, {QString(u"a\0"_s), {.total = 2}}}}}}}});
+    {
+        // Long enough to be sorted another way than short lists are.
+        QByteArray versions;
+        StatusVersions expected;
+        for (int i = 24; i >= 0; --i) {
+            versions += QByteArray(versions.isEmpty() ? "" : ", ") + R"(")" + QByteArray::number(i) +
+                        R"(": {"total": )" + QByteArray::number(i) + "}";
+            expected.append({QString::number(i), {.total = i}});
+        }
+        versions += R"(, "7": {"total": 700})";
+        std::sort(expected.begin(), expected.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::find_if(expected.begin(), expected.end(), [](const auto &item) {
+            return item.first == u"7"_s;
+        })->second.total = 700;
+        QTest::newRow("long list out of order with a repeated key")
+            << QByteArray(R"({"statuses": {"osx": {"macos14": {)" + versions + "}}}}")
+            << std::optional(CatalogApp{.statuses = StatusTree{{u"osx"_s, {{u"macos14"_s, expected}}}}});
+    }
+    QTest::newRow("timestamps of any length and script")
+        << QByteArray(
+               R"({"statuses": {"osx": {"macos14": {"1": {"updated_at": "2024-10-01T10:00:00.123456789+02:00"},
+               "2": {"updated_at": "1 oct. 2024 \u00e0 10 h"}, "3": {"updated_at": ""}}}}})")
+        << std::optional(CatalogApp{
+               .statuses = StatusTree{{u"osx"_s,
+                                       {{u"macos14"_s,
+                                         {{u"1"_s, {.updatedAt = u"2024-10-01T10:00:00.123456789+02:00"_s}},
+                                          {u"2"_s, {.updatedAt = u"1 oct. 2024 \u00e0 10 h"_s}},
+                                          {u"3"_s, {.updatedAt = u""_s}}}}}}}});
     QTest::newRow("null count next to a total")
         << QByteArray(R"({"statuses": {"osx": {"sierra": {"1,0": {"Works fine": null, "total": 7}}}}})")
         << std::optional(CatalogApp{.statuses = oneEntry(u"sierra"_s, u"1,0"_s, {.total = 7})});

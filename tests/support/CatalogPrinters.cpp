@@ -30,6 +30,11 @@ QString text(const std::optional<QString> &value)
     return value ? QLatin1Char('"') + *value + QLatin1Char('"') : QStringLiteral("-");
 }
 
+QString text(const std::optional<CompactText> &value)
+{
+    return text(value ? std::optional(value->toString()) : std::nullopt);
+}
+
 QString text(const std::optional<qint64> &value)
 {
     return value ? QString::number(*value) : QStringLiteral("-");
