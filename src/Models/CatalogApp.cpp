@@ -37,7 +37,9 @@ bool decodeStrictMap(const element &value, KeyedList<Value> &map, DecodeMember d
         if (inOrder)
             inOrder = (map.isEmpty() || previous < key) && ordersAsText(key);
         previous = key;
-        auto &member = map.emplace_back(Json::sharedText(key), Value{});
+        // Copied from a blank value, which is cheaper than clearing a new one.
+        static const Value blank{};
+        auto &member = map.emplace_back(Json::sharedText(key), blank);
         if (!decodeMember(field.value, member.second))
             return false;
     }

@@ -45,6 +45,13 @@ void tst_CatalogIndex::lowercasing_data()
     QTest::newRow("already lower case") << u"ärger ß"_s << u"ärger ß"_s;
     QTest::newRow("outside the basic plane") << u"\U00010400"_s << u"\U00010428"_s;
     QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("neighbours of A and Z, across a word and a tail") << u"@AZ[`az{Q"_s << u"@az[`az{q"_s;
+    QTest::newRow("DEL and control characters")
+        << u"\u007fA\u0001B\u001fC\u0000D"_s << u"\u007fa\u0001b\u001fc\u0000d"_s;
+    QTest::newRow("non-ASCII in the tail") << u"ABCD\u00c9"_s << u"abcd\u00e9"_s;
+    QTest::newRow("non-ASCII in the first word") << u"\u00c0BCDEFGH"_s << u"\u00e0bcdefgh"_s;
+    QTest::newRow("one capital at the end of a long identifier")
+        << u"com.example.reader.helperX"_s << u"com.example.reader.helperx"_s;
 }
 
 void tst_CatalogIndex::lowercasing()
