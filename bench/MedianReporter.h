@@ -39,6 +39,11 @@ public:
     void printRatio(const char *what, const std::string &baseline, const std::string &program,
                     double target) const
     {
+#if !defined(__OPTIMIZE__) && !defined(NDEBUG)
+        // The baselines run in optimised system libraries; this program's side would not.
+        std::printf("\nnote: built without optimisation, so the ratio below means little; "
+                    "scripts/bench builds and runs the benchmarks optimised.\n");
+#endif
         for (const char *statistic : {"median", "min"}) {
             const double base = time(baseline, statistic);
             const double own = time(program, statistic);
