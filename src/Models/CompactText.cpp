@@ -6,16 +6,12 @@
 namespace Quillmarten {
 
 CompactText::CompactText(const QString &text)
+    : m_text(text)
 {
+    // Any other text stays as it is, unpaired surrogates included.
     const auto isAscii = [](QChar c) { return c.unicode() < 0x80; };
-    if (text.size() > qsizetype(Ascii().bytes.size()) || !std::all_of(text.begin(), text.end(), isAscii)) {
-        m_text = text;
-        return;
-    }
-    Ascii ascii;
-    std::transform(text.begin(), text.end(), ascii.bytes.begin(), [](QChar c) { return char(c.unicode()); });
-    ascii.length = static_cast<unsigned char>(text.size());
-    m_text = ascii;
+    if (text.size() <= qsizetype(Ascii().bytes.size()) && std::all_of(text.begin(), text.end(), isAscii))
+        *this = fromUtf8(text.toStdString());
 }
 
 CompactText CompactText::fromUtf8(std::string_view utf8)

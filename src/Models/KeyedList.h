@@ -30,9 +30,9 @@ template<typename T> const T *findValue(const KeyedList<T> &list, QStringView ke
 template<typename T> void normalizeKeys(KeyedList<T> &list)
 {
     const auto before = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (std::is_sorted(list.cbegin(), list.cend(), before) &&
-        std::adjacent_find(list.cbegin(), list.cend(),
-                           [](const auto &a, const auto &b) { return a.first == b.first; }) == list.cend()) {
+    if (std::adjacent_find(list.cbegin(), list.cend(), [](const auto &a, const auto &b) {
+            return !(a.first < b.first);
+        }) == list.cend()) {
         return;
     }
     auto *items = list.data();
