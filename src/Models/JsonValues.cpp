@@ -80,14 +80,16 @@ struct alignas(64) PoolSet
     std::array<PooledText, 2> places;
 };
 
-// The bytes of a text of 1 to 16 bytes as two little-endian words, zero-padded; `count` is fixed
-// in each load, so no call to memcpy remains.
+// The bytes of a text of 1 to 16 bytes as two words, zero-padded. On little-endian machines each
+// load has a fixed size, so no call to memcpy remains.
 void padded(std::string_view text, std::uint64_t &low, std::uint64_t &high)
 {
     const char *bytes = text.data();
     const size_t n = text.size();
     std::uint64_t words[2] = {0, 0};
-    if (n >= 8) {
+    if constexpr (std::endian::native != std::endian::little) {
+        std::memcpy(words, bytes, n);
+    } else if (n >= 8) {
         std::memcpy(&words[0], bytes, 8);
         if (n > 8) {
             std::uint64_t tail = 0;
@@ -103,12 +105,6 @@ void padded(std::string_view text, std::uint64_t &low, std::uint64_t &high)
     } else {
         for (size_t i = 0; i < n; ++i)
             words[0] |= std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    }
-    if constexpr (std::endian::native == std::endian::big) {
-        // The words only need to be a faithful, zero-padded copy; on big-endian machines build
-        // them the plain way.
-        words[0] = words[1] = 0;
-        std::memcpy(words, bytes, n);
     }
     low = words[0];
     high = words[1];
