@@ -119,6 +119,8 @@ struct Harness
 
     Harness()
     {
+        // Two runs of four inspections may wait at once, whatever the machine's core count.
+        pool.setMaxThreadCount(8);
         defaults.setValue(SourceDirectoryStore::settingsKey(),
                           QStringList{folder.filePath(u"Applications"_s)});
         sourceStore = std::make_unique<SourceDirectoryStore>(defaults);
