@@ -2,9 +2,6 @@
 #include "TaskResult.h"
 
 #include <QElapsedTimer>
-#include <QLibrary>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +32,9 @@ private Q_SLOTS:
         qunsetenv("DISPLAY");
     }
 
-    // Runs first: once a request has stalled, this process no longer asks the keychain.
+    // A stalled request is tried in tst_KeychainStall, in a process of its own: once a request
+    // has stalled, a process no longer asks the keychain, and an attempt that failed here may
+    // still be under way in the keychain library when the bus address changes.
     void noKeychainFailsAtOnce()
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS",
@@ -49,36 +48,6 @@ private Q_SLOTS:
         QCOMPARE(runTask(store.remove(QStringLiteral("session"))).value, false);
         QVERIFY2(timer.elapsed() < 10'000, "a missing keychain must fail well before the time-out");
         QVERIFY(!KeychainSecretStore::hasStalled());
-    }
-
-    void silentKeychainTimesOut()
-    {
-        // Without libsecret the keychain library makes blocking D-Bus calls, which a silent
-        // bus would hang; scripts/install-deps installs it.
-        if (!QLibrary(QStringLiteral("secret-1"), 0).load())
-            QSKIP("libsecret is not installed");
-        // Accepts connections and never answers, like a hung session bus.
-        QLocalServer server;
-        QList<QLocalSocket *> connections;
-        connect(&server, &QLocalServer::newConnection, &server,
-                [&] { connections.append(server.nextPendingConnection()); });
-        const QString socketPath = m_folder.filePath(QStringLiteral("silent"));
-        QVERIFY(server.listen(socketPath));
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.toUtf8());
-
-        KeychainSecretStore store(QStringLiteral("quillmarten-test"), 300ms);
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(readSecret(store), std::nullopt);
-        QVERIFY(timer.elapsed() >= 250);
-        QVERIFY(KeychainSecretStore::hasStalled());
-
-        // Later requests do not queue behind the stuck one.
-        timer.restart();
-        KeychainSecretStore another(QStringLiteral("quillmarten-test"), 20s);
-        QCOMPARE(runTask(another.write(QStringLiteral("session"), "secret")).value, false);
-        QCOMPARE(runTask(another.remove(QStringLiteral("session"))).value, false);
-        QVERIFY(timer.elapsed() < 1'000);
     }
 };
 
