@@ -1,8 +1,8 @@
 #include "Inventory/InstalledAppScanner.h"
 
+#include "Models/NameCollation.h"
 #include "Platform/MachOFile.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QSet>
 
@@ -25,8 +25,7 @@ QString nameOf(const Bundle &bundle)
 
 void sortByName(QList<InstalledApp> &apps)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = nameCollator();
     std::stable_sort(apps.begin(), apps.end(), [&](const InstalledApp &left, const InstalledApp &right) {
         return collator.compare(left.name, right.name) < 0;
     });
