@@ -25,25 +25,6 @@ QString withoutExtension(const QString &name)
     return dot > 0 ? name.left(dot) : name;
 }
 
-std::optional<QImage> bundleIcon(const QUrl &bundleURL)
-{
-    const auto bundle = Bundle::open(bundlePathText(bundleURL));
-    if (!bundle)
-        return std::nullopt;
-    const auto iconFile = bundle->info().string(QStringLiteral("CFBundleIconFile"));
-    if (!iconFile)
-        return std::nullopt;
-    // The name comes from the bundle: it may pick a file in Resources, nothing outside it.
-    const QString name = withoutExtension(*iconFile);
-    if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(u'\0')) || name == u"." || name == u"..")
-        return std::nullopt;
-    const auto bytes = bundle->readFile(
-        QStringLiteral("Contents/Resources/") + name + QStringLiteral(".icns"), maxIconFileBytes);
-    if (!bytes)
-        return std::nullopt;
-    return largestIcnsImage(*bytes);
-}
-
 // The entries of an ICNS file, each checked to lie inside the bytes, without the table of
 // contents, in a container whose lengths agree with what it holds. The decoder trusts the
 // lengths it reads (and a table of contents over the entries themselves), so a few bytes that
@@ -105,9 +86,28 @@ QImage drawGenericAppIcon()
 
 std::optional<QImage> appIconImage(const QUrl &bundleURL)
 {
-    if (auto icon = bundleIcon(bundleURL))
+    if (auto icon = bundleIconImage(bundleURL))
         return icon;
     return genericAppIcon();
+}
+
+std::optional<QImage> bundleIconImage(const QUrl &bundleURL)
+{
+    const auto bundle = Bundle::open(bundlePathText(bundleURL));
+    if (!bundle)
+        return std::nullopt;
+    const auto iconFile = bundle->info().string(QStringLiteral("CFBundleIconFile"));
+    if (!iconFile)
+        return std::nullopt;
+    // The name comes from the bundle: it may pick a file in Resources, nothing outside it.
+    const QString name = withoutExtension(*iconFile);
+    if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(u'\0')) || name == u"." || name == u"..")
+        return std::nullopt;
+    const auto bytes = bundle->readFile(
+        QStringLiteral("Contents/Resources/") + name + QStringLiteral(".icns"), maxIconFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    return largestIcnsImage(*bytes);
 }
 
 std::optional<QByteArray> appIconPNG(const QUrl &bundleURL, double size)

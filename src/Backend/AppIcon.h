@@ -19,6 +19,9 @@ inline constexpr qint64 maxIconFileBytes = 32 * 1024 * 1024;
 // the image's device pixel ratio tells pixels from points.
 std::optional<QImage> appIconImage(const QUrl &bundleURL);
 
+// The bundle's own icon alone: none when it names none or its icon does not decode.
+std::optional<QImage> bundleIconImage(const QUrl &bundleURL);
+
 // appIconImage() as PNG, its larger side at most `size` points.
 std::optional<QByteArray> appIconPNG(const QUrl &bundleURL, double size);
 

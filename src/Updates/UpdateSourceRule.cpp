@@ -2,6 +2,7 @@
 
 #include "Models/InstalledApp.h"
 #include "Platform/Bundle.h"
+#include "Platform/WebAddress.h"
 
 #include <QFileInfo>
 
@@ -13,13 +14,7 @@ namespace {
 // bundle's Info.plist would have the check read something other than a feed.
 std::optional<QUrl> feedURL(const std::optional<QString> &text)
 {
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return std::nullopt;
-    return url;
+    return text ? webAddress(*text) : std::nullopt;
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/Workspace.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+namespace Quillmarten {
+
+// Records what the program asked of the desktop; every request succeeds unless told otherwise.
+class FakeWorkspace : public Workspace
+{
+public:
+    bool succeeds = true;
+    QList<QUrl> openedURLs;
+    QStringList revealedFiles;
+    QStringList openedApplications;
+
+    bool openURL(const QUrl &url) override
+    {
+        openedURLs.append(url);
+        return succeeds;
+    }
+
+    bool revealFile(const QString &path) override
+    {
+        revealedFiles.append(path);
+        return succeeds;
+    }
+
+    bool openApplication(const QString &bundlePath) override
+    {
+        openedApplications.append(bundlePath);
+        return succeeds;
+    }
+};
+
+} // namespace Quillmarten
