@@ -57,35 +57,35 @@ private Q_SLOTS:
 
         const OptionalText none;
         const OptionalText v1 = u"1.0"_s;
-        const OptionalText sonoma = u"sonoma"_s;
+        const OptionalText macos14 = u"macos14"_s;
         const OptionalText id = u"com.example.alpha"_s;
         const std::optional<Confidence> unmatched;
         const QString slug = u"alpha"_s;
 
         QTest::newRow("confident bundle-id match")
-            << v1 << sonoma << id << std::optional(Confidence::bundleId) << slug << none;
+            << v1 << macos14 << id << std::optional(Confidence::bundleId) << slug << none;
         QTest::newRow("exact-name match without a bundle id")
-            << v1 << sonoma << none << std::optional(Confidence::exactName) << slug << none;
+            << v1 << macos14 << none << std::optional(Confidence::exactName) << slug << none;
         QTest::newRow("an empty version text still counts as readable")
-            << OptionalText(u""_s) << sonoma << id << std::optional(Confidence::bundleId) << slug << none;
+            << OptionalText(u""_s) << macos14 << id << std::optional(Confidence::bundleId) << slug << none;
         QTest::newRow("no version beats every other reason")
             << none << none << none << unmatched << QString() << OptionalText(versionReason);
         QTest::newRow("no release key")
             << v1 << none << id << std::optional(Confidence::bundleId) << slug << OptionalText(releaseReason);
         QTest::newRow("suggestion, even with a bundle id")
-            << v1 << sonoma << id << std::optional(Confidence::suggestion) << slug
+            << v1 << macos14 << id << std::optional(Confidence::suggestion) << slug
             << OptionalText(suggestionReason);
         QTest::newRow("suggestion on a release without a key")
             << v1 << none << id << std::optional(Confidence::suggestion) << slug
             << OptionalText(releaseReason);
         QTest::newRow("unmatched with a bundle id: the report adds it")
-            << v1 << sonoma << id << unmatched << QString() << none;
+            << v1 << macos14 << id << unmatched << QString() << none;
         QTest::newRow("unmatched without a bundle id")
-            << v1 << sonoma << none << unmatched << QString() << OptionalText(bundleIdReason);
+            << v1 << macos14 << none << unmatched << QString() << OptionalText(bundleIdReason);
         QTest::newRow("empty slug counts as unmatched: allowed with a bundle id")
-            << v1 << sonoma << id << std::optional(Confidence::suggestion) << QString() << none;
+            << v1 << macos14 << id << std::optional(Confidence::suggestion) << QString() << none;
         QTest::newRow("empty slug counts as unmatched: refused without one")
-            << v1 << sonoma << none << std::optional(Confidence::bundleId) << QString()
+            << v1 << macos14 << none << std::optional(Confidence::bundleId) << QString()
             << OptionalText(bundleIdReason);
     }
 

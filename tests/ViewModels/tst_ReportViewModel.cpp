@@ -39,7 +39,7 @@ InstalledApp alphaApp()
 
 ReportViewModel::Subject subject(const QString &slug = u"alpha"_s)
 {
-    return {u"Alpha"_s, u"1.2"_s, u"Sonoma"_s, u"sonoma"_s, slug, u"jane"_s, alphaApp()};
+    return {u"Alpha"_s, u"1.2"_s, u"Sonoma"_s, u"macos14"_s, slug, u"jane"_s, alphaApp()};
 }
 
 CatalogApp record(const QString &slug)
@@ -227,7 +227,7 @@ private Q_SLOTS:
         const auto finished = start(form->loadExisting());
         QCOMPARE(backend.lookups.arguments,
                  (QList<QPair<QString, DedupKey>>{
-                     {u"alpha"_s, DedupKey{u"osx"_s, u"sonoma"_s, u"1.2"_s, u"jane"_s}}}));
+                     {u"alpha"_s, DedupKey{u"osx"_s, u"macos14"_s, u"1.2"_s, u"jane"_s}}}));
         if (failure)
             backend.lookups.failWith(0, failure);
         else
@@ -456,8 +456,8 @@ private Q_SLOTS:
         QTRY_VERIFY(*finished);
         QCoreApplication::setApplicationVersion(versionBefore);
 
-        const StatusReport expected{u"osx"_s,    u"sonoma"_s, u"1.2"_s, Status::doesntWork,
-                                    writtenNote, u"jane"_s,   via};
+        const StatusReport expected{u"osx"_s,    u"macos14"_s, u"1.2"_s, Status::doesntWork,
+                                    writtenNote, u"jane"_s,    via};
         QCOMPARE(backend.writes.arguments.first().first, expected);
         QCOMPARE(backend.writes.arguments.first().second, u"alpha"_s);
     }
