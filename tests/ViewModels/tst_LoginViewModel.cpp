@@ -1,5 +1,6 @@
 #include "PendingCalls.h"
 #include "Platform/Error.h"
+#include "TaskResult.h"
 #include "ViewModelPrinters.h"
 #include "ViewModels/LoginViewModel.h"
 
@@ -34,17 +35,6 @@ LoginViewModel::SignIn pendingSignIn(SignIns &signIns)
     return [signIns = &signIns](QString email, QString password) {
         return signInThrough(signIns, std::move(email), std::move(password));
     };
-}
-
-// Awaits `task` on its own; the flag turns true when it has returned.
-std::shared_ptr<bool> start(QCoro::Task<void> task)
-{
-    auto finished = std::make_shared<bool>(false);
-    [](QCoro::Task<void> task, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
-        co_await std::move(task);
-        *finished = true;
-    }(std::move(task), finished);
-    return finished;
 }
 
 } // namespace
@@ -115,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(viewModel.canSubmit(), canSubmit);
 
         // Submitting an invalid form does nothing at all.
-        const auto finished = start(viewModel.submit());
+        const auto finished = startTask(viewModel.submit());
         QCOMPARE(signIns.count(), canSubmit ? 1 : 0);
         if (canSubmit) {
             // The password is passed on untrimmed.
@@ -135,7 +125,7 @@ private Q_SLOTS:
         viewModel.setOnSuccess([&] { seenBySuccess.append(viewModel.submitState()); });
         QSignalSpy states(&viewModel, &LoginViewModel::submitStateChanged);
 
-        const auto finished = start(viewModel.submit());
+        const auto finished = startTask(viewModel.submit());
         QCOMPARE(viewModel.submitState(), State::submitting());
         QCOMPARE(signIns.arguments, QList<QStringList>({{u"jane@example.com"_s, u"secret"_s}}));
         QVERIFY(seenBySuccess.isEmpty());
@@ -223,7 +213,7 @@ private Q_SLOTS:
         viewModel->setOnSuccess([&] { ++ran; });
         viewModel->setEmail(u"jane@example.com"_s);
         viewModel->setPassword(u"secret"_s);
-        const auto finished = start(viewModel->submit());
+        const auto finished = startTask(viewModel->submit());
 
         if (close == u"cancel") {
             viewModel->cancel();

@@ -1,3 +1,4 @@
+#include "InstalledAppFixture.h"
 #include "ViewModelPrinters.h"
 #include "ViewModels/ReportDisabledReason.h"
 
@@ -24,11 +25,7 @@ AppRow row(OptionalText version, OptionalText bundleId, std::optional<Confidence
            const QString &slug)
 {
     AppRow row;
-    row.installed.name = u"Alpha"_s;
-    row.installed.path = QUrl::fromLocalFile(u"/Applications/Alpha.app"_s);
-    row.installed.id = bundleId.value_or(row.id());
-    row.installed.bundleId = std::move(bundleId);
-    row.installed.version = std::move(version);
+    row.installed = installedApp(u"Alpha"_s, std::move(bundleId), std::move(version));
     if (confidence) {
         AppMatch match;
         match.catalogApp.slug = slug;

@@ -1,3 +1,4 @@
+#include "InstalledAppFixture.h"
 #include "ViewModels/ReportFlowCoordinator.h"
 
 #include <QSignalSpy>
@@ -14,10 +15,7 @@ const UserAccount jane{u"u1"_s, u"jane"_s};
 AppRow row(const QString &name, std::optional<QString> slug)
 {
     AppRow row;
-    row.installed.name = name;
-    row.installed.path = QUrl::fromLocalFile(u"/Applications/"_s + name + u".app"_s);
-    row.installed.id = row.id();
-    row.installed.version = u"1.0"_s;
+    row.installed = installedApp(name, std::nullopt);
     if (slug) {
         AppMatch match;
         match.catalogApp.slug = *slug;

@@ -10,6 +10,7 @@
 #include "FakeSleeper.h"
 #include "FakeSparkleAppcastClient.h"
 #include "FakeSystemFacts.h"
+#include "InstalledAppFixture.h"
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "LocalBackendProcess.h"
@@ -51,13 +52,7 @@ QJsonObject databaseTree()
 
 InstalledApp alphaTool()
 {
-    InstalledApp app;
-    app.path = QUrl::fromLocalFile(u"/Applications/Alpha Tool.app"_s);
-    app.id = u"com.example.alphatool"_s;
-    app.name = u"Alpha Tool"_s;
-    app.bundleId = u"com.example.alphatool"_s;
-    app.version = u"1.0"_s;
-    return app;
+    return installedApp(u"Alpha Tool"_s, u"com.example.alphatool"_s);
 }
 
 AppRow rowOf(const InstalledApp &app, std::optional<AppMatch::Confidence> confidence = std::nullopt)

@@ -1,6 +1,8 @@
 #include "Backend/AppCreationError.h"
 #include "Backend/DatabaseError.h"
+#include "InstalledAppFixture.h"
 #include "PendingCalls.h"
+#include "TaskResult.h"
 #include "ViewModelPrinters.h"
 #include "ViewModels/ReportViewModel.h"
 
@@ -28,13 +30,7 @@ const QString missingBundleIdText = AppCreationError(AppCreationError::Kind::mis
 
 InstalledApp alphaApp()
 {
-    InstalledApp app;
-    app.path = QUrl::fromLocalFile(u"/Applications/Alpha.app"_s);
-    app.id = u"com.example.alpha"_s;
-    app.name = u"Alpha"_s;
-    app.bundleId = u"com.example.alpha"_s;
-    app.version = u"1.2"_s;
-    return app;
+    return installedApp(u"Alpha"_s, u"com.example.alpha"_s, u"1.2"_s);
 }
 
 ReportViewModel::Subject subject(const QString &slug = u"alpha"_s)
@@ -55,17 +51,6 @@ std::exception_ptr databaseFailure()
 {
     return std::make_exception_ptr(
         DatabaseError(u"database.permissionDenied"_s, u"Permission denied"_s, 401));
-}
-
-// Awaits `task` on its own; the flag turns true when it has returned.
-std::shared_ptr<bool> start(QCoro::Task<void> task)
-{
-    auto finished = std::make_shared<bool>(false);
-    [](QCoro::Task<void> task, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
-        co_await std::move(task);
-        *finished = true;
-    }(std::move(task), finished);
-    return finished;
 }
 
 QString describe(const StatusReport &report, const QString &slug)
@@ -224,7 +209,7 @@ private Q_SLOTS:
 
         Backend backend;
         const auto form = backend.make(subject());
-        const auto finished = start(form->loadExisting());
+        const auto finished = startTask(form->loadExisting());
         QCOMPARE(backend.lookups.arguments,
                  (QList<QPair<QString, DedupKey>>{
                      {u"alpha"_s, DedupKey{u"osx"_s, u"macos14"_s, u"1.2"_s, u"jane"_s}}}));
@@ -269,7 +254,7 @@ private Q_SLOTS:
 
         Backend backend;
         const auto form = backend.make(subject());
-        const auto loaded = start(form->loadExisting());
+        const auto loaded = startTask(form->loadExisting());
         std::shared_ptr<bool> submitted;
         if (action == u"same status")
             form->setSelectedStatus(Status::worksFine);
@@ -278,7 +263,7 @@ private Q_SLOTS:
         else if (action == u"note")
             form->setNote(u"Fine so far"_s);
         else if (action == u"submit")
-            submitted = start(form->submit());
+            submitted = startTask(form->submit());
         const OptionalStatus statusBefore = form->selectedStatus();
         const QString noteBefore = form->note();
 
@@ -312,7 +297,7 @@ private Q_SLOTS:
         const auto form = backend.make(subject(QString()));
         QSignalSpy slugChanges(form.get(), &ReportViewModel::slugChanged);
         form->setSelectedStatus(Status::someProblems);
-        const auto finished = start(form->submit());
+        const auto finished = startTask(form->submit());
         QCOMPARE(form->submitState(), State::submitting());
         QCOMPARE(backend.events, QStringList{u"create Alpha by jane"_s});
         QCOMPARE(backend.creations.arguments.first().first, alphaApp());
@@ -382,7 +367,7 @@ private Q_SLOTS:
         if (!installed)
             details.installed.reset();
         const auto form = backend.make(details);
-        const auto finished = start(form->submit());
+        const auto finished = startTask(form->submit());
         if (backend.creations.count() == 1) {
             if (creationFailure)
                 backend.creations.failWith(0, creationFailure);
@@ -403,7 +388,7 @@ private Q_SLOTS:
     {
         Backend backend;
         const auto form = backend.make(subject(QString()));
-        const auto first = start(form->submit());
+        const auto first = startTask(form->submit());
         backend.creations.succeed(0, CreatedApp{u"alpha-2"_s, record(u"alpha-2"_s), true});
         QTRY_COMPARE(backend.writes.count(), 1);
         backend.writes.failWith(0, databaseFailure());
@@ -411,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(form->submitState(), State::error(u"Permission denied"_s));
 
         backend.events.clear();
-        const auto second = start(form->submit());
+        const auto second = startTask(form->submit());
         QCOMPARE(form->submitState(), State::submitting());
         backend.writes.succeed(1, true);
         QTRY_VERIFY(*second);
@@ -451,7 +436,7 @@ private Q_SLOTS:
         const auto form = backend.make(subject());
         form->setSelectedStatus(Status::doesntWork);
         form->setNote(note);
-        const auto finished = start(form->submit());
+        const auto finished = startTask(form->submit());
         backend.writes.succeed(0, true);
         QTRY_VERIFY(*finished);
         QCoreApplication::setApplicationVersion(versionBefore);
@@ -468,7 +453,7 @@ private Q_SLOTS:
     {
         Backend backend;
         const auto form = backend.make(subject(QString()));
-        const auto finished = start(form->submit());
+        const auto finished = startTask(form->submit());
         form->setSelectedStatus(Status::doesntWork);
         form->setNote(u"Typed meanwhile"_s);
         backend.creations.succeed(0, CreatedApp{u"alpha-2"_s, std::nullopt, false});
@@ -483,7 +468,7 @@ private Q_SLOTS:
     {
         Backend backend;
         auto form = backend.make(subject(QString()));
-        const auto finished = start(form->submit());
+        const auto finished = startTask(form->submit());
         form.reset();
         backend.creations.succeed(0, CreatedApp{u"alpha-2"_s, record(u"alpha-2"_s), true});
         QTRY_COMPARE(backend.writes.count(), 1);
