@@ -1,6 +1,5 @@
 #include "Backend/DeviceSnapshot.h"
 
-#include "Models/MacOSVersionTable.h"
 #include "Models/ProgramFacts.h"
 #include "Platform/SystemFacts.h"
 
@@ -15,8 +14,7 @@ DeviceSnapshot DeviceSnapshot::current(const SystemFacts &facts)
 {
     DeviceSnapshot snapshot;
     snapshot.model = hardwareModel(facts);
-    if (const std::optional<int> major = facts.runningMacOSMajorVersion())
-        snapshot.osKey = MacOSVersionTable::keyForMajor(*major);
+    snapshot.osKey = runningReleaseKey(facts);
     snapshot.arch = deviceArchitecture(facts);
     snapshot.appVersion = appShortVersion();
     return snapshot;

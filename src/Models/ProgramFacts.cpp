@@ -1,5 +1,6 @@
 #include "Models/ProgramFacts.h"
 
+#include "Models/MacOSVersionTable.h"
 #include "Platform/SystemFacts.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,19 @@ QString osVersionString(const SystemFacts &facts)
 QString osVersionString()
 {
     return osVersionString(SystemFacts::live());
+}
+
+std::optional<QString> runningReleaseKey(const SystemFacts &facts)
+{
+    const std::optional<int> major = facts.runningMacOSMajorVersion();
+    if (!major)
+        return std::nullopt;
+    return MacOSVersionTable::keyForMajor(*major);
+}
+
+std::optional<QString> runningReleaseKey()
+{
+    return runningReleaseKey(SystemFacts::live());
 }
 
 QString hardwareModel(const SystemFacts &facts)

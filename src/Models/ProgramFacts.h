@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace Quillmarten {
 
 class SystemFacts;
@@ -15,6 +17,11 @@ QString appShortVersion(const QVariant &declaredVersion);
 // The system's version as three decimal numbers joined by ".", e.g. "14.0.0".
 QString osVersionString(const SystemFacts &facts);
 QString osVersionString();
+
+// The release-table key of the running macOS; none on other systems and for a release the table
+// does not hold.
+std::optional<QString> runningReleaseKey(const SystemFacts &facts);
+std::optional<QString> runningReleaseKey();
 
 // The machine's model identifier; "Mac" when it cannot be read.
 QString hardwareModel(const SystemFacts &facts);

@@ -4,6 +4,7 @@
 #include "FakeSleeper.h"
 #include "FakeSparkleAppcastClient.h"
 #include "HeldInspections.h"
+#include "InstalledAppFixture.h"
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "Logging/RotatingLogFile.h"
@@ -11,6 +12,7 @@
 #include "PendingCalls.h"
 #include "Platform/Error.h"
 #include "Platform/UserDefaults.h"
+#include "TaskResult.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -28,21 +30,9 @@ namespace {
 
 const QString updatesKey = u"checkAppUpdates"_s;
 
-InstalledApp app(const QString &name, std::optional<QString> bundleId,
-                 std::optional<QString> version = u"1.0"_s)
-{
-    InstalledApp installed;
-    installed.path = QUrl::fromLocalFile(u"/Applications/"_s + name + u".app"_s);
-    installed.id = bundleId.value_or(bundlePathText(installed.path));
-    installed.name = name;
-    installed.bundleId = std::move(bundleId);
-    installed.version = std::move(version);
-    return installed;
-}
-
-const InstalledApp alpha = app(u"Alpha"_s, u"com.example.alpha"_s);
-const InstalledApp beta = app(u"Beta"_s, u"com.example.beta"_s);
-const InstalledApp gammaApp = app(u"Gamma"_s, std::nullopt);
+const InstalledApp alpha = installedApp(u"Alpha"_s, u"com.example.alpha"_s);
+const InstalledApp beta = installedApp(u"Beta"_s, u"com.example.beta"_s);
+const InstalledApp gammaApp = installedApp(u"Gamma"_s, std::nullopt);
 
 QString pathOf(const InstalledApp &installed)
 {
@@ -76,17 +66,6 @@ QStringList matches(const QList<AppRow> &rows)
         described.append(QFileInfo(row.id()).completeBaseName() + u':' +
                          (row.match ? row.match->catalogApp.slug : u"-"_s));
     return described;
-}
-
-// Awaits `task` on its own; the flag turns true when it has returned.
-std::shared_ptr<bool> start(QCoro::Task<void> task)
-{
-    auto finished = std::make_shared<bool>(false);
-    [](QCoro::Task<void> task, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
-        co_await std::move(task);
-        *finished = true;
-    }(std::move(task), finished);
-    return finished;
 }
 
 // A store over fake scan and catalog operations that the test answers one by one, an
@@ -210,7 +189,7 @@ struct Harness
     // A first load that scans `apps` and gets `index`, run to its end.
     void loadWith(const QList<InstalledApp> &apps, const CatalogIndex &index)
     {
-        const auto finished = start(store->load());
+        const auto finished = startTask(store->load());
         QVERIFY(waitForScans(scans.count() + 1));
         scans.succeed(scans.count() - 1, apps);
         loads.succeed(loads.count() - 1, index);
@@ -251,10 +230,10 @@ private Q_SLOTS:
         Harness harness;
         AppLibraryStore &store = harness.make();
 
-        const auto first = start(store.load());
+        const auto first = startTask(store.load());
         QCOMPARE(store.phase(), LoadPhase::loading());
         // A second call does not wait for the first.
-        const auto second = start(store.load());
+        const auto second = startTask(store.load());
         QVERIFY(*second);
         QVERIFY(store.rows().isEmpty());
 
@@ -271,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:-"_s}));
 
         // After the load, load does nothing at all.
-        const auto third = start(store.load());
+        const auto third = startTask(store.load());
         QVERIFY(*third);
         QTest::qWait(10);
         QCOMPARE(harness.scans.count(), 1);
@@ -313,7 +292,7 @@ private Q_SLOTS:
         harness.inspections.setHold(true);
         AppLibraryStore &store = harness.make();
 
-        const auto finished = start(store.load());
+        const auto finished = startTask(store.load());
         QVERIFY(harness.waitForScans(1));
         harness.scans.succeed(0, {alpha, beta});
         if (catalogFails)
@@ -334,7 +313,7 @@ private Q_SLOTS:
     {
         Harness harness;
         AppLibraryStore &store = harness.make();
-        const auto loaded = start(store.load());
+        const auto loaded = startTask(store.load());
         QVERIFY(harness.waitForScans(1));
         harness.scans.succeed(0, {alpha});
         harness.loads.fail(0, NetworkError(u"network.unreachable"_s, u"The catalog is unreachable."_s));
@@ -342,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(store.lastError(), std::optional<QString>(u"The catalog is unreachable."_s));
 
         // The new catalog and the cleared error are taken at once, before the scan has ended.
-        const auto refreshed = start(store.refresh());
+        const auto refreshed = startTask(store.refresh());
         QCOMPARE(harness.refreshes.count(), 1);
         harness.refreshes.succeed(0, alphaCatalog);
         QTRY_VERIFY(!store.lastError());
@@ -361,7 +340,7 @@ private Q_SLOTS:
         harness.loadWith({alpha}, alphaCatalog);
         QVERIFY(!store.lastError());
 
-        const auto refreshed = start(store.refresh());
+        const auto refreshed = startTask(store.refresh());
         QVERIFY(harness.waitForScans(2));
         harness.refreshes.fail(0, NetworkError(u"network.httpStatus"_s, u"Server error (500)."_s, 500));
         harness.scans.succeed(1, {alpha, beta});
@@ -374,7 +353,7 @@ private Q_SLOTS:
     {
         Harness harness;
         AppLibraryStore &store = harness.make();
-        const auto refreshed = start(store.refresh());
+        const auto refreshed = startTask(store.refresh());
         QVERIFY(harness.waitForScans(1));
         harness.refreshes.succeed(0, alphaCatalog);
         harness.scans.succeed(0, {alpha});
@@ -398,7 +377,7 @@ private Q_SLOTS:
         harness.loadWith({alpha}, alphaCatalog);
         harness.events.clear();
 
-        const auto rescanned = start(store.rescan());
+        const auto rescanned = startTask(store.rescan());
         QCOMPARE(harness.scans.count(), 2);
         QVERIFY(store.isRefreshing());
         harness.scans.succeed(1, {alpha, beta});
@@ -437,7 +416,7 @@ private Q_SLOTS:
         harness.inspections.releaseAll();
         harness.clock->advance(48h);
         harness.feeds->feeds.clear();
-        const auto rescanned = start(store.rescan());
+        const auto rescanned = startTask(store.rescan());
         harness.scans.succeed(1, {alpha, beta});
         QTRY_VERIFY(*rescanned);
         QTRY_VERIFY(!store.rows().at(0).update);
@@ -453,7 +432,7 @@ private Q_SLOTS:
         QTRY_COMPARE(harness.inspections.started().size(), 1);
 
         // The rescan cancels the running info refresh and starts another over the same bundle.
-        const auto rescanned = start(store.rescan());
+        const auto rescanned = startTask(store.rescan());
         harness.scans.succeed(1, {alpha});
         QTRY_VERIFY(*rescanned);
         QTRY_COMPARE(harness.inspections.started().size(), 2);
@@ -471,13 +450,14 @@ private Q_SLOTS:
     {
         Harness harness;
         harness.inspections.setHold(true);
-        const QList<InstalledApp> five{alpha, beta, gammaApp, app(u"Delta"_s, u"com.example.delta"_s),
-                                       app(u"Epsilon"_s, u"com.example.epsilon"_s)};
+        const QList<InstalledApp> five{alpha, beta, gammaApp,
+                                       installedApp(u"Delta"_s, u"com.example.delta"_s),
+                                       installedApp(u"Epsilon"_s, u"com.example.epsilon"_s)};
         AppLibraryStore &store = harness.make();
         harness.loadWith(five, alphaCatalog);
         QTRY_COMPARE(harness.inspections.started().size(), 4);
 
-        const auto rescanned = start(store.rescan());
+        const auto rescanned = startTask(store.rescan());
         harness.scans.succeed(1, five);
         QTRY_VERIFY(*rescanned);
         QTRY_COMPARE(harness.inspections.started().size(), 8);
@@ -511,7 +491,7 @@ private Q_SLOTS:
 
         Harness harness;
         AppLibraryStore &store = harness.make();
-        const auto loaded = start(store.load());
+        const auto loaded = startTask(store.load());
         QVERIFY(harness.waitForScans(1));
         harness.scans.succeed(0, {alpha, beta, gammaApp});
         if (loadedCatalog)
@@ -591,7 +571,7 @@ private Q_SLOTS:
         }
         harness.feeds->calls.hold = true;
         if (enabledBefore) {
-            const auto rescanned = start(store.rescan());
+            const auto rescanned = startTask(store.rescan());
             harness.clock->advance(48h);
             harness.scans.succeed(1, {alpha, beta});
             QTRY_VERIFY(*rescanned);
@@ -695,8 +675,8 @@ private Q_SLOTS:
         harness.loadWith({alpha, beta}, alphaCatalog);
 
         // A folder is removed while the first rescan runs: the second rescan no longer finds Beta.
-        const auto older = start(store.rescan());
-        const auto newer = start(store.rescan());
+        const auto older = startTask(store.rescan());
+        const auto newer = startTask(store.rescan());
         QCOMPARE(harness.scans.count(), 3);
         if (newerEndsFirst) {
             harness.scans.succeed(2, {alpha});
@@ -716,9 +696,9 @@ private Q_SLOTS:
     {
         Harness harness;
         AppLibraryStore &store = harness.make();
-        const auto loaded = start(store.load());
+        const auto loaded = startTask(store.load());
         QVERIFY(harness.waitForScans(1));
-        const auto rescanned = start(store.rescan());
+        const auto rescanned = startTask(store.rescan());
         harness.scans.succeed(1, {alpha});
         QTRY_VERIFY(*rescanned);
         QCOMPARE(matches(store.rows()), QStringList({u"Alpha:-"_s}));
@@ -743,8 +723,8 @@ private Q_SLOTS:
         Harness harness;
         AppLibraryStore &store = harness.make();
 
-        const auto rescanned = start(store.rescan());
-        const auto refreshed = start(store.refresh());
+        const auto rescanned = startTask(store.rescan());
+        const auto refreshed = startTask(store.refresh());
         QVERIFY(harness.waitForScans(2));
         QVERIFY(store.isRefreshing());
         harness.refreshes.succeed(0, alphaCatalog);

@@ -47,7 +47,12 @@ public:
     }
     template<typename E> void fail(qsizetype call, E error)
     {
-        m_answers.at(call)->error = std::make_exception_ptr(std::move(error));
+        failWith(call, std::make_exception_ptr(std::move(error)));
+    }
+    // For errors chosen by a test table, whose type the test does not spell out.
+    void failWith(qsizetype call, std::exception_ptr error)
+    {
+        m_answers.at(call)->error = std::move(error);
         m_answers.at(call)->gate.open();
     }
 

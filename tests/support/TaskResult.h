@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -66,6 +67,18 @@ template<typename T> TaskResult<T> runTask(QCoro::Task<T> task)
     };
     QCoro::waitFor(body());
     return result;
+}
+
+// Awaits `task` on its own, so the test can answer what it waits for; the flag turns true when
+// it has returned.
+inline std::shared_ptr<bool> startTask(QCoro::Task<void> task)
+{
+    auto finished = std::make_shared<bool>(false);
+    [](QCoro::Task<void> task, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+        co_await std::move(task);
+        *finished = true;
+    }(std::move(task), finished);
+    return finished;
 }
 
 } // namespace Quillmarten

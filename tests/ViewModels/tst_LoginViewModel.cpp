@@ -1,0 +1,250 @@
+#include "PendingCalls.h"
+#include "Platform/Error.h"
+#include "TaskResult.h"
+#include "ViewModelPrinters.h"
+#include "ViewModels/LoginViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+using State = LoginViewModel::SubmitState;
+using Thrower = std::function<void()>;
+
+Q_DECLARE_METATYPE(Thrower)
+
+namespace {
+
+const QString generic = u"Something went wrong. Please try again."_s;
+
+// The sign-ins a view model asks for: each waits until the test answers it.
+using SignIns = PendingCalls<bool, QStringList>;
+
+QCoro::Task<void> signInThrough(SignIns *signIns, QString email, QString password)
+{
+    const QStringList arguments{email, password};
+    co_await signIns->call(arguments);
+}
+
+LoginViewModel::SignIn pendingSignIn(SignIns &signIns)
+{
+    return [signIns = &signIns](QString email, QString password) {
+        return signInThrough(signIns, std::move(email), std::move(password));
+    };
+}
+
+} // namespace
+
+class LoginViewModelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emailShape_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("valid");
+
+        QTest::newRow("plain") << u"jane@example.com"_s << true;
+        QTest::newRow("spaces and a line break around it") << u"  jane@example.com\n"_s << true;
+        QTest::newRow("tab and line separator around it") << u"\tjane@example.com\u2028"_s << true;
+        QTest::newRow("second at sign in the domain part") << u"jane@foo@example.com"_s << true;
+        QTest::newRow("space before the at sign") << u"ja ne@example.com"_s << true;
+        QTest::newRow("two dots in a row in the domain") << u"jane@example..com"_s << true;
+        QTest::newRow("one character on every side") << u"j@e.c"_s << true;
+        QTest::newRow("no at sign") << u"jane.example.com"_s << false;
+        QTest::newRow("at sign first") << u"@example.com"_s << false;
+        QTest::newRow("at sign first after trimming") << u"  @example.com"_s << false;
+        QTest::newRow("no dot in the domain") << u"jane@localhost"_s << false;
+        QTest::newRow("dot only before the at sign") << u"jane.doe@localhost"_s << false;
+        QTest::newRow("domain begins with a dot") << u"jane@.example.com"_s << false;
+        QTest::newRow("domain ends with a dot") << u"jane@example.com."_s << false;
+        QTest::newRow("domain ends with a dot before trailing space") << u"jane@example.com. "_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void emailShape()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, valid);
+
+        QCOMPARE(LoginViewModel::isValidEmail(email), valid);
+
+        SignIns signIns;
+        LoginViewModel viewModel(pendingSignIn(signIns));
+        QSignalSpy canSubmitChanges(&viewModel, &LoginViewModel::canSubmitChanged);
+        viewModel.setPassword(u"secret"_s);
+        viewModel.setEmail(email);
+        QCOMPARE(viewModel.canSubmit(), valid);
+        QCOMPARE(canSubmitChanges.count(), valid ? 1 : 0);
+    }
+
+    void password_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("canSubmit");
+
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("one space counts as filled in") << u" "_s << true;
+        QTest::newRow("ordinary") << u"secret"_s << true;
+    }
+
+    void password()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, canSubmit);
+
+        SignIns signIns;
+        LoginViewModel viewModel(pendingSignIn(signIns));
+        viewModel.setEmail(u"jane@example.com"_s);
+        viewModel.setPassword(password);
+        QCOMPARE(viewModel.canSubmit(), canSubmit);
+
+        // Submitting an invalid form does nothing at all.
+        const auto finished = startTask(viewModel.submit());
+        QCOMPARE(signIns.count(), canSubmit ? 1 : 0);
+        if (canSubmit) {
+            // The password is passed on untrimmed.
+            QCOMPARE(signIns.arguments.first().at(1), password);
+            signIns.succeed(0, true);
+        }
+        QTRY_VERIFY(*finished);
+    }
+
+    void successTrimsTheEmailAndThenRunsTheAction()
+    {
+        SignIns signIns;
+        LoginViewModel viewModel(pendingSignIn(signIns));
+        viewModel.setEmail(u" jane@example.com\n"_s);
+        viewModel.setPassword(u"secret"_s);
+        QList<State> seenBySuccess;
+        viewModel.setOnSuccess([&] { seenBySuccess.append(viewModel.submitState()); });
+        QSignalSpy states(&viewModel, &LoginViewModel::submitStateChanged);
+
+        const auto finished = startTask(viewModel.submit());
+        QCOMPARE(viewModel.submitState(), State::submitting());
+        QCOMPARE(signIns.arguments, QList<QStringList>({{u"jane@example.com"_s, u"secret"_s}}));
+        QVERIFY(seenBySuccess.isEmpty());
+
+        signIns.succeed(0, true);
+        QTRY_VERIFY(*finished);
+        QCOMPARE(seenBySuccess, QList<State>{State::idle()});
+        QCOMPARE(states.count(), 2);
+        // The typed fields stay as they were.
+        QCOMPARE(viewModel.email(), u" jane@example.com\n"_s);
+        QCOMPARE(viewModel.password(), u"secret"_s);
+    }
+
+    void failure_data()
+    {
+        QTest::addColumn<Thrower>("thrower");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("typed error shows its message") << Thrower([] {
+            throw Error(u"auth.invalidPassword"_s,
+                        u"The password is invalid or the user does not have a password."_s);
+        }) << u"The password is invalid or the user does not have a password."_s;
+        QTest::newRow("network error shows its message") << Thrower([] {
+            throw NetworkError(u"network.offline"_s, u"The Internet connection appears to be offline."_s);
+        }) << u"The Internet connection appears to be offline."_s;
+        QTest::newRow("typed error without a message")
+            << Thrower([] { throw Error(u"auth.unknown"_s, QString()); }) << generic;
+        QTest::newRow("any other exception")
+            << Thrower([] { throw std::runtime_error("socket closed"); }) << generic;
+    }
+
+    void failure()
+    {
+        QFETCH(Thrower, thrower);
+        QFETCH(QString, shown);
+
+        int successes = 0;
+        LoginViewModel viewModel([thrower](QString, QString) -> QCoro::Task<void> {
+            thrower();
+            co_return;
+        });
+        viewModel.setOnSuccess([&] { ++successes; });
+        viewModel.setEmail(u"jane@example.com"_s);
+        viewModel.setPassword(u"secret"_s);
+
+        QCoro::waitFor(viewModel.submit());
+        QCOMPARE(viewModel.submitState(), State::error(shown));
+        QCOMPARE(successes, 0);
+
+        // An invalid form leaves the error as it is; editing does not clear it either.
+        viewModel.setPassword(QString());
+        QCoro::waitFor(viewModel.submit());
+        QCOMPARE(viewModel.submitState(), State::error(shown));
+    }
+
+    void withoutSuccessActionNothingHappens()
+    {
+        LoginViewModel viewModel([](QString, QString) -> QCoro::Task<void> { co_return; });
+        viewModel.setEmail(u"jane@example.com"_s);
+        viewModel.setPassword(u"secret"_s);
+        QCoro::waitFor(viewModel.submit());
+        QCOMPARE(viewModel.submitState(), State::idle());
+    }
+
+    // A sheet closed while its sign-in runs: the sign-in still completes, but its success must
+    // not act on whatever sheet or waiting request exists by then.
+    void closedSheetRunsNoSuccessAction_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<int>("successes");
+
+        QTest::newRow("left open") << u"none"_s << 1;
+        QTest::newRow("cancelled") << u"cancel"_s << 0;
+        QTest::newRow("destroyed") << u"destroy"_s << 0;
+    }
+
+    void closedSheetRunsNoSuccessAction()
+    {
+        QFETCH(QString, close);
+        QFETCH(int, successes);
+
+        SignIns signIns;
+        auto viewModel = std::make_unique<LoginViewModel>(pendingSignIn(signIns));
+        int ran = 0;
+        viewModel->setOnSuccess([&] { ++ran; });
+        viewModel->setEmail(u"jane@example.com"_s);
+        viewModel->setPassword(u"secret"_s);
+        const auto finished = startTask(viewModel->submit());
+
+        if (close == u"cancel") {
+            viewModel->cancel();
+            QVERIFY(viewModel->isCancelled());
+        } else if (close == u"destroy") {
+            viewModel.reset();
+        }
+        signIns.succeed(0, true);
+        QTRY_VERIFY(*finished);
+        QCOMPARE(ran, successes);
+        if (viewModel)
+            QCOMPARE(viewModel->submitState(), State::idle());
+    }
+
+    // The usual success action closes the sheet, which destroys the view model it runs in.
+    void successActionMayDestroyTheViewModel()
+    {
+        auto viewModel =
+            std::make_unique<LoginViewModel>([](QString, QString) -> QCoro::Task<void> { co_return; });
+        bool closed = false;
+        viewModel->setOnSuccess([&] {
+            viewModel.reset();
+            closed = true;
+        });
+        viewModel->setEmail(u"jane@example.com"_s);
+        viewModel->setPassword(u"secret"_s);
+        QCoro::waitFor(viewModel->submit());
+        QVERIFY(closed);
+        QVERIFY(!viewModel);
+    }
+};
+
+QTEST_GUILESS_MAIN(LoginViewModelTest)
+#include "tst_LoginViewModel.moc"

@@ -1,0 +1,103 @@
+#include "InstalledAppFixture.h"
+#include "ViewModelPrinters.h"
+#include "ViewModels/ReportDisabledReason.h"
+
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+using OptionalText = std::optional<QString>;
+using Confidence = AppMatch::Confidence;
+
+Q_DECLARE_METATYPE(std::optional<Quillmarten::AppMatch::Confidence>)
+
+namespace {
+
+const QString versionReason = u"Quillmarten can\u2019t read this app\u2019s version."_s;
+const QString releaseReason = u"This macOS version isn\u2019t in the catalog yet."_s;
+const QString suggestionReason =
+    u"This match is a low-confidence suggestion \u2014 reporting is only enabled for a confident bundle ID "
+    u"or exact-name match, so reports always land on the right app."_s;
+const QString bundleIdReason = u"Quillmarten can\u2019t read this app\u2019s bundle id."_s;
+
+AppRow row(OptionalText version, OptionalText bundleId, std::optional<Confidence> confidence,
+           const QString &slug)
+{
+    AppRow row;
+    row.installed = installedApp(u"Alpha"_s, std::move(bundleId), std::move(version));
+    if (confidence) {
+        AppMatch match;
+        match.catalogApp.slug = slug;
+        match.catalogApp.name = u"Alpha"_s;
+        match.confidence = *confidence;
+        row.match = match;
+    }
+    return row;
+}
+
+} // namespace
+
+class ReportDisabledReasonTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reason_data()
+    {
+        QTest::addColumn<OptionalText>("version");
+        QTest::addColumn<OptionalText>("osKey");
+        QTest::addColumn<OptionalText>("bundleId");
+        QTest::addColumn<std::optional<Confidence>>("confidence"); // none: no match
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<OptionalText>("expected");
+
+        const OptionalText none;
+        const OptionalText v1 = u"1.0"_s;
+        const OptionalText macos14 = u"macos14"_s;
+        const OptionalText id = u"com.example.alpha"_s;
+        const std::optional<Confidence> unmatched;
+        const QString slug = u"alpha"_s;
+
+        QTest::newRow("confident bundle-id match")
+            << v1 << macos14 << id << std::optional(Confidence::bundleId) << slug << none;
+        QTest::newRow("exact-name match without a bundle id")
+            << v1 << macos14 << none << std::optional(Confidence::exactName) << slug << none;
+        QTest::newRow("an empty version text still counts as readable")
+            << OptionalText(u""_s) << macos14 << id << std::optional(Confidence::bundleId) << slug << none;
+        QTest::newRow("no version beats every other reason")
+            << none << none << none << unmatched << QString() << OptionalText(versionReason);
+        QTest::newRow("no release key")
+            << v1 << none << id << std::optional(Confidence::bundleId) << slug << OptionalText(releaseReason);
+        QTest::newRow("suggestion, even with a bundle id")
+            << v1 << macos14 << id << std::optional(Confidence::suggestion) << slug
+            << OptionalText(suggestionReason);
+        QTest::newRow("suggestion on a release without a key")
+            << v1 << none << id << std::optional(Confidence::suggestion) << slug
+            << OptionalText(releaseReason);
+        QTest::newRow("unmatched with a bundle id: the report adds it")
+            << v1 << macos14 << id << unmatched << QString() << none;
+        QTest::newRow("unmatched without a bundle id")
+            << v1 << macos14 << none << unmatched << QString() << OptionalText(bundleIdReason);
+        QTest::newRow("empty slug counts as unmatched: allowed with a bundle id")
+            << v1 << macos14 << id << std::optional(Confidence::suggestion) << QString() << none;
+        QTest::newRow("empty slug counts as unmatched: refused without one")
+            << v1 << macos14 << none << std::optional(Confidence::bundleId) << QString()
+            << OptionalText(bundleIdReason);
+    }
+
+    void reason()
+    {
+        QFETCH(OptionalText, version);
+        QFETCH(OptionalText, osKey);
+        QFETCH(OptionalText, bundleId);
+        QFETCH(std::optional<Confidence>, confidence);
+        QFETCH(QString, slug);
+        QFETCH(OptionalText, expected);
+
+        QCOMPARE(reportDisabledReason(row(version, bundleId, confidence, slug), osKey), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReportDisabledReasonTest)
+#include "tst_ReportDisabledReason.moc"

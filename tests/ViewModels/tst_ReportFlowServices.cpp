@@ -1,0 +1,406 @@
+#include "AuthClientFixture.h"
+#include "Backend/AnalyticsService.h"
+#include "Backend/AppCreationService.h"
+#include "Backend/AuthService.h"
+#include "Backend/LiveFirebaseDatabaseClient.h"
+#include "Backend/ReportService.h"
+#include "FakeClock.h"
+#include "FakeFirebaseDatabaseClient.h"
+#include "FakeITunesLookupClient.h"
+#include "FakeSleeper.h"
+#include "FakeSparkleAppcastClient.h"
+#include "FakeSystemFacts.h"
+#include "InstalledAppFixture.h"
+#include "Inventory/AppLibraryStore.h"
+#include "Inventory/SourceDirectoryStore.h"
+#include "LocalBackendProcess.h"
+#include "Logging/RotatingLogFile.h"
+#include "Models/ProgramFacts.h"
+#include "Platform/RealtimeDatabase.h"
+#include "Platform/UserDefaults.h"
+#include "TaskResult.h"
+#include "ViewModelPrinters.h"
+#include "ViewModels/ReportDisabledReason.h"
+#include "ViewModels/ReportFlowCoordinator.h"
+#include "ViewModels/ReportFlowServices.h"
+#include "WaitingRoom.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString email = u"jane@example.com"_s;
+const QString password = u"secret"_s;
+const UserAccount jane{u"u1"_s, u"jane"_s};
+
+// The user records of jane, and a catalog whose highest identifier is 41.
+QJsonObject databaseTree()
+{
+    return json(R"({
+        "providers": {"uids": {"u1": "rec1"}},
+        "users": {"rec1": {"username": "jane"}},
+        "v3": {"apps": {"other": {"name": "Other", "slug": "other", "unique_id": 41, ".priority": 41}}}
+    })")
+        .toObject();
+}
+
+InstalledApp alphaTool()
+{
+    return installedApp(u"Alpha Tool"_s, u"com.example.alphatool"_s);
+}
+
+AppRow rowOf(const InstalledApp &app, std::optional<AppMatch::Confidence> confidence = std::nullopt)
+{
+    AppRow row;
+    row.installed = app;
+    if (confidence) {
+        AppMatch match;
+        match.catalogApp.slug = u"alpha-tool"_s;
+        match.confidence = *confidence;
+        row.match = match;
+    }
+    return row;
+}
+
+// Records nothing: these tests make no icons.
+class NoIconUploads : public IconUploading
+{
+public:
+    QCoro::Task<QString> upload(QByteArray, QString) override
+    {
+        QTest::qFail("no icon upload expected", __FILE__, __LINE__);
+        co_return QString();
+    }
+};
+
+// A database whose writes wait until the test lets them go: a slow usage counter.
+class HeldUpdatesDatabase : public FakeFirebaseDatabaseClient
+{
+public:
+    WaitingRoom heldUpdates;
+
+    QCoro::Task<void> update(QJsonObject values) override
+    {
+        co_await heldUpdates.wait();
+        co_await FakeFirebaseDatabaseClient::update(std::move(values));
+    }
+};
+
+} // namespace
+
+class ReportFlowServicesTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LocalBackendProcess> m_backend;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AuthClientFixture> m_fixture;
+    std::shared_ptr<AuthClient> m_authClient;
+    std::shared_ptr<FakeSystemFacts> m_facts;
+
+    // Services over the given database; the authentication client is the test's.
+    ReportFlowServices services(std::shared_ptr<FirebaseDatabaseClient> database)
+    {
+        ReportFlowServices services;
+        services.auth = std::make_shared<AuthService>(database, m_authClient);
+        // The listener's first call, which finds nobody signed in.
+        QTest::qWait(0);
+        services.reportService = std::make_shared<ReportService>(database);
+        services.appCreationService = std::make_shared<AppCreationService>(
+            database, std::make_shared<NoIconUploads>(), u"2.3"_s,
+            [](const QUrl &) { return std::optional<QString>(u"Example Tools Ltd"_s); },
+            [](const QUrl &) { return std::optional<QByteArray>(); }, [] { return u"0000beef"_s; });
+        services.analytics = std::make_shared<AnalyticsService>(
+            database, std::make_shared<UserDefaultsAnalyticsStore>(*m_defaults),
+            DeviceSnapshot{u"MacBookPro18,3"_s, u"macos14"_s, u"appleSilicon"_s, u"2.3"_s});
+        services.systemFacts = m_facts;
+        return services;
+    }
+
+    // The backend's own view of a node, read with a token of its own; null when it is missing.
+    QJsonValue stored(const QString &path) const
+    {
+        const QString token = m_backend->signIn(email, password);
+        return m_backend->get(u'/' + path + u".json?auth="_s + token).json();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(u"2.3"_s);
+        const QJsonObject seed{
+            {u"accounts"_s, QJsonArray{LocalBackendProcess::account(jane.uid, email, password)}},
+            {u"database"_s, databaseTree()}};
+        m_backend = std::make_unique<LocalBackendProcess>(LocalBackendProcess::Options{seed, {}, 0});
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_folder->filePath(u"settings.json"_s));
+        m_fixture = std::make_unique<AuthClientFixture>(*m_backend);
+        m_authClient = m_fixture->makeClient();
+        m_facts = std::make_shared<FakeSystemFacts>();
+    }
+
+    void cleanup()
+    {
+        m_authClient.reset();
+        m_fixture.reset();
+        m_defaults.reset();
+        m_folder.reset();
+    }
+
+    void reportFormNeedsReleaseAndAccount_data()
+    {
+        QTest::addColumn<std::optional<int>>("macOSMajor");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("made");
+
+        QTest::newRow("known release, signed in") << std::optional<int>(14) << true << true;
+        QTest::newRow("signed out") << std::optional<int>(14) << false << false;
+        QTest::newRow("release the table lacks") << std::optional<int>(99) << true << false;
+        QTest::newRow("not macOS") << std::optional<int>() << true << false;
+    }
+
+    void reportFormNeedsReleaseAndAccount()
+    {
+        QFETCH(std::optional<int>, macOSMajor);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, made);
+
+        m_facts->macOSMajor = macOSMajor;
+        const ReportFlowServices flow = services(std::make_shared<FakeFirebaseDatabaseClient>());
+        if (signedIn)
+            flow.auth->setAccount(jane);
+        QCOMPARE(flow.makeReportViewModel(rowOf(alphaTool())) != nullptr, made);
+    }
+
+    void reportFormFields_data()
+    {
+        QTest::addColumn<AppRow>("row");
+        QTest::addColumn<QString>("appVersion");
+        QTest::addColumn<QString>("slug");
+
+        QTest::newRow("unmatched") << rowOf(alphaTool()) << u"1.0"_s << QString();
+        QTest::newRow("matched by identifier")
+            << rowOf(alphaTool(), AppMatch::Confidence::bundleId) << u"1.0"_s << u"alpha-tool"_s;
+        QTest::newRow("a suggestion's slug is taken as it is")
+            << rowOf(alphaTool(), AppMatch::Confidence::suggestion) << u"1.0"_s << u"alpha-tool"_s;
+        InstalledApp versionless = alphaTool();
+        versionless.version.reset();
+        QTest::newRow("no version") << rowOf(versionless) << QString() << QString();
+    }
+
+    void reportFormFields()
+    {
+        QFETCH(AppRow, row);
+        QFETCH(QString, appVersion);
+        QFETCH(QString, slug);
+
+        m_facts->macOSMajor = 15;
+        const ReportFlowServices flow = services(std::make_shared<FakeFirebaseDatabaseClient>());
+        flow.auth->setAccount(jane);
+        const auto form = flow.makeReportViewModel(row);
+        QVERIFY(form);
+        QCOMPARE(form->appName(), u"Alpha Tool"_s);
+        QCOMPARE(form->appVersion(), appVersion);
+        QCOMPARE(form->osKey(), u"macos15"_s);
+        QCOMPARE(form->osDisplayName(), u"Sequoia"_s);
+        QCOMPARE(form->slug(), slug);
+        QCOMPARE(form->username(), u"jane"_s);
+        QCOMPARE(form->installed(), std::optional(row.installed));
+        QCOMPARE(form->selectedStatus(), std::optional(CompatibilityStatus::worksFine));
+    }
+
+    // The sheet closes and a waiting request runs as soon as the sign-in succeeds, however long
+    // the count of the sign-in takes and whether or not it is written.
+    void signInSuccessDoesNotWaitForTheCount_data()
+    {
+        QTest::addColumn<bool>("countFails");
+
+        QTest::newRow("slow count") << false;
+        QTest::newRow("failing count") << true;
+    }
+
+    void signInSuccessDoesNotWaitForTheCount()
+    {
+        QFETCH(bool, countFails);
+
+        const auto database = std::make_shared<HeldUpdatesDatabase>();
+        database->tree = databaseTree();
+        if (countFails)
+            database->updateFailure =
+                DatabaseError(u"database.permissionDenied"_s, u"Permission denied"_s, 401);
+        const ReportFlowServices flow = services(database);
+        int successes = 0;
+        const auto form = flow.makeLoginViewModel([&] {
+            ++successes;
+            QCOMPARE(database->heldUpdates.waitingCount(), 1);
+        });
+        form->setEmail(email);
+        form->setPassword(password);
+
+        const auto result = runTask(form->submit());
+        QVERIFY(result.succeeded());
+        QCOMPARE(form->submitState(), LoginViewModel::SubmitState::idle());
+        QCOMPARE(successes, 1);
+        QCOMPARE(flow.auth->account(), std::optional(jane));
+
+        database->heldUpdates.releaseAll();
+        QTRY_COMPARE(database->updates.size(), 1);
+        QVERIFY(database->updates.first().contains(u"analytics/vedivo-deduze/signins/total"_s));
+        QCOMPARE(database->valueAt(u"analytics/vedivo-deduze/signins/total"_s).has_value(), !countFails);
+    }
+
+    void refusedSignInShowsTheServiceMessage()
+    {
+        const ReportFlowServices flow =
+            services(std::make_shared<FakeFirebaseDatabaseClient>(databaseTree()));
+        int successes = 0;
+        const auto form = flow.makeLoginViewModel([&] { ++successes; });
+        form->setEmail(email);
+        form->setPassword(u"wrong"_s);
+        QCoro::waitFor(form->submit());
+        QCOMPARE(form->submitState().kind, LoginViewModel::SubmitState::Kind::error);
+        QVERIFY(!form->submitState().message.isEmpty());
+        QVERIFY(form->submitState().message != u"Something went wrong. Please try again."_s);
+        QCOMPARE(successes, 0);
+        QVERIFY(!flow.auth->account());
+    }
+
+    // One report from end to end over the real protocols, for an application the catalog lacks:
+    // the request waits for a sign-in, the sign-in opens the report sheet, the submission adds
+    // the application to the catalog, the library matches it at once, and the report is stored
+    // and counted. A second sheet then finds the report just written.
+    void reportOnAnApplicationTheCatalogLacks()
+    {
+        const auto database = std::make_shared<LiveFirebaseDatabaseClient>(
+            std::make_shared<RealtimeDatabase>(m_backend->baseUrl(), m_fixture->http, m_authClient));
+        ReportFlowServices flow = services(database);
+
+        // The library: one installed application, and a catalog without it.
+        m_defaults->setValue(SourceDirectoryStore::settingsKey(), QStringList{m_folder->filePath(u"Apps"_s)});
+        m_defaults->setValue(u"checkAppUpdates"_s, false);
+        SourceDirectoryStore sourceStore(*m_defaults);
+        const auto log = std::make_shared<RotatingLogFile>(m_folder->filePath(u"logs"_s));
+        const AppLogger logger(LogCategory::inventory, log, std::make_shared<FakeClock>());
+        AppInfoService::Dependencies info;
+        info.size = [](const QUrl &) { return std::optional<qint64>(); };
+        info.framework = [](const QUrl &) { return std::optional<AppFramework>(); };
+        info.updateSource = [](const QUrl &) { return std::optional<UpdateSource>(); };
+        info.storage = [](const InstalledApp &) { return std::optional<StorageBreakdown>(); };
+        info.modificationDate = [](const QUrl &) { return std::optional<QDateTime>(); };
+        info.logger = logger;
+        UpdateCheckService::Dependencies updates;
+        updates.appcastClient = std::make_shared<FakeSparkleAppcastClient>();
+        updates.lookupClient = std::make_shared<FakeITunesLookupClient>();
+        updates.updateSource = [](const QUrl &) { return std::optional<UpdateSource>(); };
+        updates.installedBuild = [](const QUrl &) { return std::optional<QString>(); };
+        updates.clock = std::make_shared<FakeClock>();
+        updates.sleeper = std::make_shared<FakeSleeper>();
+        updates.isEnabled = [] { return false; };
+        updates.logger = logger;
+        CatalogApp other;
+        other.slug = u"other"_s;
+        other.name = u"Other"_s;
+        const CatalogApps catalog{{other.slug, other}};
+        AppLibraryStore store(
+            [](QList<QUrl>) -> QCoro::Task<QList<InstalledApp>> {
+                co_return QList<InstalledApp>{alphaTool()};
+            },
+            [catalog]() -> QCoro::Task<CatalogIndex> { co_return CatalogIndex(catalog); },
+            [catalog]() -> QCoro::Task<CatalogIndex> { co_return CatalogIndex(catalog); }, sourceStore,
+            std::make_unique<LibraryService>(database),
+            std::make_unique<AppInfoService>(QUrl::fromLocalFile(m_folder->filePath(u"appinfo.json"_s)),
+                                             info),
+            std::make_unique<UpdateCheckService>(QUrl::fromLocalFile(m_folder->filePath(u"updates.json"_s)),
+                                                 updates),
+            *m_defaults);
+        QCoro::waitFor(store.load());
+        QCOMPARE(store.rows().size(), 1);
+        QVERIFY(!store.rows().first().match);
+        flow.onAppCreated = [&store](const CreatedApp &created) { store.applyCreatedApp(created); };
+
+        // The window: its coordinator and, for the gating, the running release.
+        const auto auth = flow.auth;
+        ReportFlowCoordinator coordinator(
+            [auth] { return auth->account(); }, [](const QString &) { QFAIL("no favourite expected"); },
+            [](const QString &) { QFAIL("no watch expected"); },
+            [flow](const AppRow &row) { return flow.makeReportViewModel(row); });
+        const std::optional<QString> osKey = runningReleaseKey(*m_facts);
+        QCOMPARE(osKey, std::optional<QString>(u"macos14"_s));
+        QCOMPARE(reportDisabledReason(store.rows().first(), osKey), std::nullopt);
+
+        coordinator.requestReport(store.rows().first());
+        QVERIFY(coordinator.showLoginSheet());
+        QVERIFY(!coordinator.reportTarget());
+
+        const auto signIn = flow.makeLoginViewModel([&coordinator] { coordinator.resumeAfterLogin(); });
+        signIn->setEmail(u" jane@example.com\n"_s);
+        signIn->setPassword(password);
+        QCoro::waitFor(signIn->submit());
+        QCOMPARE(signIn->submitState(), LoginViewModel::SubmitState::idle());
+        QCOMPARE(auth->account(), std::optional(jane));
+        QVERIFY(!coordinator.showLoginSheet());
+        // The sign-in sheet's closing.
+        signIn->cancel();
+        coordinator.cancelPendingActions();
+
+        ReportViewModel *form = coordinator.reportViewModel();
+        QVERIFY(form);
+        QCOMPARE(form->slug(), QString());
+        QCoro::waitFor(form->loadExisting());
+        form->setSelectedStatus(CompatibilityStatus::someProblems);
+        form->setNote(u"Crashes when exporting"_s);
+        QCoro::waitFor(form->submit());
+        QCOMPARE(form->submitState(), ReportViewModel::SubmitState::success());
+        QCOMPARE(form->slug(), u"alpha-tool"_s);
+
+        // The library matched the new record before the report was written.
+        QVERIFY(store.rows().first().match);
+        QCOMPARE(store.rows().first().match->catalogApp.slug, u"alpha-tool"_s);
+        QCOMPARE(store.rows().first().match->confidence, AppMatch::Confidence::bundleId);
+        const QJsonObject record = stored(u"v3/apps/alpha-tool"_s).toObject();
+        QCOMPARE(record.value(u"developer"_s).toString(), u"Example Tools Ltd"_s);
+        QCOMPARE(record.value(u"unique_id"_s).toInteger(), 42);
+
+        const QJsonObject reports = stored(u"v3/apps_meta/alpha-tool/status_reports"_s).toObject();
+        QCOMPARE(reports.size(), 1);
+        const QJsonObject report = reports.begin()->toObject();
+        QCOMPARE(report.value(u"status"_s).toString(), u"Some problems"_s);
+        QCOMPARE(report.value(u"note"_s).toString(), u"Crashes when exporting"_s);
+        QCOMPARE(report.value(u"user"_s).toString(), u"jane"_s);
+        QCOMPARE(report.value(u"platform"_s).toString(), u"osx"_s);
+        QCOMPARE(report.value(u"platformVersion"_s).toString(), u"macos14"_s);
+        QCOMPARE(report.value(u"appVersion"_s).toString(), u"1.0"_s);
+        QCOMPARE(report.value(u"via"_s).toString(), u"macapp:2.3"_s);
+        QCOMPARE(stored(u"analytics/vedivo-deduze/reports/total"_s).toInteger(), 1);
+        QTRY_COMPARE(stored(u"analytics/vedivo-deduze/signins/total"_s).toInteger(), 1);
+
+        coordinator.reportSheetDidClose();
+        QCOMPARE(coordinator.reportsRefreshToken(), 1);
+
+        // A new sheet on the now matched row edits the report just written.
+        QCOMPARE(reportDisabledReason(store.rows().first(), osKey), std::nullopt);
+        coordinator.requestReport(store.rows().first());
+        ReportViewModel *again = coordinator.reportViewModel();
+        QVERIFY(again);
+        QCOMPARE(again->slug(), u"alpha-tool"_s);
+        QCoro::waitFor(again->loadExisting());
+        QVERIFY(again->isEditingExisting());
+        QCOMPARE(again->selectedStatus(), std::optional(CompatibilityStatus::someProblems));
+        QCOMPARE(again->note(), u"Crashes when exporting"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReportFlowServicesTest)
+#include "tst_ReportFlowServices.moc"
