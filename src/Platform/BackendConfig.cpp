@@ -1,5 +1,7 @@
 #include "Platform/BackendConfig.h"
 
+#include "Platform/UrlPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -43,11 +45,10 @@ QString requireNonEmptyText(const QJsonObject &object, const QString &key, const
 
 QUrl requireServiceURL(const QJsonObject &object, const QString &key, const QString &path)
 {
-    const QUrl url(requireText(object, key, path), QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    const std::optional<QUrl> url = webAddress(requireText(object, key, path));
+    if (!url)
         malformed(path, QStringLiteral("\"%1\" must be an http or https address.").arg(key));
-    return url;
+    return *url;
 }
 
 std::mutex sharedMutex;

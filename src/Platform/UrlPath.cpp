@@ -38,4 +38,13 @@ QUrl urlByAddingQueryItems(const QUrl &base, const QueryItems &items)
     return url;
 }
 
+std::optional<QUrl> webAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    return url;
+}
+
 } // namespace Quillmarten

@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <optional>
 #include <utility>
 
 namespace Quillmarten {
@@ -22,5 +23,10 @@ QByteArray formEncoded(const QueryItems &items);
 
 // `base` with the items appended to whatever query it has.
 QUrl urlByAddingQueryItems(const QUrl &base, const QueryItems &items);
+
+// An absolute http or https address with a host, read strictly from `text`; none for anything
+// else (a file, a custom scheme, a relative address), which must not be fetched or opened when it
+// comes from outside.
+std::optional<QUrl> webAddress(const QString &text);
 
 } // namespace Quillmarten

@@ -2,33 +2,20 @@
 
 #include "Models/InstalledApp.h"
 #include "Platform/Bundle.h"
+#include "Platform/UrlPath.h"
 
 #include <QFileInfo>
 
 namespace Quillmarten {
 
-namespace {
-
-// Only an absolute web address is a feed: a file, a custom scheme or a relative address from a
-// bundle's Info.plist would have the check read something other than a feed.
-std::optional<QUrl> feedURL(const std::optional<QString> &text)
-{
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return std::nullopt;
-    return url;
-}
-
-} // namespace
-
 std::optional<UpdateSource> UpdateSourceRule::detect(const QUrl &bundleURL)
 {
     const QString path = bundlePathText(bundleURL);
     if (const std::optional<Bundle> bundle = Bundle::open(path)) {
-        if (const std::optional<QUrl> feed = feedURL(bundle->info().string(QStringLiteral("SUFeedURL"))))
+        // Only a web address is a feed: a file, a custom scheme or a relative address from a
+        // bundle's Info.plist would have the check read something other than a feed.
+        const std::optional<QString> text = bundle->info().string(QStringLiteral("SUFeedURL"));
+        if (const std::optional<QUrl> feed = text ? webAddress(*text) : std::nullopt)
             return UpdateSource::sparkle(*feed);
     }
     // Asked of the file system even when no bundle opens there.
