@@ -146,8 +146,10 @@ private Q_SLOTS:
         QTRY_COMPARE(events, QStringList({u"disabled"_s, u"enabled"_s, u"finished:1.3"_s}));
         QCOMPARE(logMessages(*m_log).constLast(), u"update check: 1.3 available, running 1.2"_s);
 
+        client->calls.hold = false;
         controller.checkForUpdates();
-        QTRY_COMPARE(client->calls.started.size(), 2);
+        QTRY_COMPARE(events.size(), 6);
+        QCOMPARE(client->calls.started.size(), 2);
     }
 
     void failuresReachTheUser_data()
