@@ -1,11 +1,15 @@
 # Every layer is one static library whose sources are the files of its folder.
-# quillmarten_add_layer(<Name> [LINKS <targets>...])
-#   creates Quillmarten<Name> (slashes dropped: Views/Main -> QuillmartenViewsMain)
+# quillmarten_add_layer(<Name> [EXCLUDE <files>...] [LINKS <targets>...])
+#   creates Quillmarten<Name> (slashes dropped: Views/Main -> QuillmartenViewsMain); EXCLUDE names
+#   files of the folder (relative to it) that belong to no library, such as a program's main.cpp
 function(quillmarten_add_layer name)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS" ${ARGN})
     string(REPLACE "/" "" target "Quillmarten${name}")
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
     if(NOT sources MATCHES "\\.cpp")
         # A layer whose folder holds no sources yet still passes its links on to the layers above.
         add_library(${target} INTERFACE)

@@ -1,6 +1,7 @@
 #include "Backend/S3IconUploader.h"
 
 #include "Backend/S3UploadError.h"
+#include "Platform/WebAddress.h"
 
 #include <QUuid>
 
@@ -58,9 +59,8 @@ S3IconUploader::S3IconUploader(S3UploadPolicy policy, QUrl publicBaseURL, std::s
 
 QCoro::Task<QString> S3IconUploader::upload(QByteArray png, QString key)
 {
-    const QUrl endpoint(m_policy.bucketEndpoint, QUrl::StrictMode);
-    const QString scheme = endpoint.scheme();
-    if (!endpoint.isValid() || endpoint.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    const std::optional<QUrl> endpoint = webAddress(m_policy.bucketEndpoint);
+    if (!endpoint)
         throw S3UploadError(S3UploadError::Kind::notConfigured);
     if (m_policy.policy.isEmpty())
         throw S3UploadError(S3UploadError::Kind::notConfigured);
@@ -71,7 +71,7 @@ QCoro::Task<QString> S3IconUploader::upload(QByteArray png, QString key)
 
     HttpRequest request;
     request.method = QByteArrayLiteral("POST");
-    request.url = endpoint;
+    request.url = *endpoint;
     request.headers = {{QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary}};
     request.body = formBody(m_policy, boundary, key, png);
     request.timeout = requestTimeout;

@@ -71,22 +71,37 @@ QByteArray headerValue(const HttpHeaders &headers, QByteArrayView name)
 
 HttpClient::~HttpClient() = default;
 
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
+{
+    return get(std::move(url), HttpOptions());
+}
+
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpOptions options)
 {
-    co_return co_await send(makeRequest(QByteArrayLiteral("GET"), std::move(url), {}, options),
-                            options.acceptAnyStatus);
+    HttpRequest request = makeRequest(QByteArrayLiteral("GET"), std::move(url), QByteArray(), options);
+    co_return co_await send(std::move(request), options.acceptAnyStatus);
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body)
+{
+    return post(std::move(url), std::move(body), HttpOptions());
 }
 
 QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpOptions options)
 {
-    co_return co_await send(makeRequest(QByteArrayLiteral("POST"), std::move(url), std::move(body), options),
-                            options.acceptAnyStatus);
+    HttpRequest request = makeRequest(QByteArrayLiteral("POST"), std::move(url), std::move(body), options);
+    co_return co_await send(std::move(request), options.acceptAnyStatus);
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(QUrl url, QByteArray body)
+{
+    return patch(std::move(url), std::move(body), HttpOptions());
 }
 
 QCoro::Task<HttpResponse> HttpClient::patch(QUrl url, QByteArray body, HttpOptions options)
 {
-    co_return co_await send(makeRequest(QByteArrayLiteral("PATCH"), std::move(url), std::move(body), options),
-                            options.acceptAnyStatus);
+    HttpRequest request = makeRequest(QByteArrayLiteral("PATCH"), std::move(url), std::move(body), options);
+    co_return co_await send(std::move(request), options.acceptAnyStatus);
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, bool acceptAnyStatus)

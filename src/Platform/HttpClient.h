@@ -65,9 +65,14 @@ class HttpClient
 public:
     virtual ~HttpClient();
 
-    QCoro::Task<HttpResponse> get(QUrl url, HttpOptions options = {});
-    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpOptions options = {});
-    QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpOptions options = {});
+    // Overloads rather than defaulted options: GCC 12 destroys a defaulted argument twice when
+    // the call stands inside a co_await expression.
+    QCoro::Task<HttpResponse> get(QUrl url);
+    QCoro::Task<HttpResponse> get(QUrl url, HttpOptions options);
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body);
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpOptions options);
+    QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body);
+    QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpOptions options);
     QCoro::Task<HttpResponse> send(HttpRequest request, bool acceptAnyStatus = false);
 
     // One exchange: the answer whatever its status, or a NetworkError when none arrived.

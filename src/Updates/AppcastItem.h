@@ -7,8 +7,8 @@
 
 namespace Quillmarten {
 
-// The version facts of one release in an appcast feed; everything else about the release
-// (title, notes, download, signature) is not read.
+// The version facts of one release in an appcast feed and the address of its web page; everything
+// else about the release (title, notes, download, signature) is not read.
 struct AppcastItem
 {
     std::optional<QString> version;            // the machine-readable build version
@@ -17,6 +17,7 @@ struct AppcastItem
     std::optional<QString> minimumSystemVersion;
     std::optional<QString> maximumSystemVersion;
     std::optional<QString> hardwareRequirements; // e.g. "arm64" or "arm64,x86_64"
+    std::optional<QString> link;                 // the release's web page, as written in the feed
 
     bool operator==(const AppcastItem &) const = default;
 };

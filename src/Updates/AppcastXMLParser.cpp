@@ -15,6 +15,7 @@ const QString channelElement = QStringLiteral("sparkle:channel");
 const QString minimumSystemElement = QStringLiteral("sparkle:minimumSystemVersion");
 const QString maximumSystemElement = QStringLiteral("sparkle:maximumSystemVersion");
 const QString hardwareElement = QStringLiteral("sparkle:hardwareRequirements");
+const QString linkElement = QStringLiteral("link");
 
 std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const QString &qualifiedName)
 {
@@ -102,6 +103,8 @@ void AppcastXMLParser::endElement(QStringView name)
         m_current->maximumSystemVersion = value;
     else if (name == hardwareElement)
         m_current->hardwareRequirements = value;
+    else if (name == linkElement && m_deltaDepth == 0)
+        m_current->link = value;
 }
 
 } // namespace Quillmarten

@@ -181,6 +181,22 @@ private Q_SLOTS:
         QCOMPARE(outcome.error->httpStatus(), 0);
     }
 
+    // Without options, each helper awaited right where it is called, as callers do.
+    void helpersAwaitedInACoroutine()
+    {
+        m_server->setReply("/plain", {200, {}, QByteArrayLiteral("ok")});
+        const QUrl url = m_server->url(QStringLiteral("/plain"));
+        NetworkHttpClient *client = m_client.get();
+        QByteArray bodies;
+        QCoro::waitFor([&]() -> QCoro::Task<void> {
+            bodies += (co_await client->get(url)).body;
+            bodies += (co_await client->post(url, QByteArrayLiteral("a"))).body;
+            bodies += (co_await client->patch(url, QByteArrayLiteral("b"))).body;
+        }());
+        QCOMPARE(bodies, QByteArrayLiteral("okokok"));
+        QCOMPARE(m_server->requests().size(), 3);
+    }
+
     void bodyCutShortIsAFailure()
     {
         // The server promises the whole body, sends part of it and hangs up.

@@ -70,6 +70,15 @@ private Q_SLOTS:
                     "<sparkle:hardwareRequirements>arm64</sparkle:hardwareRequirements></item>")
             << Items{everything};
 
+        AppcastItem withPage = versioned(u"310"_s);
+        withPage.link = u"https://example.org/releases/3.1"_s;
+        QTest::newRow("the release's page, not the channel's")
+            << feed("<link>https://example.org/</link>\n"
+                    "                       <item><sparkle:version>310</sparkle:version>\n"
+                    "                         <atom:link href='https://example.org/feed.xml'/>\n"
+                    "                         <link> https://example.org/releases/3.1 </link></item>")
+            << Items{withPage};
+
         QTest::newRow("values are trimmed")
             << feed("<item><sparkle:version>\n   2.1 \t\n</sparkle:version></item>")
             << Items{versioned(u"2.1"_s)};
@@ -109,7 +118,7 @@ private Q_SLOTS:
                     "                       "
                     "<item><sparkle:shortVersionString>1.0</sparkle:shortVersionString></item>\n"
                     "                       <sparkle:channel>beta</sparkle:channel>")
-            << Items{AppcastItem{std::nullopt, u"1.0"_s, {}, {}, {}, {}}};
+            << Items{AppcastItem{std::nullopt, u"1.0"_s, {}, {}, {}, {}, {}}};
 
         QTest::newRow("a CDATA-only value counts as empty")
             << feed("<item><enclosure sparkle:version='7'/><sparkle:version><![CDATA[8]]></sparkle:version>\n"
@@ -233,7 +242,7 @@ private Q_SLOTS:
             << Items{versioned(u"1.0"_s), versioned(u"1.10"_s), versioned(u"1.9"_s)} << sonoma << u"x86_64"_s
             << 1;
         QTest::newRow("short version as the sort key")
-            << Items{versioned(u"9"_s), AppcastItem{std::nullopt, u"10"_s, {}, {}, {}, {}}} << sonoma
+            << Items{versioned(u"9"_s), AppcastItem{std::nullopt, u"10"_s, {}, {}, {}, {}, {}}} << sonoma
             << u"x86_64"_s << 1;
         QTest::newRow("no version at all") << Items{AppcastItem()} << sonoma << u"x86_64"_s << -1;
         QTest::newRow("an empty version rules the item out")

@@ -1,0 +1,289 @@
+#include "Backend/AppIcon.h"
+#include "Backend/ReportService.h"
+#include "Inventory/AppLibraryStore.h"
+#include "Inventory/SourceDirectoryStore.h"
+#include "LocalBackendProcess.h"
+#include "Models/DatabasePaths.h"
+#include "Platform/BackendConfig.h"
+#include "Platform/UserDefaults.h"
+#include "TestFiles.h"
+#include "Updates/AppcastUpdateController.h"
+#include "demodata/DemoData.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs the demo data tool; its standard output, or none when it failed.
+std::optional<QString> runTool(const QStringList &arguments, QString *errors)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(QUILLMARTEN_DEMODATA_EXECUTABLE), arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        *errors = QString::fromUtf8(tool.readAllStandardError());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+const DemoData::Application *intended(const AppRow &row)
+{
+    static const QList<DemoData::Application> applications = DemoData::applications();
+    for (const DemoData::Application &application : applications) {
+        if (application.name == row.installed.name)
+            return &application;
+    }
+    return nullptr;
+}
+
+std::optional<DemoData::Match> matchKind(const AppRow &row)
+{
+    if (!row.match)
+        return DemoData::Match::none;
+    switch (row.match->confidence) {
+    case AppMatch::Confidence::bundleId:
+        return DemoData::Match::bundleId;
+    case AppMatch::Confidence::exactName:
+        return DemoData::Match::name;
+    case AppMatch::Confidence::suggestion:
+        return DemoData::Match::suggestion;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The demo data as a local run makes it with the tool, seen by the program's own services over
+// the local backend, with the folders a run gives the program.
+class DemoDataTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_run;
+    std::unique_ptr<LocalBackendProcess> m_backend;
+    QString m_email;
+    QString m_password;
+    QString m_applications;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_run.isValid());
+        for (const char *variable :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString folder = m_run.filePath(QString::fromLatin1(variable).toLower());
+            QVERIFY(QDir().mkpath(folder));
+            qputenv(variable, folder.toUtf8());
+        }
+        const QString deployment = m_run.filePath(u"share/quillmarten/backend.json"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(deployment).absolutePath()));
+        QVERIFY(writeFile(deployment, readFile(qEnvironmentVariable("QUILLMARTEN_SOURCE_DIR") +
+                                               u"/share/quillmarten/backend.json"_s)));
+
+        QString errors;
+        const QString seedFile = m_run.filePath(u"seed.json"_s);
+        const std::optional<QString> account =
+            runTool({u"seed"_s, u"--deployment"_s, deployment, u"--out"_s, seedFile}, &errors);
+        QVERIFY2(account, qPrintable(errors));
+        const QStringList words = account->trimmed().split(u' ');
+        QCOMPARE(words.size(), 2);
+        m_email = words.at(0);
+        m_password = words.at(1);
+
+        const QString demo = m_run.filePath(u"demo"_s);
+        QVERIFY(QDir().mkpath(demo + u"/static"_s));
+        LocalBackendProcess::Options options;
+        options.seed = QJsonDocument::fromJson(readFile(seedFile)).object();
+        options.staticDirectory = demo + u"/static"_s;
+        m_backend = std::make_unique<LocalBackendProcess>(options);
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+
+        QVERIFY2(
+            runTool({u"prepare"_s, u"--backend"_s, m_backend->baseUrl().toString(), u"--deployment"_s,
+                     deployment, u"--demo"_s, demo, u"--config-home"_s, m_run.filePath(u"xdg_config_home"_s)},
+                    &errors),
+            qPrintable(errors));
+        m_applications = demo + u"/Applications"_s;
+        BackendConfig config;
+        try {
+            config = BackendConfig::load(deployment);
+        } catch (const Error &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        QVERIFY(BackendConfig::installShared(config));
+    }
+
+    void everyServiceIsTheLocalBackend()
+    {
+        const BackendConfig &config = BackendConfig::shared();
+        for (const QUrl &url : {config.databaseURL, config.authSignInURL, config.authTokenURL,
+                                config.iconBaseURL, config.appStoreLookupURL, config.websiteURL,
+                                config.updateFeedURL, QUrl(config.uploadPolicy.bucketEndpoint)}) {
+            QCOMPARE(url.host(), u"127.0.0.1"_s);
+            QCOMPARE(url.port(), int(m_backend->port()));
+        }
+        QCOMPARE(config.apiKey, m_backend->apiKey());
+    }
+
+    void theInventorySeesTheIntendedMix()
+    {
+        SourceDirectoryStore sources(UserDefaults::standard());
+        QCOMPARE(sources.directories().value(0), QUrl::fromLocalFile(m_applications));
+
+        AppLibraryStore store(sources);
+        QCoro::waitFor(store.load());
+        QCOMPARE(store.phase(), LoadPhase::loaded());
+        QVERIFY(!store.lastError());
+        QCOMPARE(store.rows().size(), DemoData::applications().size());
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(store.rows().cbegin(), store.rows().cend(),
+                                             [](const AppRow &row) { return row.info.has_value(); }),
+                                 20000);
+        const auto withUpdates = [&store] {
+            return std::count_if(store.rows().cbegin(), store.rows().cend(),
+                                 [](const AppRow &row) { return row.update.has_value(); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(withUpdates(), 2, 20000);
+
+        std::map<DemoData::Match, int> matches;
+        std::set<AppFramework> frameworks;
+        std::set<AppArchitecture> architectures;
+        std::set<CommunityResult> verdicts;
+        std::set<QString> statements;
+        for (const AppRow &row : store.rows()) {
+            const DemoData::Application *application = intended(row);
+            QVERIFY2(application, qPrintable(row.installed.name));
+            const QByteArray name = row.installed.name.toUtf8();
+            QCOMPARE(matchKind(row), application->match);
+            if (row.match)
+                QCOMPARE(row.match->catalogApp.slug, DemoData::recordKey(*application));
+            QCOMPARE(row.installed.architecture, application->architecture);
+            QVERIFY2(row.info->framework == application->framework, name.constData());
+            QCOMPARE(row.installed.version, std::optional<QString>(application->version));
+            const std::optional<QImage> icon = appIconImage(row.installed.path);
+            QVERIFY2(icon && icon->width() >= 256, name.constData());
+            if (application->update == DemoData::UpdateChannel::none) {
+                QVERIFY2(!row.update, name.constData());
+            } else {
+                QVERIFY2(row.update, name.constData());
+                QCOMPARE(row.update->availableVersion(row.installed.version),
+                         UpdateAvailability::available(application->newerVersion));
+                QCOMPARE(row.update->storeURL.has_value(),
+                         application->update == DemoData::UpdateChannel::appStore);
+            }
+
+            ++matches[*matchKind(row)];
+            frameworks.insert(*row.info->framework);
+            architectures.insert(row.installed.architecture);
+            for (const VersionCell &cell : row.cells) {
+                if (cell.community && cell.community->result)
+                    verdicts.insert(*cell.community->result);
+                if (cell.developer)
+                    statements.insert(cell.developer->status);
+            }
+        }
+
+        // The mix the demo is for, whatever the list of applications says.
+        QVERIFY(matches[DemoData::Match::bundleId] >= 2);
+        QVERIFY(matches[DemoData::Match::name] >= 2);
+        QCOMPARE(matches[DemoData::Match::suggestion], 1);
+        QCOMPARE(matches[DemoData::Match::none], 1);
+        QCOMPARE(frameworks, std::set<AppFramework>(allAppFrameworks.cbegin(), allAppFrameworks.cend()));
+        QCOMPARE(architectures,
+                 std::set<AppArchitecture>({AppArchitecture::appleSilicon, AppArchitecture::intel,
+                                            AppArchitecture::universal, AppArchitecture::unknown}));
+        QCOMPARE(verdicts,
+                 std::set<CommunityResult>({CommunityResult::worksFine, CommunityResult::someProblems,
+                                            CommunityResult::doesntWork, CommunityResult::conflicting}));
+        QVERIFY(statements.count(u"supported"_s) && statements.size() >= 2);
+    }
+
+    void theAccountSignsInAndFindsItsReport()
+    {
+        const DemoData::Account account = DemoData::account();
+        QCOMPARE(m_email, account.email);
+        const QString token = m_backend->signIn(m_email, m_password);
+        QVERIFY(!token.isEmpty());
+        QVERIFY(m_backend->signIn(m_email, m_password + u'x').isEmpty());
+
+        const auto read = [&](const QString &path) {
+            return m_backend->get(u'/' + path + u".json?auth="_s + token).json();
+        };
+        const QString recordId = read(u"providers/uids/"_s + account.uid).toString();
+        QCOMPARE(read(u"users/"_s + recordId + u"/username"_s).toString(), account.username);
+
+        const QString slug = DemoData::recordKey(DemoData::applications().constFirst());
+        const QJsonObject stored = read(DatabasePaths::userReports(account.username, slug)).toObject();
+        QCOMPARE(stored.size(), 1);
+        const std::optional<UserReport> report =
+            ReportService::parseUserReport(stored.begin().key(), stored.begin().value());
+        QVERIFY(report);
+        QCOMPARE(report->appVersion, DemoData::applications().constFirst().version);
+    }
+
+    void checkForUpdatesOffersTheNewerProgram()
+    {
+        AppcastUpdateController::Dependencies dependencies = AppcastUpdateController::Dependencies::live();
+        dependencies.currentVersion = [] { return DemoData::programVersion(); };
+        AppcastUpdateController controller(dependencies);
+        QSignalSpy finished(&controller, &UpdateController::checkFinished);
+        controller.checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+
+        const auto result = finished.at(0).at(0).value<UpdateCheckResult>();
+        QCOMPARE(result.outcome, UpdateCheckResult::Outcome::updateAvailable);
+        QCOMPARE(result.availableVersion, std::optional<QString>(DemoData::newerProgramVersion()));
+        QVERIFY(result.downloadPage);
+        QCOMPARE(m_backend->get(result.downloadPage->path()).status, 200);
+    }
+
+    void theDemoFolderComesFirst_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // "DEMO" stands for the demo folder
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("nothing stored") << QStringList() << QStringList{u"DEMO"_s};
+        QTest::newRow("the user's folders stay after it")
+            << QStringList{u"/Volumes/Mac/Applications"_s, u"/srv/apps"_s}
+            << QStringList{u"DEMO"_s, u"/Volumes/Mac/Applications"_s, u"/srv/apps"_s};
+        QTest::newRow("moved to the front, not repeated")
+            << QStringList{u"/srv/apps"_s, u"DEMO/"_s, u"DEMO/../Applications"_s}
+            << QStringList{u"DEMO"_s, u"/srv/apps"_s};
+        QStringList full;
+        for (int i = 0; i < SourceDirectoryStore::maxDirectories; ++i)
+            full.append(u"/srv/apps"_s + QString::number(i));
+        QTest::newRow("never more than the program keeps")
+            << full << (QStringList{u"DEMO"_s} + full.first(SourceDirectoryStore::maxDirectories - 1));
+    }
+
+    void theDemoFolderComesFirst()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, expected);
+
+        QTemporaryDir folder;
+        const QString demo = folder.filePath(u"Applications"_s);
+        const QString file = folder.filePath(u"settings.json"_s);
+        if (!stored.isEmpty())
+            UserDefaults(file).setValue(SourceDirectoryStore::settingsKey(),
+                                        stored.replaceInStrings(u"DEMO"_s, demo));
+
+        QCOMPARE(DemoData::putSourceFolderFirst(file, demo), QString());
+        UserDefaults defaults(file);
+        QCOMPARE(SourceDirectoryStore(defaults).directories().value(0), QUrl::fromLocalFile(demo));
+        QCOMPARE(defaults.stringListValue(SourceDirectoryStore::settingsKey()),
+                 std::optional<QStringList>(expected.replaceInStrings(u"DEMO"_s, demo)));
+    }
+};
+
+QTEST_GUILESS_MAIN(DemoDataTest)
+#include "tst_demodata.moc"
