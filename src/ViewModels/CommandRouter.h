@@ -29,7 +29,7 @@ class CommandRouter : public QObject
                    valuesChanged)
 
 public:
-    // Follows QGuiApplication's focus window from now on.
+    // Follows QGuiApplication's focus window from now on; the application object must exist.
     explicit CommandRouter(QObject *parent = nullptr);
     ~CommandRouter() override;
 
