@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Models/AppRow.h"
+#include "Models/CommunityResult.h"
+#include "Models/UpdateAvailability.h"
+#include "ViewModels/SidebarItem.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace Quillmarten {
+
+// The tests that decide which rows belong to a sidebar selection, shared by the sidebar's counts
+// and the list's filters, and the counts the sidebar shows beside its rows.
+
+// The community verdict of the row's cell at `releaseKey`; none without a cell there, without
+// community counts in it, or with counts that carry no verdict. Developer statements play no part.
+std::optional<CommunityResult> verdictAt(const AppRow &row, const QString &releaseKey);
+// A conflicting verdict belongs to `all` only; no verdict belongs to `unknown`.
+bool scopeAdmits(StatusScope scope, const std::optional<CommunityResult> &verdict);
+bool passesScope(const AppRow &row, StatusScope scope, const QString &releaseKey);
+
+// Whatever the match's confidence, as long as its slug is not empty and is in `slugs`.
+bool passesSlugSet(const AppRow &row, const QSet<QString> &slugs);
+
+// The row's update result judged against its installed version now; unknown without a result.
+UpdateAvailability updateAvailability(const AppRow &row);
+bool hasAvailableUpdate(const AppRow &row);
+
+// One entry for every scope, zero included. Neither the search text nor the selection applies.
+QMap<StatusScope, int> statusScopeCounts(const QList<AppRow> &rows, const QString &focusKey);
+int slugMatchCount(const QList<AppRow> &rows, const QSet<QString> &slugs);
+int updatesAvailableCount(const QList<AppRow> &rows);
+
+} // namespace Quillmarten

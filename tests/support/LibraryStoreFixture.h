@@ -1,0 +1,59 @@
+#pragma once
+
+#include "FakeClock.h"
+#include "FakeFirebaseDatabaseClient.h"
+#include "Inventory/AppLibraryStore.h"
+#include "Inventory/SourceDirectoryStore.h"
+#include "Logging/RotatingLogFile.h"
+#include "Platform/UserDefaults.h"
+
+#include <QHash>
+#include <QList>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace Quillmarten {
+
+// A library store in its production construction over the fake database client, with every file
+// in a temporary folder. Each scan finds `apps` and each catalog load or refresh gives `catalog`,
+// as they are at the time of the call. The facts in `infoByPath` and the update results in
+// `updateByPath` (by bundle path), as they are when the store is made, are served from the two
+// services' cache files, so no feed is read. An application without facts there is inspected with
+// nothing to find, in the background, and gets empty facts.
+struct LibraryStoreFixture
+{
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("settings.conf"))};
+    std::unique_ptr<SourceDirectoryStore> sourceStore;
+    std::shared_ptr<FakeFirebaseDatabaseClient> database = std::make_shared<FakeFirebaseDatabaseClient>();
+
+    QList<InstalledApp> apps;
+    CatalogIndex catalog;
+    QHash<QString, AppInfo> infoByPath;
+    // Each result is taken as checked now for the application's version of that moment.
+    QHash<QString, UpdateInfo> updateByPath;
+
+    std::unique_ptr<AppLibraryStore> store;
+
+    LibraryStoreFixture();
+    ~LibraryStoreFixture();
+
+    // Writes the cache files and builds the store, once.
+    AppLibraryStore &make();
+    // make(), then the first load, run to its end with every fact and update result in the rows.
+    bool load();
+    // A rescan with the present `apps`, run to its end with facts in every row.
+    bool rescan();
+
+private:
+    void writeCaches() const;
+    bool rowsHoldEverything() const;
+
+    QThreadPool m_pool;
+    std::shared_ptr<FakeClock> m_clock = std::make_shared<FakeClock>();
+    std::shared_ptr<RotatingLogFile> m_log;
+};
+
+} // namespace Quillmarten
