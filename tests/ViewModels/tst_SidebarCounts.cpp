@@ -1,5 +1,7 @@
 #include "ViewModels/SidebarCounts.h"
 
+#include "ReportCounts.h"
+
 #include <QTest>
 
 using namespace Quillmarten;
@@ -8,17 +10,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString key = u"macos15"_s;
-
-VersionAggregate counts(qint64 worksFine, qint64 someProblems, qint64 doesntWork)
-{
-    VersionAggregate aggregate;
-    aggregate.worksFine = worksFine;
-    aggregate.someProblems = someProblems;
-    aggregate.doesntWork = doesntWork;
-    aggregate.total = worksFine + someProblems + doesntWork;
-    aggregate.result = communityResult(worksFine, someProblems, doesntWork);
-    return aggregate;
-}
 
 AppRow rowWithCell(std::optional<VersionCell> cell, const QString &at = key)
 {
@@ -97,18 +88,20 @@ private Q_SLOTS:
         VersionCell developerOnly;
         developerOnly.developer = DeveloperStatus();
         VersionCell noVerdict;
-        noVerdict.community = counts(0, 0, 0);
+        noVerdict.community = reportCounts(0, 0, 0);
 
         QTest::newRow("no rows") << QList<AppRow>() << QList<int>{0, 0, 0, 0, 0};
-        QTest::newRow("each verdict once") << QList<AppRow>{rowWithCell(VersionCell{counts(3, 1, 0), {}}),
-                                                            rowWithCell(VersionCell{counts(0, 2, 1), {}}),
-                                                            rowWithCell(VersionCell{counts(0, 0, 1), {}})}
-                                           << QList<int>{3, 1, 1, 1, 0};
+        QTest::newRow("each verdict once")
+            << QList<AppRow>{rowWithCell(VersionCell{reportCounts(3, 1, 0), {}}),
+                             rowWithCell(VersionCell{reportCounts(0, 2, 1), {}}),
+                             rowWithCell(VersionCell{reportCounts(0, 0, 1), {}})}
+            << QList<int>{3, 1, 1, 1, 0};
         QTest::newRow("conflicting counts only under all")
-            << QList<AppRow>{rowWithCell(VersionCell{counts(2, 2, 0), {}})} << QList<int>{1, 0, 0, 0, 0};
+            << QList<AppRow>{rowWithCell(VersionCell{reportCounts(2, 2, 0), {}})}
+            << QList<int>{1, 0, 0, 0, 0};
         QTest::newRow("without a verdict at the key")
             << QList<AppRow>{rowWithCell(std::nullopt),
-                             rowWithCell(VersionCell{counts(1, 0, 0), {}}, u"macos14"_s),
+                             rowWithCell(VersionCell{reportCounts(1, 0, 0), {}}, u"macos14"_s),
                              rowWithCell(noVerdict), rowWithCell(developerOnly)}
             << QList<int>{4, 0, 0, 0, 4};
     }

@@ -2,7 +2,9 @@
 
 #include "Views/Common/CompatibilityTexts.h"
 
+#include "ReportCounts.h"
 #include <QLocale>
+
 #include <QTest>
 
 using namespace Quillmarten;
@@ -11,17 +13,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(std::optional<Quillmarten::DeveloperStatus>)
 
 namespace {
-
-VersionAggregate counts(qint64 worksFine, qint64 someProblems, qint64 doesntWork)
-{
-    VersionAggregate aggregate;
-    aggregate.worksFine = worksFine;
-    aggregate.someProblems = someProblems;
-    aggregate.doesntWork = doesntWork;
-    aggregate.total = worksFine + someProblems + doesntWork;
-    aggregate.result = communityResult(worksFine, someProblems, doesntWork);
-    return aggregate;
-}
 
 DeveloperStatus statement(const QString &status, std::optional<QString> appVersion)
 {
@@ -57,36 +48,36 @@ private Q_SLOTS:
         QTest::newRow("no aggregate") << std::optional<VersionAggregate>() << u"No reports"_s
                                       << u"No reports"_s << u"No reports \u2014 No reports"_s;
         QTest::newRow("all zero, no verdict")
-            << std::optional(counts(0, 0, 0)) << u"0 work fine, 0 some problems, 0 don't work"_s
+            << std::optional(reportCounts(0, 0, 0)) << u"0 work fine, 0 some problems, 0 don't work"_s
             << u"0 \u2713 \u00b7 0 ! \u00b7 0 \u2715"_s
             << u"No reports \u2014 0 \u2713 \u00b7 0 ! \u00b7 0 \u2715"_s;
-        QTest::newRow("works fine") << std::optional(counts(3, 1, 0))
+        QTest::newRow("works fine") << std::optional(reportCounts(3, 1, 0))
                                     << u"3 work fine, 1 some problems, 0 don't work"_s
                                     << u"3 \u2713 \u00b7 1 ! \u00b7 0 \u2715"_s
                                     << u"Works fine \u2014 3 \u2713 \u00b7 1 ! \u00b7 0 \u2715"_s;
         QTest::newRow("ones keep the same words")
-            << std::optional(counts(1, 0, 2)) << u"1 work fine, 0 some problems, 2 don't work"_s
+            << std::optional(reportCounts(1, 0, 2)) << u"1 work fine, 0 some problems, 2 don't work"_s
             << u"1 \u2713 \u00b7 0 ! \u00b7 2 \u2715"_s
             << u"Doesn't work \u2014 1 \u2713 \u00b7 0 ! \u00b7 2 \u2715"_s;
         QTest::newRow("some problems")
-            << std::optional(counts(0, 4, 1)) << u"0 work fine, 4 some problems, 1 don't work"_s
+            << std::optional(reportCounts(0, 4, 1)) << u"0 work fine, 4 some problems, 1 don't work"_s
             << u"0 \u2713 \u00b7 4 ! \u00b7 1 \u2715"_s
             << u"Some problems \u2014 0 \u2713 \u00b7 4 ! \u00b7 1 \u2715"_s;
         QTest::newRow("tie at the top")
-            << std::optional(counts(2, 2, 1)) << u"2 work fine, 2 some problems, 1 don't work"_s
+            << std::optional(reportCounts(2, 2, 1)) << u"2 work fine, 2 some problems, 1 don't work"_s
             << u"2 \u2713 \u00b7 2 ! \u00b7 1 \u2715"_s
             << u"Conflicting reports \u2014 2 \u2713 \u00b7 2 ! \u00b7 1 \u2715"_s;
         QTest::newRow("large counts without grouping")
-            << std::optional(counts(12345, 1000000, 7))
+            << std::optional(reportCounts(12345, 1000000, 7))
             << u"12345 work fine, 1000000 some problems, 7 don't work"_s
             << u"12345 \u2713 \u00b7 1000000 ! \u00b7 7 \u2715"_s
             << u"Some problems \u2014 12345 \u2713 \u00b7 1000000 ! \u00b7 7 \u2715"_s;
         QTest::newRow("negative count")
-            << std::optional(counts(-2, 0, 5)) << u"-2 work fine, 0 some problems, 5 don't work"_s
+            << std::optional(reportCounts(-2, 0, 5)) << u"-2 work fine, 0 some problems, 5 don't work"_s
             << u"-2 \u2713 \u00b7 0 ! \u00b7 5 \u2715"_s
             << u"Doesn't work \u2014 -2 \u2713 \u00b7 0 ! \u00b7 5 \u2715"_s;
         QTest::newRow("largest count")
-            << std::optional(counts(std::numeric_limits<qint64>::max(), 0, 0))
+            << std::optional(reportCounts(std::numeric_limits<qint64>::max(), 0, 0))
             << u"9223372036854775807 work fine, 0 some problems, 0 don't work"_s
             << u"9223372036854775807 \u2713 \u00b7 0 ! \u00b7 0 \u2715"_s
             << u"Works fine \u2014 9223372036854775807 \u2713 \u00b7 0 ! \u00b7 0 \u2715"_s;
@@ -107,7 +98,7 @@ private Q_SLOTS:
     void verdictLineReadsTheStoredResult()
     {
         // The line takes the aggregate's verdict as given; it does not work one out from the counts.
-        VersionAggregate aggregate = counts(5, 0, 0);
+        VersionAggregate aggregate = reportCounts(5, 0, 0);
         aggregate.result = CommunityResult::doesntWork;
         QCOMPARE(verdictLine(aggregate), u"Doesn't work \u2014 5 \u2713 \u00b7 0 ! \u00b7 0 \u2715"_s);
     }

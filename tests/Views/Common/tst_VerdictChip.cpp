@@ -4,9 +4,11 @@
 #include "Views/Common/VerdictChip.h"
 #include "Views/Common/VerdictChipModel.h"
 
+#include "ReportCounts.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+
 #include <QTest>
 
 using namespace Quillmarten;
@@ -20,12 +22,7 @@ const QString sonoma = u"macos14"_s;
 
 VersionCell communityCell(qint64 worksFine, qint64 someProblems, qint64 doesntWork)
 {
-    VersionAggregate aggregate;
-    aggregate.worksFine = worksFine;
-    aggregate.someProblems = someProblems;
-    aggregate.doesntWork = doesntWork;
-    aggregate.result = communityResult(worksFine, someProblems, doesntWork);
-    return VersionCell{aggregate, std::nullopt};
+    return VersionCell{reportCounts(worksFine, someProblems, doesntWork), std::nullopt};
 }
 
 AppRow row(bool matched, VersionCells cells)
