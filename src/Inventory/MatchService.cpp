@@ -212,7 +212,7 @@ std::optional<AppMatch> MatchService::exactMatch(const InstalledApp &app) const
 {
     const CatalogIndex &index = m_lookup->index;
     if (app.bundleId) {
-        const QString key = lowercased(*app.bundleId);
+        const QString key = lowercasedComposed(*app.bundleId);
         if (std::optional<AppMatch> found =
                 matchForKey(index.byBundleId, key, AppMatch::Confidence::bundleId))
             return found;
@@ -224,7 +224,7 @@ std::optional<AppMatch> MatchService::exactMatch(const InstalledApp &app) const
                 return found;
         }
     }
-    return matchForKey(index.byName, lowercased(app.name), AppMatch::Confidence::exactName);
+    return matchForKey(index.byName, lowercasedComposed(app.name), AppMatch::Confidence::exactName);
 }
 
 std::optional<AppMatch> MatchService::matchForKey(const QHash<QString, QString> &table, const QString &key,
@@ -316,7 +316,8 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
 
 QString MatchService::normalize(QStringView name)
 {
-    QString text = lowercased(name);
+    // Composed before it is split, so that canonically equal names give the same words.
+    QString text = lowercasedComposed(name);
     if (text.endsWith(QLatin1String(".app")))
         text.chop(4);
 
