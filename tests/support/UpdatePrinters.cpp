@@ -31,7 +31,8 @@ QString describe(const AppcastItem &item)
 {
     return joined({field("version", item.version), field("short", item.shortVersionString),
                    field("channel", item.channel), field("min", item.minimumSystemVersion),
-                   field("max", item.maximumSystemVersion), field("hardware", item.hardwareRequirements)});
+                   field("max", item.maximumSystemVersion), field("hardware", item.hardwareRequirements),
+                   field("os", item.os)});
 }
 
 QString describe(const UpdateInfo &info)
