@@ -37,25 +37,6 @@ bool consistsOfNumbers(QStringView word)
     return numeric;
 }
 
-// UTF-16 code units compared so that the result is the order of the code points they encode:
-// the surrogates (code points above U+FFFF) sort after U+E000..U+FFFF.
-int compareCodePoints(QStringView a, QStringView b)
-{
-    const auto rank = [](char16_t unit) -> char16_t {
-        if (unit >= 0xE000)
-            return char16_t(unit - 0x800);
-        if (unit >= 0xD800)
-            return char16_t(unit + 0x2000);
-        return unit;
-    };
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (a[i] != b[i])
-            return rank(a[i].unicode()) < rank(b[i].unicode()) ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 QString composed(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C);
