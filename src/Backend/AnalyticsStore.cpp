@@ -1,5 +1,6 @@
 #include "Backend/AnalyticsStore.h"
 
+#include "Platform/RealtimeDatabase.h"
 #include "Platform/UserDefaults.h"
 
 #include <QStringList>
@@ -24,7 +25,10 @@ UserDefaultsAnalyticsStore::UserDefaultsAnalyticsStore(UserDefaults &defaults)
 
 QString UserDefaultsAnalyticsStore::installID()
 {
-    if (const std::optional<QString> stored = m_defaults.stringValue(installIDKey))
+    // The identifier is a segment of a counter path; one the database would refuse would lose
+    // every launch update of this installation, so it counts as none.
+    const std::optional<QString> stored = m_defaults.stringValue(installIDKey);
+    if (stored && !stored->contains(u'/') && !RealtimeDatabase::invalidPathReason(*stored))
         return *stored;
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_defaults.setValue(installIDKey, made);

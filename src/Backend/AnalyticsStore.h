@@ -30,7 +30,8 @@ class UserDefaultsAnalyticsStore : public AnalyticsStore
 public:
     explicit UserDefaultsAnalyticsStore(UserDefaults &defaults);
 
-    // A stored identifier is returned as it is; without one, a new upper-case UUID is stored.
+    // A stored identifier is returned as it is; without one, or when the stored one cannot be a
+    // segment of a database path, a new upper-case UUID is stored.
     QString installID() override;
     bool firstLaunchRecorded() const override;
     void setFirstLaunchRecorded(bool recorded) override;

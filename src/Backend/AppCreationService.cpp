@@ -42,23 +42,46 @@ qint64 baseUniqueId(const std::optional<QJsonObject> &lastRecord)
 
 } // namespace
 
+struct AppCreationService::Parts
+{
+    std::shared_ptr<FirebaseDatabaseClient> client;
+    std::shared_ptr<IconUploading> iconUploader;
+    QString appShortVersion;
+    DeveloperLookup developerFor;
+    IconRenderer iconPNGFor;
+    RandomHex randomHex;
+    std::shared_ptr<Clock> clock;
+};
+
 AppCreationService::AppCreationService(std::shared_ptr<FirebaseDatabaseClient> client,
                                        std::shared_ptr<IconUploading> iconUploader, QString appShortVersion,
                                        DeveloperLookup developerFor, IconRenderer iconPNGFor,
                                        RandomHex randomHex, std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
-    , m_client(std::move(client))
-    , m_iconUploader(std::move(iconUploader))
-    , m_appShortVersion(std::move(appShortVersion))
-    , m_developerFor(std::move(developerFor))
-    , m_iconPNGFor(std::move(iconPNGFor))
-    , m_randomHex(std::move(randomHex))
-    , m_clock(std::move(clock))
+    , m_parts(std::make_shared<const Parts>(
+          Parts{std::move(client), std::move(iconUploader), std::move(appShortVersion),
+                std::move(developerFor), std::move(iconPNGFor), std::move(randomHex), std::move(clock)}))
 {}
 
 AppCreationService::~AppCreationService() = default;
 
 QCoro::Task<CreatedApp> AppCreationService::ensureCatalogApp(InstalledApp app, QString createdBy)
+{
+    return ensure(m_parts, std::move(app), std::move(createdBy));
+}
+
+QCoro::Task<qint64> AppCreationService::allocateUniqueId()
+{
+    return allocate(m_parts);
+}
+
+QCoro::Task<std::optional<QString>> AppCreationService::uploadIcon(InstalledApp app, QString slug)
+{
+    return upload(m_parts, std::move(app), std::move(slug));
+}
+
+QCoro::Task<CreatedApp> AppCreationService::ensure(std::shared_ptr<const Parts> parts, InstalledApp app,
+                                                   QString createdBy)
 {
     if (!app.bundleId)
         throw AppCreationError(AppCreationError::Kind::missingBundleId);
@@ -69,16 +92,15 @@ QCoro::Task<CreatedApp> AppCreationService::ensureCatalogApp(InstalledApp app, Q
         throw AppCreationError(AppCreationError::Kind::unusableName);
 
     // Whatever the record holds, the slug is taken: the report goes to that record.
-    const auto existing = co_await m_client->value(appPath(slug));
+    const auto existing = co_await parts->client->value(appPath(slug));
     if (existing && !existing->isNull() && !existing->isUndefined())
         co_return CreatedApp{slug, std::nullopt, false};
 
-    const qint64 uniqueId = co_await allocateUniqueId();
+    const qint64 uniqueId = co_await allocate(parts);
     // Named, not a temporary of the co_await expression: GCC 12 mishandles the destruction of
     // such temporaries in coroutines.
-    const std::function<std::optional<QString>()> readDeveloper = [lookup = m_developerFor, url = app.path] {
-        return lookup(url);
-    };
+    const std::function<std::optional<QString>()> readDeveloper = [lookup = parts->developerFor,
+                                                                   url = app.path] { return lookup(url); };
     const std::optional<QString> developer = co_await runInBackground(readDeveloper);
 
     NewCatalogApp record;
@@ -87,7 +109,7 @@ QCoro::Task<CreatedApp> AppCreationService::ensureCatalogApp(InstalledApp app, Q
     record.developer = developer.value_or(unknownDeveloper.toString());
     record.uniqueId = uniqueId;
     record.bundleId = *app.bundleId;
-    record.iconURL = co_await uploadIcon(app, slug);
+    record.iconURL = co_await upload(parts, app, slug);
 
     // One update, so that the identifier's claim, the record and its first revision are written
     // together or not at all.
@@ -96,8 +118,8 @@ QCoro::Task<CreatedApp> AppCreationService::ensureCatalogApp(InstalledApp app, Q
     entries.insert(appPath(slug), record.databaseValue());
     entries.insert(
         QStringLiteral("v3/apps_meta/") + slug,
-        record.revisionValue(createdBy, internetDateTimeString(m_clock->now()), m_appShortVersion));
-    co_await m_client->update(entries);
+        record.revisionValue(createdBy, internetDateTimeString(parts->clock->now()), parts->appShortVersion));
+    co_await parts->client->update(entries);
 
     CatalogApp created;
     created.slug = slug;
@@ -109,24 +131,25 @@ QCoro::Task<CreatedApp> AppCreationService::ensureCatalogApp(InstalledApp app, Q
     co_return CreatedApp{slug, created, true};
 }
 
-QCoro::Task<qint64> AppCreationService::allocateUniqueId()
+QCoro::Task<qint64> AppCreationService::allocate(std::shared_ptr<const Parts> parts)
 {
     // Every record's priority is its unique identifier, so the last one holds the highest.
-    const qint64 base = baseUniqueId(co_await m_client->lastByPriority(QStringLiteral("v3/apps")));
+    const qint64 base = baseUniqueId(co_await parts->client->lastByPriority(QStringLiteral("v3/apps")));
     for (int step = 1; step <= maxUniqueIdProbes; ++step) {
         if (base > std::numeric_limits<qint64>::max() - step)
             break;
         const qint64 candidate = base + step;
-        const auto owner = co_await m_client->value(uniqueIdOwnerPath(candidate));
+        const auto owner = co_await parts->client->value(uniqueIdOwnerPath(candidate));
         if (!owner || owner->isNull() || owner->isUndefined())
             co_return candidate;
     }
     throw AppCreationError(AppCreationError::Kind::uniqueIdAllocationFailed);
 }
 
-QCoro::Task<std::optional<QString>> AppCreationService::uploadIcon(InstalledApp app, QString slug)
+QCoro::Task<std::optional<QString>> AppCreationService::upload(std::shared_ptr<const Parts> parts,
+                                                               InstalledApp app, QString slug)
 {
-    const std::function<std::optional<QByteArray>()> drawIcon = [render = m_iconPNGFor, url = app.path] {
+    const std::function<std::optional<QByteArray>()> drawIcon = [render = parts->iconPNGFor, url = app.path] {
         return render(url);
     };
     const std::optional<QByteArray> png = co_await runInBackground(drawIcon);
@@ -134,10 +157,10 @@ QCoro::Task<std::optional<QString>> AppCreationService::uploadIcon(InstalledApp 
         co_return std::nullopt;
 
     const QString key =
-        QStringLiteral("assets/icons/") + slug + u'-' + m_randomHex() + QStringLiteral(".png");
+        QStringLiteral("assets/icons/") + slug + u'-' + parts->randomHex() + QStringLiteral(".png");
     std::optional<QString> address;
     try {
-        address = co_await m_iconUploader->upload(*png, key);
+        address = co_await parts->iconUploader->upload(*png, key);
     } catch (...) {
         // An icon is a nicety: the record is written without one.
     }

@@ -26,7 +26,8 @@ namespace Quillmarten {
 // "joins/uniqueIds_slugs/<id>"; a creation writes "joins/uniqueIds_slugs/<id>",
 // "v3/apps/<slug>" and "v3/apps_meta/<slug>" in one update. Nothing reserves the identifier
 // between the probe and the write. Lives on the main thread; the developer name and the icon
-// are made on the global thread pool. It must outlive its running operations.
+// are made on the global thread pool. A running operation holds what it needs, so it finishes
+// even when the service is destroyed meanwhile.
 class AppCreationService : public QObject
 {
     Q_OBJECT
@@ -73,13 +74,16 @@ public:
     static QString hexText(quint32 value);
 
 private:
-    std::shared_ptr<FirebaseDatabaseClient> m_client;
-    std::shared_ptr<IconUploading> m_iconUploader;
-    QString m_appShortVersion;
-    DeveloperLookup m_developerFor;
-    IconRenderer m_iconPNGFor;
-    RandomHex m_randomHex;
-    std::shared_ptr<Clock> m_clock;
+    struct Parts;
+
+    static QCoro::Task<CreatedApp> ensure(std::shared_ptr<const Parts> parts, InstalledApp app,
+                                          QString createdBy);
+    static QCoro::Task<qint64> allocate(std::shared_ptr<const Parts> parts);
+    static QCoro::Task<std::optional<QString>> upload(std::shared_ptr<const Parts> parts, InstalledApp app,
+                                                      QString slug);
+
+    // Shared with every running operation.
+    std::shared_ptr<const Parts> m_parts;
 };
 
 } // namespace Quillmarten

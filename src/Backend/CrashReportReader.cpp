@@ -1,10 +1,10 @@
 #include "Backend/CrashReportReader.h"
 
+#include "Platform/RegularFile.h"
 #include "Platform/StandardFolders.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -22,17 +22,59 @@ bool isOwnCrashReport(const QFileInfo &entry)
     return entry.fileName().startsWith(u"Quillmarten") && (suffix == u"ips" || suffix == u"crash");
 }
 
-QString readUtf8(const QString &path)
+struct Leading
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    qsizetype end = 0;
+    qint64 characters = 0;
+};
+
+// Where the first `count` user-perceived characters of `text` end. When the text `continues`
+// past its end, its last character may go on too, so it is left out.
+Leading leadingEnd(const QString &text, qint64 count, bool continues)
+{
+    if (count <= 0)
         return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A character is at least one UTF-16 unit, so a text this short needs no counting.
+    if (text.size() <= count && !continues)
+        return {text.size(), text.size()};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    Leading leading;
+    while (leading.characters < count && finder.toNextBoundary() != -1) {
+        if (continues && finder.position() == text.size())
+            break;
+        leading = {finder.position(), leading.characters + 1};
+    }
+    return leading;
+}
+
+// The first `count` characters of a UTF-8 file; empty when it is not a regular file, cannot be
+// read or is not UTF-8 as far as it is read. Only about as much is read as the kept characters
+// take, so a huge report costs no more than a short one.
+QString readLeadingCharacters(const QString &path, qint64 count)
+{
+    if (count <= 0)
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
+    // Each character is at least one code point, which UTF-8 writes in at most four bytes. The
+    // read grows for characters of several code points (flags, emoji sequences), up to a bound
+    // that real characters stay well within.
+    const qint64 kept = std::min(count, qint64(1) << 40);
+    const qint64 mostBytes = kept * 64;
+    for (qint64 maxBytes = kept * 4;; maxBytes = std::min(maxBytes * 2, mostBytes)) {
+        std::optional<QByteArray> bytes = RegularFile::readLeading(path, maxBytes + 1);
+        if (!bytes)
+            return {};
+        const bool cut = bytes->size() > maxBytes;
+        if (cut)
+            bytes->truncate(maxBytes);
+        // Not stateless: a code point cut off at the end of the read is held back, not an error.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(*bytes);
+        if (decoder.hasError())
+            return {};
+        const Leading leading = leadingEnd(text, kept, cut);
+        if (!cut || leading.characters == kept || maxBytes >= mostBytes)
+            return text.left(leading.end);
+    }
 }
 
 } // namespace
@@ -69,25 +111,14 @@ QList<CrashReport> CrashReportReader::recentReports() const
     reports.reserve(kept);
     for (qint64 i = 0; i < kept; ++i) {
         const QFileInfo &entry = entries.at(i);
-        reports.append({entry.fileName(), leadingCharacters(readUtf8(entry.filePath()), maxBytesPerReport)});
+        reports.append({entry.fileName(), readLeadingCharacters(entry.filePath(), maxBytesPerReport)});
     }
     return reports;
 }
 
 QString leadingCharacters(const QString &text, qint64 count)
 {
-    if (count <= 0)
-        return {};
-    // A character is at least one UTF-16 unit, so a text this short needs no counting.
-    if (text.size() <= count)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
+    return text.left(leadingEnd(text, count, false).end);
 }
 
 } // namespace Quillmarten

@@ -3,6 +3,7 @@
 #include "Models/InstalledApp.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fts.h>
 #include <sys/stat.h>
@@ -51,6 +52,13 @@ qint64 allocatedSize(const QString &path)
     }
     ::fts_close(walk);
     return sum;
+}
+
+qint64 bundleSize(const QUrl &bundleURL)
+{
+    // Empty when the path, or the end of its chain of links, does not exist.
+    const QString target = QFileInfo(bundlePathText(bundleURL)).canonicalFilePath();
+    return target.isEmpty() ? 0 : allocatedSize(target);
 }
 
 } // namespace Quillmarten

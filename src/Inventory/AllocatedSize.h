@@ -13,4 +13,9 @@ namespace Quillmarten {
 qint64 allocatedSize(const QUrl &url);
 qint64 allocatedSize(const QString &path);
 
+// The allocated size of an application bundle. The scanner takes a bundle that is itself a
+// symbolic link for the bundle it points to, so the bundle's own root is followed; links inside
+// it are still not.
+qint64 bundleSize(const QUrl &bundleURL);
+
 } // namespace Quillmarten

@@ -97,7 +97,7 @@ const AppInfoService::Dependencies &AppInfoService::Dependencies::live()
 {
     static const Dependencies dependencies = [] {
         Dependencies live;
-        live.size = [](const QUrl &bundleURL) -> std::optional<qint64> { return allocatedSize(bundleURL); };
+        live.size = [](const QUrl &bundleURL) -> std::optional<qint64> { return bundleSize(bundleURL); };
         live.framework = [](const QUrl &bundleURL) -> std::optional<AppFramework> {
             return detectFramework(bundleURL);
         };

@@ -100,7 +100,9 @@ public:
         const CatalogService::Settings &settings = operation.settings;
         std::exception_ptr failure;
         try {
-            const HttpResponse response = co_await settings.session->get(settings.url);
+            HttpOptions options;
+            options.maxBodyBytes = CatalogService::maxCatalogBytes;
+            const HttpResponse response = co_await settings.session->get(settings.url, std::move(options));
             Decoded fetched = co_await QtConcurrent::run(settings.decodePool.get(), decodeAndKeep,
                                                          response.body, settings.cacheURL.toLocalFile());
             if (fetched.index) {

@@ -31,6 +31,9 @@ class CatalogService : public QObject
 
 public:
     static constexpr std::chrono::seconds defaultRefreshInterval{21600};
+    // The document is about 15 MB; a longer answer is abandoned, as a misbehaving server could
+    // otherwise fill the memory.
+    static constexpr qint64 maxCatalogBytes = 256 * 1024 * 1024;
 
     CatalogService(QUrl url, std::chrono::milliseconds refreshInterval, QUrl cacheURL,
                    std::shared_ptr<HttpClient> session, std::shared_ptr<const Clock> clock = Clock::system(),

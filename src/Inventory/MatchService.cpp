@@ -37,25 +37,6 @@ bool consistsOfNumbers(QStringView word)
     return numeric;
 }
 
-// UTF-16 code units compared so that the result is the order of the code points they encode:
-// the surrogates (code points above U+FFFF) sort after U+E000..U+FFFF.
-int compareCodePoints(QStringView a, QStringView b)
-{
-    const auto rank = [](char16_t unit) -> char16_t {
-        if (unit >= 0xE000)
-            return char16_t(unit - 0x800);
-        if (unit >= 0xD800)
-            return char16_t(unit + 0x2000);
-        return unit;
-    };
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (a[i] != b[i])
-            return rank(a[i].unicode()) < rank(b[i].unicode()) ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 QString composed(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C);
@@ -212,7 +193,7 @@ std::optional<AppMatch> MatchService::exactMatch(const InstalledApp &app) const
 {
     const CatalogIndex &index = m_lookup->index;
     if (app.bundleId) {
-        const QString key = lowercased(*app.bundleId);
+        const QString key = lowercasedComposed(*app.bundleId);
         if (std::optional<AppMatch> found =
                 matchForKey(index.byBundleId, key, AppMatch::Confidence::bundleId))
             return found;
@@ -224,7 +205,7 @@ std::optional<AppMatch> MatchService::exactMatch(const InstalledApp &app) const
                 return found;
         }
     }
-    return matchForKey(index.byName, lowercased(app.name), AppMatch::Confidence::exactName);
+    return matchForKey(index.byName, lowercasedComposed(app.name), AppMatch::Confidence::exactName);
 }
 
 std::optional<AppMatch> MatchService::matchForKey(const QHash<QString, QString> &table, const QString &key,
@@ -316,7 +297,8 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
 
 QString MatchService::normalize(QStringView name)
 {
-    QString text = lowercased(name);
+    // Composed before it is split, so that canonically equal names give the same words.
+    QString text = lowercasedComposed(name);
     if (text.endsWith(QLatin1String(".app")))
         text.chop(4);
 

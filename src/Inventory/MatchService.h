@@ -50,9 +50,10 @@ public:
     // that sorts first. Uses only the application's name.
     std::optional<AppMatch> suggestion(const InstalledApp &app) const;
 
-    // Lower case, without a ".app" ending, every code point that is not a letter, mark or number
-    // turned into a word break, words joined by single spaces, and a last word made only of
-    // numbers dropped when other words precede it ("Foo-Bar 2.app" gives "foo bar").
+    // Lower case and canonically composed, without a ".app" ending, every code point that is not
+    // a letter, mark or number turned into a word break, words joined by single spaces, and a last
+    // word made only of numbers dropped when other words precede it ("Foo-Bar 2.app" gives
+    // "foo bar").
     static QString normalize(QStringView name);
     // The words of a normalized name.
     static QSet<QString> tokens(QStringView normalized);

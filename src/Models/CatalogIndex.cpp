@@ -57,10 +57,10 @@ CatalogIndex::CatalogIndex(CatalogApps records)
         const QString &key = entries[i].key();
         if (app.bundleIdOsx) {
             for (const QString &bundleId : *app.bundleIdOsx)
-                byBundleId.insert(lowercased(bundleId), key);
+                byBundleId.insert(lowercasedComposed(bundleId), key);
         }
         if (app.name)
-            byName.insert(lowercased(*app.name), key);
+            byName.insert(lowercasedComposed(*app.name), key);
     }
 }
 

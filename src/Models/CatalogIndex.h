@@ -12,14 +12,14 @@ namespace Quillmarten {
 struct CatalogIndex
 {
     CatalogApps apps;
-    // lower-cased bundle identifier -> record key
+    // lower-cased, composed bundle identifier -> record key
     QHash<QString, QString> byBundleId;
-    // lower-cased name -> record key
+    // lower-cased, composed name -> record key
     QHash<QString, QString> byName;
 
     CatalogIndex() = default;
-    // Keys are lower-cased with lowercased() (TextCase.h); lookups must fold the same way. When two
-    // records claim the same key, which one wins is unspecified.
+    // Keys are folded with lowercasedComposed() (TextCase.h); lookups must fold the same way. When
+    // two records claim the same key, which one wins is unspecified.
     explicit CatalogIndex(CatalogApps records);
 
     friend bool operator==(const CatalogIndex &, const CatalogIndex &) = default;

@@ -31,11 +31,6 @@ std::optional<qint64> parseNumber(QStringView run)
     return value;
 }
 
-int sign(int value)
-{
-    return (value > 0) - (value < 0);
-}
-
 } // namespace
 
 QList<SparkleVersionComparator::Part> SparkleVersionComparator::parts(const QString &version)
@@ -95,8 +90,8 @@ int SparkleVersionComparator::compare(const QString &a, const QString &b)
             break;
         case Part::Kind::string: {
             // Canonically equivalent spellings of one text rank the same.
-            const int order = sign(QString::compare(l.text.normalized(QString::NormalizationForm_C),
-                                                    r.text.normalized(QString::NormalizationForm_C)));
+            const int order = compareCodePoints(l.text.normalized(QString::NormalizationForm_C),
+                                                r.text.normalized(QString::NormalizationForm_C));
             if (order != 0)
                 return order;
             break;

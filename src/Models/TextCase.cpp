@@ -61,6 +61,14 @@ bool mayChange(const char16_t *units, qsizetype length)
     return found != 0;
 }
 
+QString composed(QString lower)
+{
+    // ASCII is composed already, and it is what almost every name and identifier holds.
+    if (isAscii(reinterpret_cast<const char16_t *>(lower.constData()), lower.size()))
+        return lower;
+    return lower.normalized(QString::NormalizationForm_C);
+}
+
 } // namespace
 
 QString lowercased(QStringView text)
@@ -107,6 +115,16 @@ QString lowercased(const QString &text)
     if (mayChange(reinterpret_cast<const char16_t *>(text.constData()), text.size()))
         return lowercased(QStringView(text));
     return text;
+}
+
+QString lowercasedComposed(QStringView text)
+{
+    return composed(lowercased(text));
+}
+
+QString lowercasedComposed(const QString &text)
+{
+    return composed(lowercased(text));
 }
 
 } // namespace Quillmarten

@@ -12,4 +12,10 @@ QString lowercased(QStringView text);
 // The same; a text that is already lower case comes back shared rather than copied.
 QString lowercased(const QString &text);
 
+// lowercased(), then canonically composed (NFC), so that texts that are canonically equal fold to
+// one key: "é" as one code point or as "e" and a combining accent. Catalog names and identifiers
+// are indexed, looked up and split into words in this form.
+QString lowercasedComposed(QStringView text);
+QString lowercasedComposed(const QString &text);
+
 } // namespace Quillmarten

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace Quillmarten {
 
 bool isNumericCharacter(QStringView cluster)
@@ -30,6 +32,25 @@ qsizetype characterCount(QStringView text)
         return true;
     });
     return count;
+}
+
+int compareCodePoints(QStringView a, QStringView b)
+{
+    // UTF-16 puts the surrogates (code points above U+FFFF) below U+E000..U+FFFF; moving each unit
+    // to its code point's rank restores the order.
+    const auto rank = [](char16_t unit) -> char16_t {
+        if (unit >= 0xE000)
+            return char16_t(unit - 0x800);
+        if (unit >= 0xD800)
+            return char16_t(unit + 0x2000);
+        return unit;
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return rank(a[i].unicode()) < rank(b[i].unicode()) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace Quillmarten

@@ -14,6 +14,10 @@ bool isNumericCharacter(QStringView cluster);
 // The number of clusters of `text`.
 qsizetype characterCount(QStringView text);
 
+// -1, 0 or 1 as `a` orders before, with or after `b` by code point (not by UTF-16 code unit,
+// which puts the characters above U+FFFF before U+E000..U+FFFF).
+int compareCodePoints(QStringView a, QStringView b);
+
 // Calls `visit(QStringView cluster)` for each cluster of `text`, in order, until it returns false.
 template<typename Visit> void forEachCharacter(QStringView text, Visit visit);
 

@@ -44,6 +44,7 @@ HttpOptions options(QByteArray contentType)
     options.headers = {{QByteArrayLiteral("Content-Type"), std::move(contentType)}};
     // Refusals carry the reason in their body.
     options.acceptAnyStatus = true;
+    options.maxBodyBytes = AuthClient::maxReplyBytes;
     return options;
 }
 

@@ -50,6 +50,8 @@ public:
     static constexpr QStringView rememberedSessionKey = u"auth.sessionRemembered";
     // The entry of the secret store that holds the remembered sign-in.
     static constexpr QStringView sessionSecretKey = u"session";
+    // A longer reply is abandoned and fails with "network.tooLarge".
+    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
     // An ID token is renewed when it has less than this left.
     static constexpr std::chrono::seconds refreshMargin{300};
 

@@ -95,6 +95,10 @@ BackendConfig BackendConfig::parse(const QByteArray &json, const QString &path)
     config.uploadPolicy.xAmzSignature = requireText(policy, QStringLiteral("xAmzSignature"), path);
     config.uploadPolicy.xAmzMetaUUID = requireText(policy, QStringLiteral("xAmzMetaUUID"), path);
     config.iconBaseURL = requireServiceURL(root, QStringLiteral("iconBaseURL"), path);
+    // An icon's address is this text followed by its key; without the "/" every stored address
+    // would be broken.
+    if (!config.iconBaseURL.toString(QUrl::FullyEncoded).endsWith(u'/'))
+        malformed(path, QStringLiteral("\"iconBaseURL\" must end in \"/\"."));
     config.appStoreLookupURL = requireServiceURL(root, QStringLiteral("appStoreLookupURL"), path);
     config.websiteURL = requireServiceURL(root, QStringLiteral("websiteURL"), path);
     config.supportEmail = requireNonEmptyText(root, QStringLiteral("supportEmail"), path);

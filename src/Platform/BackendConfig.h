@@ -45,7 +45,7 @@ struct BackendConfig
     QUrl authSignInURL;
     QUrl authTokenURL;
     UploadPolicy uploadPolicy;
-    QUrl iconBaseURL;
+    QUrl iconBaseURL; // ends in "/": an icon's address is this followed by its key
     QUrl appStoreLookupURL;
     QUrl websiteURL;
     QString supportEmail;

@@ -173,16 +173,21 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
 
     auto tooLarge = std::make_shared<bool>(false);
     if (request.maxBodyBytes) {
-        // The announced length ends it before any byte arrives; a missing or false one when the
-        // bytes pass the limit.
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                         [replyPointer = reply.get(), tooLarge,
-                          limit = *request.maxBodyBytes](qint64 received, qint64 total) {
-                             if (!*tooLarge && (received > limit || total > limit)) {
-                                 *tooLarge = true;
-                                 replyPointer->abort();
-                             }
-                         });
+        // The announced length ends it as soon as the headers are in; a missing or false one when
+        // the bytes waiting to be read pass the limit. Progress reports come too seldom for
+        // this: a fast server would fill the memory between two of them, and a stalled one would
+        // keep an oversized answer open until the time-out.
+        const auto check = [replyPointer = reply.get(), tooLarge, limit = *request.maxBodyBytes] {
+            const QVariant announced = replyPointer->header(QNetworkRequest::ContentLengthHeader);
+            const bool over = (announced.isValid() && announced.toLongLong() > limit) ||
+                              replyPointer->bytesAvailable() > limit;
+            if (!*tooLarge && over) {
+                *tooLarge = true;
+                replyPointer->abort();
+            }
+        };
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), check);
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), check);
     }
 
     co_await reply.get();

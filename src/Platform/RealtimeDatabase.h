@@ -37,6 +37,9 @@ public:
         std::optional<int> limitToLast;
     };
 
+    // A longer reply is abandoned and fails with "network.tooLarge".
+    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+
     // `auth` may be null: requests then go without a token.
     RealtimeDatabase(QUrl databaseURL, std::shared_ptr<HttpClient> http, std::shared_ptr<AuthClient> auth,
                      std::shared_ptr<const Clock> clock = Clock::system());

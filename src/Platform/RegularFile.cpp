@@ -1,6 +1,7 @@
 #include "Platform/RegularFile.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <cerrno>
@@ -77,24 +78,20 @@ std::unique_ptr<QFile> open(const QString &path)
     return file;
 }
 
-std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes)
+namespace {
+
+// Reads from the start of the file until its end or until `limit` bytes. The buffer starts at the
+// measured size and grows only if the file does.
+std::optional<QByteArray> readUpTo(const Descriptor &descriptor, qint64 limit)
 {
-    const Descriptor descriptor = openDescriptor(path);
-    if (!descriptor.isOpen())
-        return std::nullopt;
-    const qint64 size = descriptor.size();
-    if (size > maxBytes)
-        return std::nullopt;
-    // The buffer starts at the measured size and grows only if the file does, up to one byte past
-    // the limit, which is enough to notice a file that has grown too large since it was measured.
-    qint64 capacity = size + 1;
+    qint64 capacity = std::min(descriptor.size() + 1, limit);
     QByteArray bytes(capacity, Qt::Uninitialized);
     qint64 used = 0;
     while (true) {
         if (used == capacity) {
-            if (capacity > maxBytes)
+            if (capacity >= limit)
                 break;
-            capacity = std::min(capacity * 2, maxBytes + 1);
+            capacity = std::min(capacity * 2, limit);
             bytes.resize(capacity);
         }
         const ssize_t count = ::read(descriptor.fd(), bytes.data() + used, size_t(capacity - used));
@@ -110,9 +107,31 @@ std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes)
             break;
     }
     bytes.truncate(used);
-    if (used > maxBytes)
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes)
+{
+    const Descriptor descriptor = openDescriptor(path);
+    if (!descriptor.isOpen() || descriptor.size() > maxBytes)
+        return std::nullopt;
+    // One byte past the limit is enough to notice a file that has grown too large since it was
+    // measured.
+    const qint64 limit = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
+    std::optional<QByteArray> bytes = readUpTo(descriptor, limit);
+    if (bytes && bytes->size() > maxBytes)
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QByteArray> readLeading(const QString &path, qint64 maxBytes)
+{
+    const Descriptor descriptor = openDescriptor(path);
+    if (!descriptor.isOpen())
+        return std::nullopt;
+    return readUpTo(descriptor, std::max<qint64>(maxBytes, 0));
 }
 
 } // namespace Quillmarten::RegularFile

@@ -48,4 +48,8 @@ std::unique_ptr<QFile> open(const QString &path);
 // a regular file, cannot be read, or is larger.
 std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes);
 
+// The first `maxBytes` bytes of a regular file, or all of it when it is shorter; none when the
+// file is not a regular file or cannot be read.
+std::optional<QByteArray> readLeading(const QString &path, qint64 maxBytes);
+
 } // namespace Quillmarten::RegularFile

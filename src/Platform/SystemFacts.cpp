@@ -137,6 +137,9 @@ QString LiveSystemFacts::modelFromRawValue(const std::optional<QByteArray> &raw)
         bytes.truncate(zero);
     if (bytes.endsWith('\n'))
         bytes.chop(1);
+    // An empty model would leave an empty segment in the paths built from it.
+    if (bytes.isEmpty())
+        return QStringLiteral("Mac");
     return QString::fromUtf8(bytes);
 }
 

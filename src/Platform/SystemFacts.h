@@ -52,9 +52,9 @@ public:
 
     // "6.1.0-18-amd64" -> 6.1.0; missing parts are 0.
     static OSVersion parseKernelRelease(QStringView release);
-    // The model from the raw bytes the system gave, or none when it gave nothing: "Mac" for none
-    // or no bytes, else the text before the first zero byte (without the trailing line feed of
-    // a file), with invalid UTF-8 replaced.
+    // The model from the raw bytes the system gave, or none when it gave nothing: the text before
+    // the first zero byte (without the trailing line feed of a file), with invalid UTF-8
+    // replaced; "Mac" when that leaves nothing.
     static QString modelFromRawValue(const std::optional<QByteArray> &raw);
 
 private:

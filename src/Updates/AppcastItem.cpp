@@ -22,6 +22,9 @@ bool isApplicable(const AppcastItem &item, const std::optional<QString> &osVersi
 {
     if (item.channel || sortKey(item).isEmpty())
         return false;
+    // Shared feeds list releases for other systems beside the Mac ones.
+    if (isSet(item.os) && item.os->compare(u"macos", Qt::CaseInsensitive) != 0)
+        return false;
     if (osVersion) {
         if (isSet(item.minimumSystemVersion) &&
             SparkleVersionComparator::compare(*osVersion, *item.minimumSystemVersion) < 0) {

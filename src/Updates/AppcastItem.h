@@ -18,13 +18,15 @@ struct AppcastItem
     std::optional<QString> maximumSystemVersion;
     std::optional<QString> hardwareRequirements; // e.g. "arm64" or "arm64,x86_64"
     std::optional<QString> link;                 // the release's web page, as written in the feed
+    std::optional<QString> os;                   // the system the release is for; none means macOS
 
     bool operator==(const AppcastItem &) const = default;
 };
 
 // The newest item this machine can run, the earliest in the feed among equals. Items on a named
-// channel, without a version, outside the system range or for other processors are passed
-// over. Without a running macOS version (`osVersion` absent) the system range excludes nothing.
+// channel, without a version, for another system than macOS, outside the system range or for
+// other processors are passed over. Without a running macOS version (`osVersion` absent) the
+// system range excludes nothing.
 std::optional<AppcastItem> latestApplicableItem(const QList<AppcastItem> &items,
                                                 const std::optional<QString> &osVersion,
                                                 const QString &architecture);

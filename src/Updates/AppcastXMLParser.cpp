@@ -8,9 +8,11 @@ namespace {
 
 const QString itemElement = QStringLiteral("item");
 const QString deltasElement = QStringLiteral("sparkle:deltas");
+const QString informationalElement = QStringLiteral("sparkle:informationalUpdate");
 const QString enclosureElement = QStringLiteral("enclosure");
 const QString versionName = QStringLiteral("sparkle:version");
 const QString shortVersionName = QStringLiteral("sparkle:shortVersionString");
+const QString osName = QStringLiteral("sparkle:os");
 const QString channelElement = QStringLiteral("sparkle:channel");
 const QString minimumSystemElement = QStringLiteral("sparkle:minimumSystemVersion");
 const QString maximumSystemElement = QStringLiteral("sparkle:maximumSystemVersion");
@@ -62,12 +64,16 @@ void AppcastXMLParser::startElement(QStringView name, const QXmlStreamAttributes
         m_current = AppcastItem();
     } else if (name == deltasElement) {
         ++m_deltaDepth;
-    } else if (name == enclosureElement && m_current && m_deltaDepth == 0) {
+    } else if (name == informationalElement) {
+        ++m_informationalDepth;
+    } else if (name == enclosureElement && m_current && describesOwnRelease()) {
         // Taken exactly as they stand: an empty attribute is stored too.
         if (std::optional<QString> version = attribute(attributes, versionName))
             m_current->version = std::move(version);
         if (std::optional<QString> shortVersion = attribute(attributes, shortVersionName))
             m_current->shortVersionString = std::move(shortVersion);
+        if (std::optional<QString> os = attribute(attributes, osName))
+            m_current->os = std::move(os);
     }
 }
 
@@ -88,12 +94,15 @@ void AppcastXMLParser::endElement(QStringView name)
         m_deltaDepth = qMax(0, m_deltaDepth - 1);
         return;
     }
+    if (name == informationalElement) {
+        m_informationalDepth = qMax(0, m_informationalDepth - 1);
+        return;
+    }
     if (!m_current || value.isEmpty())
         return;
-    // Versions inside the delta updates describe patches, not releases.
-    if (name == versionName && m_deltaDepth == 0)
+    if (name == versionName && describesOwnRelease())
         m_current->version = value;
-    else if (name == shortVersionName && m_deltaDepth == 0)
+    else if (name == shortVersionName && describesOwnRelease())
         m_current->shortVersionString = value;
     else if (name == channelElement)
         m_current->channel = value;

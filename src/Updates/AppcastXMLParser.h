@@ -30,11 +30,16 @@ public:
     const QList<AppcastItem> &items() const { return m_items; }
 
 private:
+    // Versions inside the delta updates describe patches, and those inside an informational
+    // update name the releases it is shown to; neither is the item's own.
+    bool describesOwnRelease() const { return m_deltaDepth == 0 && m_informationalDepth == 0; }
+
     QList<AppcastItem> m_items;
     std::optional<AppcastItem> m_current;
     // Character data since the most recent start tag of any element.
     QString m_text;
     int m_deltaDepth = 0;
+    int m_informationalDepth = 0;
 };
 
 } // namespace Quillmarten

@@ -36,6 +36,7 @@ QCoro::Task<std::optional<ITunesLookupResult>> LiveITunesLookupClient::lookup(QS
         co_return std::nullopt;
     HttpOptions options;
     options.cancellation = std::move(cancellation);
+    options.maxBodyBytes = maxAnswerBytes;
     const std::shared_ptr<HttpClient> http = m_http;
     const HttpResponse response = co_await http->get(*url, std::move(options));
     co_return ITunesLookupParser::parse(response.body);

@@ -14,6 +14,9 @@ class HttpClient;
 class LiveITunesLookupClient : public ITunesLookupClient
 {
 public:
+    // A longer answer is abandoned and fails with "network.tooLarge"; a real one is a few KB.
+    static constexpr qint64 maxAnswerBytes = 4 * 1024 * 1024;
+
     // `serviceURL` is the lookup service's base address; "/lookup" is appended to its path.
     // None: the deployment setting (BackendConfig::shared().appStoreLookupURL).
     explicit LiveITunesLookupClient(QString country, std::optional<QUrl> serviceURL = std::nullopt,

@@ -161,6 +161,36 @@ private Q_SLOTS:
         m_clock->set(lateEvening);
     }
 
+    void unusableInstallIDIsReplaced_data()
+    {
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("empty") << QString();
+        QTest::newRow("a dot") << u"INSTALL.1"_s;
+        QTest::newRow("a dollar") << u"$INSTALL"_s;
+        QTest::newRow("a hash") << u"INSTALL#1"_s;
+        QTest::newRow("brackets") << u"INSTALL[1]"_s;
+        QTest::newRow("a slash") << u"INSTALL/1"_s;
+    }
+
+    void unusableInstallIDIsReplaced()
+    {
+        QFETCH(QString, stored);
+
+        Bookkeeping bookkeeping;
+        bookkeeping.defaults.setValue(u"analytics.installID"_s, stored);
+        const auto client = std::make_shared<FakeFirebaseDatabaseClient>();
+        AnalyticsService service(client, bookkeeping.store, device(), m_clock);
+
+        QVERIFY(runTask(service.recordLaunch()).succeeded());
+
+        const std::optional<QString> replaced = bookkeeping.defaults.stringValue(u"analytics.installID"_s);
+        QVERIFY(replaced && replaced->size() == 36);
+        QCOMPARE(client->valueAt(P + u"installs/active/2025-02/"_s + *replaced), QJsonValue(true));
+        QCOMPARE(client->valueAt(P + u"opens/total"_s), QJsonValue(1));
+        QCOMPARE(bookkeeping.store->firstLaunchRecorded(), true);
+    }
+
     void signInsAndReportsCountByUtcMonth_data()
     {
         QTest::addColumn<bool>("signIn");

@@ -336,6 +336,22 @@ private Q_SLOTS:
         QCOMPARE(m_uploader->uploads.size(), png.isNull() ? 0 : 1);
     }
 
+    void creationOutlivesTheService()
+    {
+        // The window that asked may close, and the service with it, while the creation waits.
+        makeService();
+        m_database->holdReads = true;
+        QCoro::Task<CreatedApp> creation = m_service->ensureCatalogApp(myApp(), QStringLiteral("jane.doe"));
+        QCOMPARE(m_database->heldReadCount(), 1);
+        m_service.reset();
+        m_database->releaseReads();
+
+        const auto result = runTask(std::move(creation));
+        QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+        QVERIFY(result.value->wasCreated);
+        QCOMPARE(m_database->updates, QList<QJsonObject>{expectedCreation()});
+    }
+
     void allocation_data()
     {
         QTest::addColumn<QJsonObject>("tree");

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
@@ -123,6 +127,19 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8 is listed empty")
             << QByteArray("valid start \xff\xfe then more") << qint64(200'000) << QString();
         QTest::newRow("an empty file") << QByteArray() << qint64(200'000) << QString();
+        // A report far longer than what is kept is read only as far as the kept characters can
+        // reach, so what lies beyond is never looked at.
+        QTest::newRow("bytes far past the kept characters are not read")
+            << QByteArray(100, 'x') + "\xff" << qint64(5) << u"xxxxx"_s;
+        QTest::newRow("the read stops inside a character")
+            << u"a\U0001F600\U0001F600\U0001F600\U0001F600"_s.toUtf8() + QByteArray(100, 'x') << qint64(3)
+            << u"a\U0001F600\U0001F600"_s;
+        QTest::newRow("characters of many code points are read whole")
+            << u"ab\u0301\u0301\u0301\u0301\u0301"_s.toUtf8() + QByteArray(100, 'x') << qint64(2)
+            << u"ab\u0301\u0301\u0301\u0301\u0301"_s;
+        QTest::newRow("a character longer than any real one is left out")
+            << u"a"_s.toUtf8() + repeated(u"\u0301"_s, 200).toUtf8() + QByteArray(100, 'x') << qint64(1)
+            << QString();
     }
 
     void cutsEachReportByCharacters()
@@ -145,9 +162,16 @@ private Q_SLOTS:
         writeReport(dir.filePath(u"Quillmarten-old.ips"_s), "old report", 60);
         // A folder cannot be read as a file, whoever runs the test.
         QVERIFY(QDir(dir.path()).mkdir(u"Quillmarten-folder.crash"_s));
+        // Opening a FIFO for reading would wait for a writer that never comes.
+        const QString fifo = dir.filePath(u"Quillmarten-pipe.ips"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-        const QList<CrashReport> reports = CrashReportReader{dir.path(), 3, 200'000}.recentReports();
+        QList<CrashReport> reports = CrashReportReader{dir.path(), 3, 200'000}.recentReports();
+        // The folder and the FIFO were made in the same moment, so their order is open.
+        std::sort(reports.begin(), reports.begin() + std::min<qsizetype>(2, reports.size()),
+                  [](const CrashReport &a, const CrashReport &b) { return a.name < b.name; });
         QCOMPARE(reports, (QList<CrashReport>{{u"Quillmarten-folder.crash"_s, QString()},
+                                              {u"Quillmarten-pipe.ips"_s, QString()},
                                               {u"Quillmarten-old.ips"_s, u"old report"_s}}));
     }
 

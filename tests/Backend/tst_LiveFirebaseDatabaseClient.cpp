@@ -1,6 +1,7 @@
 #include "AuthClientFixture.h"
 #include "Backend/DatabaseError.h"
 #include "Backend/LiveFirebaseDatabaseClient.h"
+#include "FakeHttpClient.h"
 #include "LocalBackendProcess.h"
 #include "Models/DatabasePaths.h"
 #include "Platform/RealtimeDatabase.h"
@@ -361,6 +362,34 @@ private Q_SLOTS:
         QVERIFY(result.errorAs<DatabaseError>());
         QCOMPARE(result.errorCode(), QStringLiteral("network.unreachable"));
         QCOMPARE(result.errorMessage(), QStringLiteral("Couldn't reach the server. Check your connection."));
+    }
+
+    void repliesAreBounded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("errorCode"); // empty: the value is read
+
+        QTest::newRow("a reply at the size limit") << RealtimeDatabase::maxReplyBytes << QString();
+        QTest::newRow("a reply over the size limit")
+            << RealtimeDatabase::maxReplyBytes + 1 << QStringLiteral("network.tooLarge");
+    }
+
+    void repliesAreBounded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, errorCode);
+
+        // One JSON text of `size` bytes, quotes included.
+        const QByteArray reply = '"' + QByteArray(size - 2, 'x') + '"';
+        const auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [reply](const HttpRequest &) { return HttpResponse{200, {}, reply}; };
+        LiveFirebaseDatabaseClient client(
+            std::make_shared<RealtimeDatabase>(m_backend->baseUrl(), http, nullptr));
+
+        const auto result = runTask(client.value(QStringLiteral("big")));
+        QCOMPARE(result.errorCode(), errorCode);
+        if (errorCode.isEmpty())
+            QCOMPARE(result.value->value_or(QJsonValue()).toString().size(), size - 2);
     }
 
     void newChildKeysAreIncreasingPushKeys()

@@ -1,13 +1,19 @@
+#include "BundleBuilder.h"
 #include "HeldInspections.h"
+#include "Inventory/AllocatedSize.h"
 #include "Inventory/AppInfoService.h"
 #include "LogMessages.h"
 #include "Logging/RotatingLogFile.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
@@ -128,6 +134,12 @@ struct Run
 void runToEnd(AppInfoService &service, const QList<InstalledApp> &list, CancellationToken cancellation = {})
 {
     QCoro::waitFor(service.computeInfo(list, std::move(cancellation)));
+}
+
+bool setModificationTime(const QString &path, const QDateTime &time)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(time.toSecsSinceEpoch()), 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 std::optional<StorageBreakdown> storageOf(AppInfoService &service, const InstalledApp &installed)
@@ -496,6 +508,30 @@ private Q_SLOTS:
         QVERIFY(!service->infoByPath().value(pathOf(list.at(0))).storage);
         QCOMPARE(storageOf(*service, list.at(0)), breakdown);
         QCOMPARE(harness.inspections.storageCalls(), 4);
+    }
+
+    void liveFactsOfALinkedBundle()
+    {
+        // A folder of applications may hold a link to a bundle kept elsewhere; the scanner follows
+        // it, and so must the facts, though links inside the bundle are still not followed.
+        QTemporaryDir dir;
+        const QString real = BundleBuilder(u"Real.app"_s)
+                                 .file(u"Contents/MacOS/Tool"_s, QByteArray(70'000, 'x'))
+                                 .file(u"Contents/Info.plist"_s, QByteArray(900, 'x'))
+                                 .build(dir.path());
+        QVERIFY(!real.isEmpty());
+        QVERIFY(writeFile(dir.filePath(u"outside.bin"_s), QByteArray(200'000, 'x')));
+        QVERIFY(QFile::link(dir.filePath(u"outside.bin"_s), real + u"/Contents/outside.bin"_s));
+        const QDateTime built = moment();
+        QVERIFY(setModificationTime(real, built));
+        const QString linked = dir.filePath(u"Linked.app"_s);
+        QVERIFY(QFile::link(real, linked));
+
+        const AppInfoService::Dependencies &live = AppInfoService::Dependencies::live();
+        const qint64 own = allocatedSize(real);
+        QVERIFY(own > 0);
+        QCOMPARE(live.size(QUrl::fromLocalFile(linked)), std::optional<qint64>(own));
+        QCOMPARE(live.modificationDate(QUrl::fromLocalFile(linked)), std::optional<QDateTime>(built));
     }
 
     void defaultCacheLocation()

@@ -41,6 +41,7 @@ enum class Server
     status500,
     status401WithObject, // an error answer whose body is a JSON object
     truncated,
+    oversized, // announces a body longer than any catalog may be
     refused,
 };
 
@@ -143,6 +144,16 @@ struct Harness
         case Server::truncated: {
             TestHttpServer::Reply reply = json(serverCatalog);
             reply.truncateAfter = 20;
+            server.setReply(path, reply);
+            break;
+        }
+        case Server::oversized: {
+            TestHttpServer::Reply reply = json("{}"_ba);
+            reply.announceLength = false;
+            // The rest never comes, so only the announced length can end the request.
+            reply.keepOpen = true;
+            reply.headers.append(
+                {"Content-Length"_ba, QByteArray::number(CatalogService::maxCatalogBytes + 1)});
             server.setReply(path, reply);
             break;
         }
@@ -269,6 +280,9 @@ void tst_CatalogService::operations_data()
         << undecodable << unavailable;
     QTest::newRow("refresh: null body, no cache")
         << true << Cache::none << qint64(0) << Server::nullBody << none << u"catalog.notObject"_s << 1
+        << QByteArray() << unavailable;
+    QTest::newRow("refresh: answer too large, no cache")
+        << true << Cache::none << qint64(0) << Server::oversized << none << u"network.tooLarge"_s << 1
         << QByteArray() << unavailable;
     QTest::newRow("refresh: error status, no cache")
         << true << Cache::none << qint64(0) << Server::status500 << none << u"network.httpStatus"_s << 1

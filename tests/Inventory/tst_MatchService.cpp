@@ -144,6 +144,11 @@ void tst_MatchService::chain_data()
         << u"Photo Studio 2"_s << none << u"photo-studio as suggestion"_s;
     QTest::newRow("names are not trimmed") << u" Writer Pro"_s << none << u"writer as suggestion"_s;
     QTest::newRow("unmatched") << u"Something Else"_s << id(u"org.other.thing") << u"none"_s;
+    // A name taken from a folder often arrives decomposed; the catalog may hold either form.
+    QTest::newRow("decomposed name, composed record") << u"Cafe\u0301"_s << none << u"cafe by exact name"_s;
+    QTest::newRow("composed name, decomposed record")
+        << u"Cr\u00e8me Br\u00fbl\u00e9e"_s << none << u"creme by exact name"_s;
+    QTest::newRow("decomposed name, suggested") << u"Cafe\u0301 Menu"_s << none << u"cafe as suggestion"_s;
 }
 
 void tst_MatchService::chain()
@@ -153,7 +158,8 @@ void tst_MatchService::chain()
     QFETCH(QString, expected);
 
     CatalogApps apps = catalog({u"tool=Example Tool"_s, u"own-setapp=Own Edition"_s, u"own=Own App"_s,
-                                u"writer=Writer Pro"_s, u"photo-studio=Photo Studio"_s});
+                                u"writer=Writer Pro"_s, u"photo-studio=Photo Studio"_s, u"cafe=Caf\u00e9"_s,
+                                u"creme=Cre\u0300me Bru\u0302le\u0301e"_s});
     apps[u"tool"_s].bundleIdOsx = QStringList{u"com.example.Tool"_s};
     apps[u"own-setapp"_s].bundleIdOsx = QStringList{u"com.example.own-setapp"_s};
     apps[u"own"_s].bundleIdOsx = QStringList{u"com.example.own"_s};
@@ -200,9 +206,10 @@ void tst_MatchService::normalize_data()
         << u"Москва Плеер"_s << u"москва плеер"_s << QStringList{u"москва"_s, u"плеер"_s};
     QTest::newRow("ideographs") << u"写真・編集"_s << u"写真 編集"_s << QStringList{u"写真"_s, u"編集"_s};
     QTest::newRow("precomposed accent") << u"Café Olé"_s << u"café olé"_s << QStringList{u"café"_s, u"olé"_s};
-    QTest::newRow("combining marks stay in the word")
-        << u"Cafe\u0301 Ole\u0301"_s << u"cafe\u0301 ole\u0301"_s
-        << QStringList{u"cafe\u0301"_s, u"ole\u0301"_s};
+    QTest::newRow("combining marks are composed")
+        << u"Cafe\u0301 Ole\u0301"_s << u"caf\u00e9 ol\u00e9"_s << QStringList{u"caf\u00e9"_s, u"ol\u00e9"_s};
+    QTest::newRow("a mark without a composed form stays in the word")
+        << u"Tool X\u0301"_s << u"tool x\u0301"_s << QStringList{u"tool"_s, u"x\u0301"_s};
     QTest::newRow("letters outside the basic plane")
         << u"\U0001D49C\U0001D49C Tool"_s << u"\U0001D49C\U0001D49C tool"_s
         << QStringList{u"tool"_s, u"\U0001D49C\U0001D49C"_s};

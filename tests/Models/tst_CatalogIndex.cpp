@@ -90,6 +90,9 @@ void tst_CatalogIndex::index_data()
                                            << KeyMap() << KeyMap{{u" mail "_s, u"a"_s}};
     QTest::newRow("non-ASCII name") << CatalogApps{{u"i"_s, {.slug = u"i"_s, .name = u"\u0130NDIR"_s}}}
                                     << KeyMap() << KeyMap{{u"i\u0307ndir"_s, u"i"_s}};
+    QTest::newRow("decomposed name, composed key")
+        << CatalogApps{{u"c"_s, {.slug = u"c"_s, .name = u"CAFE\u0301"_s}}} << KeyMap()
+        << KeyMap{{u"caf\u00e9"_s, u"c"_s}};
 }
 
 void tst_CatalogIndex::index()

@@ -73,6 +73,9 @@ void TestSparkleVersionComparator::ordersPairsBothWays_data()
     row("han numeral joins the numeric run", QStringLiteral(u"1\u4E8C"), u"1a"_s, -1);
     // Canonically equivalent text
     row("composed equals decomposed", QStringLiteral(u"1.0\u00E9"), QStringLiteral(u"1.0e\u0301"), 0);
+    // Text orders by code point, so characters beyond U+FFFF come after the rest of the plane
+    row("beyond U+FFFF after full-width", QStringLiteral(u"1.0\U0001F600"), QStringLiteral(u"1.0\uFF21"), 1);
+    row("beyond U+FFFF after private use", QStringLiteral(u"1.0\U00010000"), QStringLiteral(u"1.0\uE000"), 1);
     // A combining mark on a separator makes it text
     row("dot with combining mark is text", QStringLiteral(u"1.\u03010"), u"1.0"_s, -1);
 }

@@ -1,4 +1,5 @@
 #include "AuthClientFixture.h"
+#include "FakeHttpClient.h"
 #include "LocalBackendProcess.h"
 #include "Platform/AuthClient.h"
 #include "Platform/AuthClientError.h"
@@ -177,6 +178,39 @@ private Q_SLOTS:
         QCOMPARE(client->currentUser(), std::nullopt);
         QCOMPARE(log.calls.size(), 1);
         QVERIFY(m_fixture->secrets->secrets.isEmpty());
+    }
+
+    void repliesAreBounded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("errorCode"); // empty: signed in
+
+        QTest::newRow("a reply at the size limit") << AuthClient::maxReplyBytes << QString();
+        QTest::newRow("a reply over the size limit")
+            << AuthClient::maxReplyBytes + 1 << QStringLiteral("network.tooLarge");
+    }
+
+    void repliesAreBounded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, errorCode);
+
+        QByteArray reply =
+            QJsonDocument(QJsonObject{{QStringLiteral("localId"), jane.uid},
+                                      {QStringLiteral("email"), janeEmail},
+                                      {QStringLiteral("idToken"), QStringLiteral("id")},
+                                      {QStringLiteral("refreshToken"), QStringLiteral("refresh")},
+                                      {QStringLiteral("expiresIn"), QStringLiteral("3600")}})
+                .toJson(QJsonDocument::Compact);
+        reply.append(QByteArray(size - reply.size(), ' '));
+        const auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [reply](const HttpRequest &) { return HttpResponse{200, {}, reply}; };
+        m_fixture->http = http;
+        const auto client = m_fixture->makeClient();
+
+        const auto result = runTask(client->signIn(janeEmail, janePassword));
+        QCOMPARE(result.errorCode(), errorCode);
+        QCOMPARE(client->currentUser(), errorCode.isEmpty() ? std::optional<AuthUser>(jane) : std::nullopt);
     }
 
     void unreachableServiceIsANetworkError()

@@ -124,6 +124,10 @@ private Q_SLOTS:
             << edited(removePolicyField(QStringLiteral("xAmzSignature"))) << QStringLiteral("xAmzSignature");
         QTest::newRow("token address missing")
             << edited(removeRoot(QStringLiteral("authTokenURL"))) << QStringLiteral("authTokenURL");
+        // Icon addresses are this base followed by the object key.
+        QTest::newRow("icon base without its final slash")
+            << edited(setRoot(QStringLiteral("iconBaseURL"), QStringLiteral("http://127.0.0.1:8765/icons")))
+            << QStringLiteral("iconBaseURL");
         QTest::newRow("update feed not an address")
             << edited(setRoot(QStringLiteral("updateFeedURL"), QStringLiteral("http://")))
             << QStringLiteral("updateFeedURL");

@@ -243,6 +243,40 @@ private Q_SLOTS:
         QCOMPARE(bool(faked.error), refused);
     }
 
+    void stalledOversizedAnswersEndAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("contentLength"); // empty: none announced
+        QTest::addColumn<qsizetype>("bytesSent");
+
+        QTest::newRow("announced over the limit") << QByteArrayLiteral("1048576") << qsizetype(100);
+        QTest::newRow("unannounced, sent over the limit") << QByteArray() << qsizetype(8192);
+    }
+
+    void stalledOversizedAnswersEndAtOnce()
+    {
+        QFETCH(QByteArray, contentLength);
+        QFETCH(qsizetype, bytesSent);
+
+        // The server sends what it has and keeps the connection open: only the limit can end
+        // the request before the time-out, and the answer must not be buffered meanwhile.
+        TestHttpServer::Reply reply{200, {}, QByteArray(bytesSent, 'x')};
+        reply.announceLength = false;
+        if (!contentLength.isEmpty())
+            reply.headers.append({QByteArrayLiteral("Content-Length"), contentLength});
+        reply.keepOpen = true;
+        m_server->setReply("/stalled", reply);
+        m_client->setDefaultTimeout(20'000ms);
+        HttpOptions options;
+        options.maxBodyBytes = 4096;
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/stalled")), options));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.tooLarge"));
+        QVERIFY2(elapsed.elapsed() < 10'000, "the request waited for its time-out");
+    }
+
     void cancellationEndsTheRequest()
     {
         m_server->setReply("/slow", {200, {}, {}, true});

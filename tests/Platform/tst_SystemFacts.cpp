@@ -49,7 +49,9 @@ private Q_SLOTS:
         QTest::newRow("no bytes") << std::optional(QByteArray()) << QStringLiteral("Mac");
         QTest::newRow("zero-terminated")
             << std::optional(QByteArray("Mac14,2\0", 8)) << QStringLiteral("Mac14,2");
-        QTest::newRow("all zeros") << std::optional(QByteArray(8, '\0')) << QString();
+        // An empty model would leave an empty segment in the model's counter path.
+        QTest::newRow("all zeros") << std::optional(QByteArray(8, '\0')) << QStringLiteral("Mac");
+        QTest::newRow("only a line feed") << std::optional(QByteArray("\n")) << QStringLiteral("Mac");
         QTest::newRow("file with line feed")
             << std::optional(QByteArray("Precision 5570\n")) << QStringLiteral("Precision 5570");
         QTest::newRow("no terminator")

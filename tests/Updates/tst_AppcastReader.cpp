@@ -23,10 +23,10 @@ QByteArray feed(const QByteArray &items)
            items + "\n</channel></rss>\n";
 }
 
-AppcastItem versioned(const QString &version, std::optional<QString> shortVersion = std::nullopt)
+AppcastItem versioned(std::optional<QString> version, std::optional<QString> shortVersion = std::nullopt)
 {
     AppcastItem item;
-    item.version = version;
+    item.version = std::move(version);
     item.shortVersionString = std::move(shortVersion);
     return item;
 }
@@ -113,12 +113,29 @@ private Q_SLOTS:
                     "                         </sparkle:deltas></item>")
             << Items{withDeltas};
 
+        AppcastItem forWindows = versioned(u"310"_s, u"3.1"_s);
+        forWindows.os = u"windows"_s;
+        QTest::newRow("the system an enclosure is for")
+            << feed("<item><enclosure sparkle:version='310' sparkle:shortVersionString='3.1' "
+                    "sparkle:os='windows'/></item>")
+            << Items{forWindows};
+
+        // The versions an informational update names are the ones it is shown to, not its own.
+        QTest::newRow("informational updates keep their versions to themselves")
+            << feed(
+                   "<item><sparkle:version>3.0</sparkle:version>\n"
+                   "                         <sparkle:informationalUpdate>\n"
+                   "                           <sparkle:version>2.4</sparkle:version>\n"
+                   "                           <sparkle:shortVersionString>2.4</sparkle:shortVersionString>\n"
+                   "                         </sparkle:informationalUpdate></item>")
+            << Items{versioned(u"3.0"_s)};
+
         QTest::newRow("nothing is read outside items")
             << feed("<sparkle:version>9</sparkle:version><enclosure sparkle:version='9'/>\n"
                     "                       "
                     "<item><sparkle:shortVersionString>1.0</sparkle:shortVersionString></item>\n"
                     "                       <sparkle:channel>beta</sparkle:channel>")
-            << Items{AppcastItem{std::nullopt, u"1.0"_s, {}, {}, {}, {}, {}}};
+            << Items{versioned(std::nullopt, u"1.0"_s)};
 
         QTest::newRow("a CDATA-only value counts as empty")
             << feed("<item><enclosure sparkle:version='7'/><sparkle:version><![CDATA[8]]></sparkle:version>\n"
@@ -242,8 +259,7 @@ private Q_SLOTS:
             << Items{versioned(u"1.0"_s), versioned(u"1.10"_s), versioned(u"1.9"_s)} << sonoma << u"x86_64"_s
             << 1;
         QTest::newRow("short version as the sort key")
-            << Items{versioned(u"9"_s), AppcastItem{std::nullopt, u"10"_s, {}, {}, {}, {}, {}}} << sonoma
-            << u"x86_64"_s << 1;
+            << Items{versioned(u"9"_s), versioned(std::nullopt, u"10"_s)} << sonoma << u"x86_64"_s << 1;
         QTest::newRow("no version at all") << Items{AppcastItem()} << sonoma << u"x86_64"_s << -1;
         QTest::newRow("an empty version rules the item out")
             << Items{versioned(u"1"_s), versioned(QString(), u"2.0"_s)} << sonoma << u"x86_64"_s << 0;
@@ -291,6 +307,15 @@ private Q_SLOTS:
             << Items{versioned(u"1"_s),
                      with(versioned(u"2"_s), &AppcastItem::hardwareRequirements, u"arm64"_s)}
             << sonoma << u"arm64"_s << 1;
+        QTest::newRow("a release for another system")
+            << Items{versioned(u"1"_s), with(versioned(u"2"_s), &AppcastItem::os, u"windows"_s)} << sonoma
+            << u"x86_64"_s << 0;
+        QTest::newRow("macOS in any letter case")
+            << Items{versioned(u"1"_s), with(versioned(u"2"_s), &AppcastItem::os, u"macOS"_s)} << sonoma
+            << u"x86_64"_s << 1;
+        QTest::newRow("an empty system names none")
+            << Items{versioned(u"1"_s), with(versioned(u"2"_s), &AppcastItem::os, QString())} << sonoma
+            << u"x86_64"_s << 1;
         QTest::newRow("nothing at all") << Items{} << sonoma << u"arm64"_s << -1;
     }
 

@@ -248,6 +248,12 @@ private Q_SLOTS:
             << 500 << u"<html>busy</html>"_s << u"text/html"_s << u"network.httpStatus"_s;
         QTest::newRow("success with HTML")
             << 200 << u"<html>maintenance</html>"_s << u"text/html"_s << u"dataCorrupted"_s;
+
+        const QString empty = u"{\"resultCount\":0,\"results\":[]}"_s;
+        const QString padded = empty + QString(LiveITunesLookupClient::maxAnswerBytes - empty.size(), u' ');
+        QTest::newRow("an answer at the size limit") << 200 << padded << u"application/json"_s << QString();
+        QTest::newRow("an answer over the size limit")
+            << 200 << padded + u' ' << u"application/json"_s << u"network.tooLarge"_s;
     }
 
     void failedAnswersAreFailures()

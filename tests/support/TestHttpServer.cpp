@@ -84,7 +84,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
     bytes += "\r\n";
     bytes += reply.truncateAfter >= 0 ? reply.body.left(reply.truncateAfter) : reply.body;
     socket->write(bytes);
-    socket->disconnectFromHost();
+    if (!reply.keepOpen)
+        socket->disconnectFromHost();
 }
 
 } // namespace Quillmarten

@@ -40,6 +40,8 @@ public:
         qsizetype truncateAfter = -1;
         // Without a Content-Length the body ends when the connection closes.
         bool announceLength = true;
+        // Leave the connection open after the bytes sent, as a stalled transfer does.
+        bool keepOpen = false;
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);
@@ -64,7 +66,7 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, Reply> m_replies;
-    Reply m_defaultReply{404, {}, QByteArrayLiteral("not found"), false, -1};
+    Reply m_defaultReply{404, {}, QByteArrayLiteral("not found"), false, -1, true, false};
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
 };

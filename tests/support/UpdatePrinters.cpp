@@ -32,7 +32,7 @@ QString describe(const AppcastItem &item)
     return joined({field("version", item.version), field("short", item.shortVersionString),
                    field("channel", item.channel), field("min", item.minimumSystemVersion),
                    field("max", item.maximumSystemVersion), field("hardware", item.hardwareRequirements),
-                   field("link", item.link)});
+                   field("link", item.link), field("os", item.os)});
 }
 
 QString describe(const UpdateInfo &info)
