@@ -1,5 +1,6 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Platform/UserDefaults.h"
+#include "SourceFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,22 +17,6 @@ QStringList pathsOf(const QList<QUrl> &urls)
     QStringList paths;
     for (const QUrl &url : urls)
         paths.append(url.toLocalFile());
-    return paths;
-}
-
-QList<QUrl> urlsOf(const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    return urls;
-}
-
-QStringList numbered(int count)
-{
-    QStringList paths;
-    for (int i = 0; i < count; ++i)
-        paths.append(QStringLiteral("/Volumes/Disk/Folder%1").arg(i));
     return paths;
 }
 
@@ -148,15 +133,15 @@ private Q_SLOTS:
             << apps << QStringList{QStringLiteral("/volumes/apps")}
             << QStringList{QStringLiteral("/Volumes/Apps"), QStringLiteral("/volumes/apps")} << 1;
         QTest::newRow("18 folders take 2 of 4 new ones")
-            << numbered(18)
+            << numberedFolders(18)
             << QStringList{QStringLiteral("/New/A"), QStringLiteral("/New/B"), QStringLiteral("/New/C"),
                            QStringLiteral("/New/D")}
-            << (numbered(18) << QStringLiteral("/New/A") << QStringLiteral("/New/B")) << 2;
+            << (numberedFolders(18) << QStringLiteral("/New/A") << QStringLiteral("/New/B")) << 2;
         QTest::newRow("a present folder leaves room for a new one")
-            << numbered(19) << QStringList{numbered(1).first(), QStringLiteral("/New/A")}
-            << (numbered(19) << QStringLiteral("/New/A")) << 1;
+            << numberedFolders(19) << QStringList{numberedFolders(1).first(), QStringLiteral("/New/A")}
+            << (numberedFolders(19) << QStringLiteral("/New/A")) << 1;
         QTest::newRow("20 folders take none")
-            << numbered(20) << QStringList{QStringLiteral("/New/A")} << numbered(20) << 0;
+            << numberedFolders(20) << QStringList{QStringLiteral("/New/A")} << numberedFolders(20) << 0;
         QTest::newRow("nothing chosen") << apps << QStringList() << apps << 0;
     }
 
@@ -168,7 +153,7 @@ private Q_SLOTS:
         QFETCH(int, changes);
 
         Started started = startedWith(initial);
-        started.store->add(urlsOf(added));
+        started.store->add(localFileUrls(added));
 
         QCOMPARE(pathsOf(started.store->directories()), expected);
         QCOMPARE(started.changes->count(), changes);
@@ -180,7 +165,7 @@ private Q_SLOTS:
     void everyAppendIsAChangeOfItsOwn()
     {
         Started started = startedWith({});
-        started.store->add(urlsOf({QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/C")}));
+        started.store->add(localFileUrls({QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/C")}));
 
         const QSignalSpy &changes = *started.changes;
         QCOMPARE(changes.count(), 3);

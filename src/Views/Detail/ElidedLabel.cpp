@@ -32,15 +32,45 @@ void ElidedLabel::setFullText(const QString &text)
     elide();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    if (mode == m_elideMode)
+        return;
+    m_elideMode = mode;
+    elide();
+}
+
 QString ElidedLabel::textToCopy() const
 {
     const QString selected = selectedText();
     if (!m_elided || selected.isEmpty())
         return selected;
-    const int start = selectionStart();
-    if (start + selected.size() < QLabel::text().size())
+    const QString shown = QLabel::text();
+    const qsizetype start = selectionStart();
+    const qsizetype end = start + selected.size();
+    if (ellipsisPosition() < start || ellipsisPosition() >= end)
         return selected;
-    return m_fullText.mid(start);
+    // The ellipsis stands for the part that was cut: the copy takes it from the whole text.
+    return m_fullText.mid(start, m_fullText.size() - start - (shown.size() - end));
+}
+
+qsizetype ElidedLabel::ellipsisPosition() const
+{
+    const QString shown = QLabel::text();
+    switch (m_elideMode) {
+    case Qt::ElideLeft:
+        return 0;
+    case Qt::ElideMiddle: {
+        qsizetype same = 0;
+        while (same < shown.size() && same < m_fullText.size() && shown.at(same) == m_fullText.at(same))
+            ++same;
+        return same;
+    }
+    case Qt::ElideRight:
+    case Qt::ElideNone:
+        break;
+    }
+    return shown.size() - 1;
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -106,7 +136,7 @@ void ElidedLabel::changeEvent(QEvent *event)
 void ElidedLabel::elide()
 {
     const int available = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(available, 0));
+    const QString shown = fontMetrics().elidedText(m_fullText, m_elideMode, std::max(available, 0));
     m_elided = shown != m_fullText;
     if (shown != QLabel::text())
         setText(shown);

@@ -4,9 +4,9 @@
 
 namespace Quillmarten {
 
-// One line of plain text, cut with an ellipsis at its end when it does not fit, with the whole
-// text as its tooltip. The text can be selected by mouse and keyboard; a copy that reaches the
-// ellipsis copies the rest of the whole text, not the ellipsis.
+// One line of plain text, cut with an ellipsis (at its end unless told otherwise) when it does not
+// fit, with the whole text as its tooltip. The text can be selected by mouse and keyboard; a copy
+// that holds the ellipsis copies the part of the whole text it stands for, not the ellipsis.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -17,8 +17,11 @@ public:
     QString fullText() const { return m_fullText; }
     void setFullText(const QString &text);
     bool isElided() const { return m_elided; }
-    // What a copy puts on the clipboard: the selection, completed from the whole text when it
-    // reaches the ellipsis.
+    // Where the ellipsis goes; Qt::ElideRight unless set.
+    Qt::TextElideMode elideMode() const { return m_elideMode; }
+    void setElideMode(Qt::TextElideMode mode);
+    // What a copy puts on the clipboard: the selection, with the cut part of the whole text in
+    // place of the ellipsis when the selection holds it.
     QString textToCopy() const;
 
     QSize sizeHint() const override;
@@ -32,9 +35,12 @@ protected:
 
 private:
     void elide();
+    // Where the ellipsis stands in the shown text of a cut text.
+    qsizetype ellipsisPosition() const;
 
     QString m_fullText;
     bool m_elided = false;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };
 
 } // namespace Quillmarten
