@@ -147,6 +147,11 @@ QThreadPool &AppInfoService::poolOf(const Dependencies &dependencies)
     return dependencies.pool ? *dependencies.pool : workPool();
 }
 
+QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps)
+{
+    return computeInfo(std::move(apps), CancellationToken());
+}
+
 QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, CancellationToken cancellation)
 {
     const QList<InstalledApp> pending = pendingApps(apps);

@@ -84,8 +84,9 @@ public:
     // Once `cancellation` is set, inspections that have not started yet are skipped; those
     // already running finish and are stored. Runs may overlap; a restart does not wait for the
     // cancelled run.
-    QCoro::Task<void> computeInfo(QList<InstalledApp> apps,
-                                  CancellationToken cancellation = CancellationToken());
+    // (No defaulted token: see HttpClient::get about awaitables and GCC 12.)
+    QCoro::Task<void> computeInfo(QList<InstalledApp> apps);
+    QCoro::Task<void> computeInfo(QList<InstalledApp> apps, CancellationToken cancellation);
 
     // The application's storage breakdown: the one already published, else a new walk (which
     // then goes into the published entry when there is one). Never cached on disk.

@@ -65,8 +65,11 @@ class HttpClient
 public:
     virtual ~HttpClient();
 
-    // Overloads rather than defaulted options: GCC 12 destroys a defaulted argument twice when
-    // the call stands inside a co_await expression.
+    // Overloads instead of defaulted options: GCC 12 destroys a temporary that is created inside a
+    // co_await expression twice (a default argument such as `HttpOptions options = {}`, a braced
+    // `HttpOptions{}`, or a lambda whose captures have destructors), which released the
+    // cancellation token's state twice. Awaitable functions therefore take no defaulted class-type
+    // parameters, and callers name such objects in a variable before the co_await.
     QCoro::Task<HttpResponse> get(QUrl url);
     QCoro::Task<HttpResponse> get(QUrl url, HttpOptions options);
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body);

@@ -25,6 +25,11 @@ bool KeychainSecretStore::hasStalled()
     return stalled.load();
 }
 
+QCoro::Task<KeychainSecretStore::Outcome> KeychainSecretStore::run(QKeychain::Job *job)
+{
+    return run(job, std::function<void()>());
+}
+
 QCoro::Task<KeychainSecretStore::Outcome> KeychainSecretStore::run(QKeychain::Job *job,
                                                                    std::function<void()> onSuccess)
 {
@@ -58,7 +63,9 @@ QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key)
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     std::optional<QByteArray> secret;
-    co_await run(job, [&secret, job] { secret = job->binaryData(); });
+    // Named, not converted inside the co_await expression (see HttpClient::get).
+    std::function<void()> keep = [&secret, job] { secret = job->binaryData(); };
+    co_await run(job, std::move(keep));
     co_return secret;
 }
 

@@ -41,7 +41,9 @@ private:
 
     // Starts `job` and waits for it; `onSuccess` reads the job's result while it still exists.
     // The job is deleted once it has finished, even after a time-out.
-    QCoro::Task<Outcome> run(QKeychain::Job *job, std::function<void()> onSuccess = {});
+    // (No defaulted callback: see HttpClient::get about awaitables and GCC 12.)
+    QCoro::Task<Outcome> run(QKeychain::Job *job);
+    QCoro::Task<Outcome> run(QKeychain::Job *job, std::function<void()> onSuccess);
 
     QString m_service;
     std::chrono::milliseconds m_timeout;

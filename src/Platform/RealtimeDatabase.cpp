@@ -102,6 +102,11 @@ QCoro::Task<HttpResponse> RealtimeDatabase::exchange(QByteArray method, QString 
     }
 }
 
+QCoro::Task<QJsonValue> RealtimeDatabase::read(QString path)
+{
+    return read(std::move(path), std::nullopt);
+}
+
 QCoro::Task<QJsonValue> RealtimeDatabase::read(QString path, std::optional<Query> query)
 {
     QueryItems items;
@@ -112,7 +117,8 @@ QCoro::Task<QJsonValue> RealtimeDatabase::read(QString path, std::optional<Query
         if (query->limitToLast)
             items.append({QStringLiteral("limitToLast"), QString::number(*query->limitToLast)});
     }
-    const HttpResponse response = co_await exchange(QByteArrayLiteral("GET"), std::move(path), items, {});
+    const HttpResponse response =
+        co_await exchange(QByteArrayLiteral("GET"), std::move(path), items, QByteArray());
     // Wrapped in a list, so that a single text, number or null parses too.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson('[' + response.body + ']', &error);

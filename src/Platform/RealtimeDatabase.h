@@ -48,7 +48,9 @@ public:
 
     // The value at `path`, or the chosen children of a query as one object; null when the node
     // does not exist. `path` must be valid (see invalidPathReason()).
-    QCoro::Task<QJsonValue> read(QString path, std::optional<Query> query = std::nullopt);
+    // (No defaulted query: see HttpClient::get about awaitables and GCC 12.)
+    QCoro::Task<QJsonValue> read(QString path);
+    QCoro::Task<QJsonValue> read(QString path, std::optional<Query> query);
     // One multi-path update at the root: every key is a valid path, every value replaces the
     // node there; null removes it, serverIncrement() adds to it. Written whole or not at all.
     QCoro::Task<void> update(QJsonObject values);

@@ -7,6 +7,11 @@ namespace Quillmarten {
 
 Sleeper::~Sleeper() = default;
 
+QCoro::Task<void> Sleeper::sleep(std::chrono::milliseconds duration)
+{
+    return sleep(duration, CancellationToken());
+}
+
 std::shared_ptr<Sleeper> Sleeper::system()
 {
     static const std::shared_ptr<Sleeper> sleeper = std::make_shared<TimerSleeper>();

@@ -16,8 +16,9 @@ public:
     virtual ~Sleeper();
     // Ends after `duration`, or early once `cancellation` is set; it never throws, so the caller
     // checks the token when an early end matters.
-    virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration,
-                                    CancellationToken cancellation = CancellationToken()) = 0;
+    // (No defaulted token: see HttpClient::get about awaitables and GCC 12.)
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration);
+    virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancellationToken cancellation) = 0;
 
     // Sleeps on the event loop's precise timers.
     static std::shared_ptr<Sleeper> system();
@@ -26,6 +27,7 @@ public:
 class TimerSleeper : public Sleeper
 {
 public:
+    using Sleeper::sleep;
     QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancellationToken cancellation) override;
 };
 

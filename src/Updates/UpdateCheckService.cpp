@@ -177,6 +177,11 @@ QUrl UpdateCheckService::defaultCacheURL()
     return QUrl::fromLocalFile(folder + QStringLiteral("/updates.json"));
 }
 
+QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps)
+{
+    return refresh(std::move(apps), CancellationToken());
+}
+
 QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, CancellationToken cancellation)
 {
     if (!m_dependencies.isEnabled())

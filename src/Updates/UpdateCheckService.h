@@ -91,7 +91,9 @@ public:
     // a download (which fails at once), makes the App Store lookup whose pause the cancellation
     // cut short, and then stops before the next lookup; it always saves the cache and logs its
     // end. A restarted check does not wait for the cancelled one.
-    QCoro::Task<void> refresh(QList<InstalledApp> apps, CancellationToken cancellation = CancellationToken());
+    // (No defaulted token: see HttpClient::get about awaitables and GCC 12.)
+    QCoro::Task<void> refresh(QList<InstalledApp> apps);
+    QCoro::Task<void> refresh(QList<InstalledApp> apps, CancellationToken cancellation);
 
     // One feed or one lookup, building the result from what it found; none when it found
     // nothing usable or failed (failures are logged at debug level).

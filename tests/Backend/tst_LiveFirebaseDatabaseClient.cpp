@@ -46,7 +46,8 @@ QJsonObject seed()
                 "leaf": "just text"
             },
             "counters": {"launches": 41, "fraction": 1.5}
-        }
+        },
+        "rules": {"rules": {"reports": {".indexOn": "user"}, "nothing": {".indexOn": "user"}}}
     })")
                            .toObject();
     QJsonObject database = seed.value(QStringLiteral("database")).toObject();
@@ -343,6 +344,18 @@ private Q_SLOTS:
         const auto catalog = runTask(m_client->value(QStringLiteral("v3/apps/foo/name")));
         QVERIFY2(catalog.succeeded(), qPrintable(catalog.errorMessage()));
         QCOMPARE(*catalog.value, json(R"("Foo")"));
+    }
+
+    void unindexedQueryIsRefusedWithTheServicesReason()
+    {
+        const auto result =
+            runTask(m_client->children(QStringLiteral("reports"), QStringLiteral("n"), QStringLiteral("3")));
+        QVERIFY(result.errorAs<DatabaseError>());
+        QCOMPARE(result.errorCode(), QStringLiteral("database.refused"));
+        QCOMPARE(
+            result.errorMessage(),
+            QStringLiteral(R"(Index not defined, add ".indexOn": "n", for path "/reports", to the rules)"));
+        QCOMPARE(result.errorAs<DatabaseError>()->httpStatus(), 400);
     }
 
     void tokenTheServiceCallsExpiredIsRenewedOnce()

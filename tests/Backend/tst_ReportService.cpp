@@ -342,6 +342,8 @@ private Q_SLOTS:
         QCOMPARE(*result.value, expected);
     }
 
+    // The backend runs with the project's database rules, so a query they do not index fails here
+    // as it would on the hosted database.
     void againstTheLocalBackend()
     {
         LocalDatabaseSession session(treeWith({{u"r-joe"_s, storedReport(u"joe"_s, u"2.0"_s)}}, {}));

@@ -172,7 +172,11 @@ void TestInfoDictionary::typedValues_data()
                                                            {"xml with BOM", withBom(xml)},
                                                            {"binary with BOM", withBom(binary)}};
     for (const auto &[form, bytes] : forms) {
-        const auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", form, what); };
+        // A copy for the lambda: clang 14 cannot capture a structured binding.
+        const char *const formName = form;
+        const auto row = [formName](const char *what) -> QTestData & {
+            return QTest::addRow("%s: %s", formName, what);
+        };
         row("string") << bytes << Kind::String << QStringLiteral("CFBundleName")
                       << QVariant(QStringLiteral("Grüße Tool"));
         row("empty string") << bytes << Kind::String << QStringLiteral("Empty") << QVariant(QString());

@@ -34,6 +34,7 @@ public:
     // Every duration asked for, in order, whether the pause has ended or not.
     QList<std::chrono::milliseconds> requested;
 
+    using Sleeper::sleep;
     QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancellationToken cancellation) override;
 
     qsizetype pendingCount() const;

@@ -2,6 +2,7 @@
 
 #include "FakeSleeper.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QList>
@@ -22,7 +23,9 @@ public:
     // Every call's argument, in the order the calls were made.
     QList<Argument> arguments;
 
-    QCoro::Task<T> call(Argument argument = Argument())
+    // Not a defaulted argument: see HttpClient::get about awaitables and GCC 12.
+    QCoro::Task<T> call() { return call(Argument()); }
+    QCoro::Task<T> call(Argument argument)
     {
         arguments.append(std::move(argument));
         const auto answer = std::make_shared<Answer>();
@@ -48,6 +51,16 @@ public:
     template<typename E> void fail(qsizetype call, E error)
     {
         failWith(call, std::make_exception_ptr(std::move(error)));
+    }
+    // Fails every call still waiting and lets the callers resume at once, so that none stays
+    // suspended (and leaked) when the test ends.
+    template<typename E> void failWaiting(E error)
+    {
+        for (qsizetype call = 0; call < m_answers.size(); ++call) {
+            if (isWaiting(call))
+                failWith(call, std::make_exception_ptr(error));
+        }
+        QCoreApplication::sendPostedEvents();
     }
     // For errors chosen by a test table, whose type the test does not spell out.
     void failWith(qsizetype call, std::exception_ptr error)

@@ -32,8 +32,19 @@ QJsonObject seed()
                 "ties": {"a": {"v": 1, ".priority": 1}, "b": {"v": 2, ".priority": 1}},
                 "plain": {"a": {"v": 1, ".priority": 1}, "b": {".value": "text", ".priority": 2}}
             }
-        }
+        },
+        "rules": {"rules": {"reports": {".indexOn": ["user", "n"]}, "nothing": {".indexOn": "user"}}}
     })")
+        .toObject();
+}
+
+// A catalog record with two reports, for the queries the program makes.
+QJsonObject reportsSeed()
+{
+    return json(R"({"database": {
+        "v3": {"apps": {"foo": {"name": "Foo", ".priority": 1}},
+               "apps_meta": {"foo": {"status_reports": {"r1": {"user": "jane", "note": "ok"},
+                                                        "r2": {"user": "joe", "note": "ok"}}}}}}})")
         .toObject();
 }
 
@@ -177,6 +188,100 @@ private Q_SLOTS:
         const auto reply = m_backend->get(authorized(path));
         QCOMPARE(reply.status, 400);
         QVERIFY(reply.json()[QStringLiteral("error")].isString());
+    }
+
+    void unindexedQueriesAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("child not indexed where others are")
+            << R"(/reports.json?orderBy="age"&equalTo=3)"
+            << R"(Index not defined, add ".indexOn": "age", for path "/reports", to the rules)";
+        QTest::newRow("path without rules")
+            << R"(/users.json?orderBy="username"&equalTo="jane")"
+            << R"(Index not defined, add ".indexOn": "username", for path "/users", to the rules)";
+        QTest::newRow("missing node")
+            << R"(/nowhere/deep.json?orderBy="user"&limitToLast=1)"
+            << R"(Index not defined, add ".indexOn": "user", for path "/nowhere/deep", to the rules)";
+        QTest::newRow("by value")
+            << R"(/reports.json?orderBy="$value"&limitToLast=1)"
+            << R"(Index not defined, add ".indexOn": ".value", for path "/reports", to the rules)";
+        QTest::newRow("root") << R"(/.json?orderBy="user"&equalTo="jane")"
+                              << R"(Index not defined, add ".indexOn": "user", for path "/", to the rules)";
+    }
+
+    void unindexedQueriesAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+
+        const auto reply = m_backend->get(authorized(path));
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.json(), QJsonValue(QJsonObject{{QStringLiteral("error"), error}}));
+    }
+
+    // The rules the project ships index exactly what the program asks for.
+    void projectRulesServeTheProgramsQueries_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonValue>("expected");
+
+        QTest::newRow("an app's reports by user")
+            << R"(/v3/apps_meta/foo/status_reports.json?orderBy="user"&equalTo="jane")" << 200
+            << json(R"({"r1": {"user": "jane", "note": "ok"}})");
+        QTest::newRow("the last app by priority") << R"(/v3/apps.json?orderBy="$priority"&limitToLast=1)"
+                                                  << 200 << json(R"({"foo": {"name": "Foo"}})");
+        QTest::newRow("an app's reports by another child")
+            << R"(/v3/apps_meta/foo/status_reports.json?orderBy="note"&equalTo="ok")" << 400
+            << QJsonValue(
+                   QJsonObject{{QStringLiteral("error"),
+                                QStringLiteral("Index not defined, add \".indexOn\": \"note\", for path "
+                                               "\"/v3/apps_meta/foo/status_reports\", to the rules")}});
+    }
+
+    void projectRulesServeTheProgramsQueries()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QJsonValue, expected);
+
+        QJsonObject withAccount = reportsSeed();
+        withAccount.insert(QStringLiteral("accounts"),
+                           QJsonArray{LocalBackendProcess::account(QStringLiteral("u1"), email, password)});
+        LocalBackendProcess backend(LocalBackendProcess::Options{withAccount, {}, 0});
+        QVERIFY2(backend.isRunning(), qPrintable(backend.errorString()));
+        const QString token = backend.signIn(email, password);
+        const auto reply = backend.get(path + QStringLiteral("&auth=") + token);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.json(), expected);
+    }
+
+    void unusableRulesStopTheBackend_data()
+    {
+        QTest::addColumn<QJsonValue>("rules");
+
+        QTest::newRow("not an object") << json(R"("rules")");
+        QTest::newRow("no rules object") << json(R"({"indexes": {}})");
+        QTest::newRow("more than the rules") << json(R"({"rules": {}, "extra": 1})");
+        QTest::newRow("index not a text") << json(R"({"rules": {"a": {".indexOn": 3}}})");
+        QTest::newRow("index list of non-texts") << json(R"({"rules": {"a": {".indexOn": ["x", 1]}}})");
+        QTest::newRow("unknown rule") << json(R"({"rules": {".indexon": "x"}})");
+        QTest::newRow("child not an object") << json(R"({"rules": {"a": true}})");
+        QTest::newRow("read rule of a wrong kind") << json(R"({"rules": {".read": 1}})");
+        QTest::newRow("two wildcards") << json(R"({"rules": {"$a": {}, "$b": {}}})");
+        QTest::newRow("key the database refuses") << json("{\"rules\": {\"a[b\": {}}}");
+    }
+
+    void unusableRulesStopTheBackend()
+    {
+        QFETCH(QJsonValue, rules);
+
+        const QJsonObject seed{{QStringLiteral("rules"), rules}};
+        const LocalBackendProcess backend(LocalBackendProcess::Options{seed, {}, 0});
+        QVERIFY(!backend.isRunning());
+        QVERIFY2(backend.errorString().contains(QLatin1String("rules")), qPrintable(backend.errorString()));
     }
 
     void writes_data()

@@ -140,10 +140,23 @@ QString Server::configure(const Options &options)
         QStringLiteral("database"), QStringLiteral("readOnlyPaths"),
         QStringLiteral("accounts"), QStringLiteral("emailEnumerationProtection"),
         QStringLiteral("lookup"),   QStringLiteral("storage"),
+        QStringLiteral("rules"),
     };
     for (const QString &key : seed.keys()) {
         if (!knownKeys.contains(key))
             return QStringLiteral("unknown seed entry \"") + key + QStringLiteral("\"");
+    }
+
+    // A seed may bring rules of its own for its tree.
+    const QJsonObject rulesDocument = seed.contains(QStringLiteral("rules"))
+                                          ? seed.value(QStringLiteral("rules")).toObject()
+                                          : options.rules;
+    DatabaseRules rules;
+    if (seed.contains(QStringLiteral("rules")) || !rulesDocument.isEmpty()) {
+        auto parsed = DatabaseRules::parse(rulesDocument);
+        if (const auto *error = std::get_if<QString>(&parsed))
+            return QStringLiteral("rules: ") + *error;
+        rules = std::get<DatabaseRules>(std::move(parsed));
     }
 
     if (auto error = m_tree.reset(seed.value(QStringLiteral("database"))))
@@ -188,6 +201,7 @@ QString Server::configure(const Options &options)
     m_auth.setEmailEnumerationProtection(seed.value(QStringLiteral("emailEnumerationProtection")).toBool());
     m_auth.setTokenLifetime(options.tokenLifetime);
     m_bucket.setExpectedFields(expectedFields);
+    m_rules = std::move(rules);
     m_readOnlyPaths = readOnlyPaths;
     m_lookupAnswers = answers;
     m_staticDirectory = options.staticDirectory.isEmpty()
@@ -383,6 +397,8 @@ HttpReply Server::readDatabase(const Request &request, const QStringList &path, 
     }
     if (treeQuery.limitToFirst && treeQuery.limitToLast)
         return errorReply(400, QStringLiteral("Only one of limitToFirst and limitToLast may be specified"));
+    if (const auto refusal = m_rules.checkQuery(path, treeQuery.orderBy))
+        return errorReply(refusal->status, refusal->message);
 
     return jsonValueReply(m_tree.query(path, treeQuery, exportFormat));
 }

@@ -2,6 +2,7 @@
 
 #include "localbackend/AuthStore.h"
 #include "localbackend/Bucket.h"
+#include "localbackend/DatabaseRules.h"
 #include "localbackend/DatabaseTree.h"
 #include "localbackend/HttpReply.h"
 
@@ -30,6 +31,10 @@ public:
     struct Options
     {
         QJsonObject seed;
+        // The database rules document; its ".indexOn" entries decide which queries by a child are
+        // served. Empty: no index anywhere, so every such query is refused. A seed's "rules"
+        // entry takes its place.
+        QJsonObject rules;
         QString staticDirectory; // empty: no static files
         std::chrono::seconds tokenLifetime{3600};
     };
@@ -89,6 +94,7 @@ private:
     void send(QTcpSocket *socket, const HttpReply &reply);
 
     DatabaseTree m_tree;
+    DatabaseRules m_rules;
     AuthStore m_auth;
     Bucket m_bucket;
     QList<QStringList> m_readOnlyPaths;

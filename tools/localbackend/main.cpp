@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <variant>
 
 using namespace Quillmarten::LocalBackend;
 
@@ -19,6 +20,19 @@ int fail(const QString &message)
 {
     QTextStream(stderr) << "quillmarten-localbackend: " << message << Qt::endl;
     return 1;
+}
+
+// The JSON object in the file, or the reason there is none.
+std::variant<QJsonObject, QString> readObject(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read ") + path;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return path + QStringLiteral(" is not a JSON object: ") + error.errorString();
+    return document.object();
 }
 
 } // namespace
@@ -37,6 +51,9 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("JSON seed file."),
                                         QStringLiteral("FILE"));
+    const QCommandLineOption rulesOption(QStringLiteral("rules"),
+                                         QStringLiteral("Database rules file (default: the project's own)."),
+                                         QStringLiteral("FILE"), QStringLiteral(QUILLMARTEN_DATABASE_RULES));
     const QCommandLineOption staticOption(
         QStringLiteral("static"), QStringLiteral("Folder of files served as-is."), QStringLiteral("DIR"));
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
@@ -49,8 +66,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Read a password from standard input and print its seed form, then quit."));
     const QCommandLineOption saltOption(QStringLiteral("salt"), QStringLiteral("Salt for --hash-password."),
                                         QStringLiteral("TEXT"));
-    parser.addOptions(
-        {portOption, seedOption, staticOption, lifetimeOption, watchStdinOption, hashOption, saltOption});
+    parser.addOptions({portOption, seedOption, rulesOption, staticOption, lifetimeOption, watchStdinOption,
+                       hashOption, saltOption});
     parser.process(app);
 
     if (parser.isSet(hashOption)) {
@@ -73,19 +90,19 @@ int main(int argc, char *argv[])
     options.staticDirectory = parser.value(staticOption);
     options.tokenLifetime = std::chrono::seconds(lifetime);
     if (parser.isSet(seedOption)) {
-        QFile file(parser.value(seedOption));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read the seed file ") + file.fileName());
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return fail(QStringLiteral("the seed file is not a JSON object: ") + error.errorString());
-        options.seed = document.object();
+        auto seed = readObject(parser.value(seedOption));
+        if (const auto *error = std::get_if<QString>(&seed))
+            return fail(QStringLiteral("seed: ") + *error);
+        options.seed = std::get<QJsonObject>(std::move(seed));
     }
+    auto rules = readObject(parser.value(rulesOption));
+    if (const auto *error = std::get_if<QString>(&rules))
+        return fail(QStringLiteral("rules: ") + *error);
+    options.rules = std::get<QJsonObject>(std::move(rules));
 
     Server server;
     if (const QString error = server.configure(options); !error.isEmpty())
-        return fail(QStringLiteral("bad seed: ") + error);
+        return fail(QStringLiteral("bad seed or rules: ") + error);
     const quint16 chosen = server.listenLocal(quint16(port));
     if (chosen == 0)
         return fail(QStringLiteral("cannot listen on 127.0.0.1:") + QString::number(port));
