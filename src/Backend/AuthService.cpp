@@ -44,6 +44,14 @@ void AuthService::setAccount(std::optional<UserAccount> account)
     Q_EMIT accountChanged(m_account);
 }
 
+void AuthService::signOut()
+{
+    m_auth->signOut();
+    // The client's listener has usually cleared it already; an account set without the client
+    // knowing of it goes all the same.
+    setAccount(std::nullopt);
+}
+
 void AuthService::setShowLoginSheet(bool show)
 {
     if (m_showLoginSheet == show)

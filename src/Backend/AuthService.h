@@ -42,6 +42,9 @@ public:
     const std::optional<UserAccount> &account() const { return m_account; }
     // The sign-out actions set it to none after signing out of the authentication client.
     void setAccount(std::optional<UserAccount> account);
+    // What Sign Out does in the account menu and the sidebar: signs the authentication client
+    // out (which cannot fail), then sets the account to none.
+    void signOut();
 
     bool showLoginSheet() const { return m_showLoginSheet; }
     void setShowLoginSheet(bool show);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QOperatingSystemVersion>
+#include <QSysInfo>
 
 #include <sys/utsname.h>
 
@@ -27,6 +28,54 @@ Uname readUname()
     return {QString::fromUtf8(names.release), QString::fromUtf8(names.machine)};
 }
 
+// At most this much of a settings file of the system is read: they are a few lines long.
+constexpr qint64 systemFileLimit = 64 * 1024;
+
+[[maybe_unused]] std::optional<QByteArray> readSystemFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(systemFileLimit);
+}
+
+// A shell-style value: quotes group and are dropped, a backslash takes the next character as it
+// is (inside single quotes it is an ordinary character).
+QString shellValue(QStringView value)
+{
+    QString result;
+    QChar quote;
+    for (qsizetype index = 0; index < value.size(); ++index) {
+        const QChar character = value[index];
+        if (quote.isNull() && (character == u'"' || character == u'\'')) {
+            quote = character;
+        } else if (!quote.isNull() && character == quote) {
+            quote = QChar();
+        } else if (character == u'\\' && quote != u'\'' && index + 1 < value.size()) {
+            result += value[++index];
+        } else {
+            result += character;
+        }
+    }
+    return result;
+}
+
+// The last assignment of `key` wins, as when the file is read by a shell.
+std::optional<QString> assignedValue(const QByteArray &bytes, QStringView key)
+{
+    std::optional<QString> found;
+    const QString text = QString::fromUtf8(bytes);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'#') || line.startsWith(u';'))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && line.left(equals).trimmed() == key)
+            found = shellValue(line.mid(equals + 1).trimmed());
+    }
+    return found;
+}
+
 #if defined(Q_OS_MACOS)
 std::optional<QByteArray> sysctlBytes(const char *name)
 {
@@ -50,13 +99,19 @@ const SystemFacts &SystemFacts::live()
     return facts;
 }
 
-LiveSystemFacts::LiveSystemFacts(QString modelFile)
+LiveSystemFacts::LiveSystemFacts(QString modelFile, QString machineInfoFile)
     : m_modelFile(std::move(modelFile))
+    , m_machineInfoFile(std::move(machineInfoFile))
 {}
 
 QString LiveSystemFacts::defaultModelFile()
 {
     return QStringLiteral("/sys/class/dmi/id/product_name");
+}
+
+QString LiveSystemFacts::defaultMachineInfoFile()
+{
+    return QStringLiteral("/etc/machine-info");
 }
 
 OSVersion LiveSystemFacts::osVersion() const
@@ -83,11 +138,7 @@ QString LiveSystemFacts::hardwareModel() const
 #if defined(Q_OS_MACOS)
     return modelFromRawValue(sysctlBytes("hw.model"));
 #else
-    QFile file(m_modelFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return modelFromRawValue(std::nullopt);
-    // DMI values are short; the bound keeps a misbehaving file from being read whole.
-    return modelFromRawValue(file.read(4096));
+    return modelFromRawValue(readSystemFile(m_modelFile));
 #endif
 }
 
@@ -106,6 +157,21 @@ bool LiveSystemFacts::isArm64() const
 QString LiveSystemFacts::cpuArchitecture() const
 {
     return readUname().machine;
+}
+
+std::optional<QString> LiveSystemFacts::computerName() const
+{
+#if defined(Q_OS_LINUX)
+    // The name chosen in the desktop's settings, kept apart from the network host name.
+    return computerNameFrom(readSystemFile(m_machineInfoFile), QSysInfo::machineHostName());
+#else
+    return computerNameFrom(std::nullopt, QSysInfo::machineHostName());
+#endif
+}
+
+QString LiveSystemFacts::systemName() const
+{
+    return QSysInfo::prettyProductName();
 }
 
 OSVersion LiveSystemFacts::parseKernelRelease(QStringView release)
@@ -141,6 +207,20 @@ QString LiveSystemFacts::modelFromRawValue(const std::optional<QByteArray> &raw)
     if (bytes.isEmpty())
         return QStringLiteral("Mac");
     return QString::fromUtf8(bytes);
+}
+
+std::optional<QString> LiveSystemFacts::computerNameFrom(const std::optional<QByteArray> &machineInfo,
+                                                         const QString &hostName)
+{
+    const auto blank = [](const QString &name) { return name.trimmed().isEmpty(); };
+    if (machineInfo) {
+        if (std::optional<QString> chosen = assignedValue(*machineInfo, u"PRETTY_HOSTNAME");
+            chosen && !blank(*chosen))
+            return chosen;
+    }
+    if (blank(hostName))
+        return std::nullopt;
+    return hostName;
 }
 
 } // namespace Quillmarten

@@ -31,6 +31,11 @@ public:
     virtual bool isArm64() const = 0;
     // The machine's architecture name as the kernel reports it (x86_64, aarch64, arm64).
     virtual QString cpuArchitecture() const = 0;
+    // The name people know this computer by ("Jane's Laptop"); none when it has none.
+    virtual std::optional<QString> computerName() const = 0;
+    // The running system as it names itself to people, with its release ("Debian GNU/Linux 12
+    // (bookworm)").
+    virtual QString systemName() const = 0;
 
     // The process-wide live facts.
     static const SystemFacts &live();
@@ -39,16 +44,21 @@ public:
 class LiveSystemFacts : public SystemFacts
 {
 public:
-    // `modelFile` holds the model name on Linux; tests point it at a fixture.
-    explicit LiveSystemFacts(QString modelFile = defaultModelFile());
+    // `modelFile` holds the model name and `machineInfoFile` the computer's chosen name on
+    // Linux; tests point them at fixtures.
+    explicit LiveSystemFacts(QString modelFile = defaultModelFile(),
+                             QString machineInfoFile = defaultMachineInfoFile());
 
     OSVersion osVersion() const override;
     std::optional<int> runningMacOSMajorVersion() const override;
     QString hardwareModel() const override;
     bool isArm64() const override;
     QString cpuArchitecture() const override;
+    std::optional<QString> computerName() const override;
+    QString systemName() const override;
 
     static QString defaultModelFile();
+    static QString defaultMachineInfoFile();
 
     // "6.1.0-18-amd64" -> 6.1.0; missing parts are 0.
     static OSVersion parseKernelRelease(QStringView release);
@@ -56,9 +66,15 @@ public:
     // the first zero byte (without the trailing line feed of a file), with invalid UTF-8
     // replaced; "Mac" when that leaves nothing.
     static QString modelFromRawValue(const std::optional<QByteArray> &raw);
+    // The "PRETTY_HOSTNAME" of a machine-info file (shell-style assignments, quotes and
+    // backslash escapes allowed) when it names the computer, else `hostName`; none when both are
+    // blank.
+    static std::optional<QString> computerNameFrom(const std::optional<QByteArray> &machineInfo,
+                                                   const QString &hostName);
 
 private:
     QString m_modelFile;
+    QString m_machineInfoFile;
 };
 
 } // namespace Quillmarten

@@ -36,7 +36,7 @@ void CommandRouter::setOpenDetailCommand(QWindow *window, std::optional<OpenDeta
 
 void CommandRouter::withdraw(QWindow *window)
 {
-    if (m_published.remove(window) > 0 && window == m_front) {
+    if (m_published.erase(window) > 0 && window == m_front) {
         m_front = registeredAncestor(m_focus);
         Q_EMIT valuesChanged();
     }
@@ -45,7 +45,7 @@ void CommandRouter::withdraw(QWindow *window)
 void CommandRouter::windowDestroyed(QWindow *window)
 {
     // The window is half gone: its parents are not asked again. The focus moves on by itself.
-    if (m_published.remove(window) > 0 && window == m_front) {
+    if (m_published.erase(window) > 0 && window == m_front) {
         m_front = nullptr;
         Q_EMIT valuesChanged();
     }
@@ -88,7 +88,7 @@ CommandRouter::Published &CommandRouter::publishedBy(QWindow *window)
         // The values go with the window; `destroyed` comes while the pointer is still a usable key.
         connect(window, &QObject::destroyed, this, [this, window] { windowDestroyed(window); });
     }
-    return m_published[window];
+    return m_published.try_emplace(window).first->second;
 }
 
 void CommandRouter::didPublish(QWindow *window)
@@ -103,8 +103,8 @@ void CommandRouter::didPublish(QWindow *window)
 
 const CommandRouter::Published *CommandRouter::front() const
 {
-    const auto published = m_published.constFind(m_front);
-    return published == m_published.constEnd() ? nullptr : &*published;
+    const auto published = m_published.find(m_front);
+    return published == m_published.end() ? nullptr : &published->second;
 }
 
 QWindow *CommandRouter::registeredAncestor(QWindow *window) const

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <unordered_map>
 
 class QWindow;
 
@@ -65,7 +66,8 @@ private:
     const Published *front() const;
     QWindow *registeredAncestor(QWindow *window) const;
 
-    QHash<QWindow *, Published> m_published;
+    // A standard map, so that a window's entry is made in place rather than moved into it.
+    std::unordered_map<QWindow *, Published> m_published;
     // The last focus window that was not a popup; menus and tooltips do not count as windows in
     // front.
     QPointer<QWindow> m_focus;

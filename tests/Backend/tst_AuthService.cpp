@@ -243,6 +243,44 @@ private Q_SLOTS:
         QCOMPARE(service->lastError(), std::nullopt);
     }
 
+    void signOutAction_data()
+    {
+        QTest::addColumn<bool>("secretStoreRefusesRemoval");
+        QTest::newRow("secret store works") << false;
+        QTest::newRow("secret store refuses the removal") << true;
+    }
+
+    void signOutAction()
+    {
+        QFETCH(bool, secretStoreRefusesRemoval);
+
+        const auto service = makeService();
+        QVERIFY(runTask(service->signIn(jane.email, jane.password)).succeeded());
+        QTRY_VERIFY(m_fixture->secrets->secrets.contains(AuthClient::sessionSecretKey.toString()));
+        m_fixture->secrets->failRemovals = secretStoreRefusesRemoval;
+
+        QSignalSpy changes(service.get(), &AuthService::accountChanged);
+        service->signOut();
+        QCOMPARE(service->account(), std::nullopt);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(m_auth->currentUser(), std::nullopt);
+        QCOMPARE(service->lastError(), std::nullopt);
+
+        // The next start of the program finds nobody signed in.
+        QTest::qWait(10);
+        const auto restarted = m_fixture->makeClient();
+        QTRY_VERIFY(restarted->isStateKnown());
+        QCOMPARE(restarted->currentUser(), std::nullopt);
+    }
+
+    void signOutActionClearsAnAccountTheClientDoesNotKnow()
+    {
+        const auto service = makeService();
+        service->setAccount(janeAccount);
+        service->signOut();
+        QCOMPARE(service->account(), std::nullopt);
+    }
+
     void loadThatEndsAfterASignOutChangesNothing()
     {
         const auto service = makeService();

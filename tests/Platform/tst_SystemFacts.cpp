@@ -1,3 +1,4 @@
+#include "CatalogPrinters.h"
 #include "Platform/SystemFacts.h"
 
 #include <QFile>
@@ -84,6 +85,59 @@ private Q_SLOTS:
         QCOMPARE(LiveSystemFacts(path).hardwareModel(), QStringLiteral("ThinkPad X1 Carbon Gen 9"));
     }
 
+    void computerName_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("machineInfo");
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<std::optional<QString>>("name");
+
+        const auto info = [](const char *text) { return std::optional(QByteArray(text)); };
+        const std::optional<QByteArray> noFile;
+        const std::optional<QString> none;
+        const QString host = QStringLiteral("box-17");
+        QTest::newRow("no file: the host name") << noFile << host << std::optional(host);
+        QTest::newRow("double quotes keep an apostrophe")
+            << info("PRETTY_HOSTNAME=\"Jane's Laptop\"\nCHASSIS=laptop\n") << host
+            << std::optional(QStringLiteral("Jane's Laptop"));
+        QTest::newRow("single quotes, escapes kept")
+            << info("PRETTY_HOSTNAME='Lab \\ 3'") << host << std::optional(QStringLiteral("Lab \\ 3"));
+        QTest::newRow("unquoted with an escaped quote")
+            << info("PRETTY_HOSTNAME=Bob\\'s\\ box") << host << std::optional(QStringLiteral("Bob's box"));
+        QTest::newRow("comments and the last assignment")
+            << info("# PRETTY_HOSTNAME=Old\nPRETTY_HOSTNAME=First\n  PRETTY_HOSTNAME = \"Second\"  \n")
+            << host << std::optional(QStringLiteral("Second"));
+        QTest::newRow("another key only") << info("DEPLOYMENT=production\n") << host << std::optional(host);
+        QTest::newRow("a blank chosen name")
+            << info("PRETTY_HOSTNAME=\"  \"\n") << host << std::optional(host);
+        QTest::newRow("nothing at all") << info("") << QString() << none;
+        QTest::newRow("a blank host name") << noFile << QStringLiteral(" ") << none;
+        QTest::newRow("UTF-8") << info("PRETTY_HOSTNAME=\"Jos\xc3\xa9s Mac\"") << host
+                               << std::optional(QStringLiteral("Jos\u00e9s Mac"));
+    }
+
+    void computerName()
+    {
+        QFETCH(std::optional<QByteArray>, machineInfo);
+        QFETCH(QString, hostName);
+        QFETCH(std::optional<QString>, name);
+        QCOMPARE(LiveSystemFacts::computerNameFrom(machineInfo, hostName), name);
+    }
+
+    void computerNameIsReadFromTheMachineInfoFile()
+    {
+#if defined(Q_OS_LINUX)
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("machine-info"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PRETTY_HOSTNAME=\"Render Node 4\"\n");
+        file.close();
+        QCOMPARE(LiveSystemFacts(QString(), path).computerName(), QStringLiteral("Render Node 4"));
+#else
+        QSKIP("Linux only");
+#endif
+    }
+
     void linuxHasNoRunningMacOSRelease()
     {
 #if defined(Q_OS_LINUX)
@@ -91,6 +145,7 @@ private Q_SLOTS:
         QCOMPARE(facts.runningMacOSMajorVersion(), std::nullopt);
         QVERIFY(facts.osVersion().majorVersion > 0);
         QVERIFY(!facts.cpuArchitecture().isEmpty());
+        QVERIFY(!facts.systemName().isEmpty());
         QCOMPARE(facts.isArm64(),
                  facts.cpuArchitecture() == u"aarch64" || facts.cpuArchitecture() == u"arm64");
 #else

@@ -1,8 +1,6 @@
-#include "AuthClientFixture.h"
 #include "Backend/AnalyticsService.h"
 #include "Backend/AppCreationService.h"
 #include "Backend/AuthService.h"
-#include "Backend/LiveFirebaseDatabaseClient.h"
 #include "Backend/ReportService.h"
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
@@ -14,9 +12,9 @@
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "LocalBackendProcess.h"
+#include "LocalReportFlow.h"
 #include "Logging/RotatingLogFile.h"
 #include "Models/ProgramFacts.h"
-#include "Platform/RealtimeDatabase.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
 #include "ViewModelPrinters.h"
@@ -26,8 +24,6 @@
 #include "WaitingRoom.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Quillmarten;
@@ -35,19 +31,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString email = u"jane@example.com"_s;
-const QString password = u"secret"_s;
-const UserAccount jane{u"u1"_s, u"jane"_s};
+const QString email = LocalReportFlow::email.toString();
+const QString password = LocalReportFlow::password.toString();
+const UserAccount jane = LocalReportFlow::jane();
 
-// The user records of jane, and a catalog whose highest identifier is 41.
 QJsonObject databaseTree()
 {
-    return json(R"({
-        "providers": {"uids": {"u1": "rec1"}},
-        "users": {"rec1": {"username": "jane"}},
-        "v3": {"apps": {"other": {"name": "Other", "slug": "other", "unique_id": 41, ".priority": 41}}}
-    })")
-        .toObject();
+    return LocalReportFlow::databaseTree();
 }
 
 InstalledApp alphaTool()
@@ -67,17 +57,6 @@ AppRow rowOf(const InstalledApp &app, std::optional<AppMatch::Confidence> confid
     }
     return row;
 }
-
-// Records nothing: these tests make no icons.
-class NoIconUploads : public IconUploading
-{
-public:
-    QCoro::Task<QString> upload(QByteArray, QString) override
-    {
-        QTest::qFail("no icon upload expected", __FILE__, __LINE__);
-        co_return QString();
-    }
-};
 
 // A database whose writes wait until the test lets them go: a slow usage counter.
 class HeldUpdatesDatabase : public FakeFirebaseDatabaseClient
@@ -99,64 +78,33 @@ class ReportFlowServicesTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<LocalBackendProcess> m_backend;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AuthClientFixture> m_fixture;
-    std::shared_ptr<AuthClient> m_authClient;
+    std::unique_ptr<LocalReportFlow> m_flow;
     std::shared_ptr<FakeSystemFacts> m_facts;
 
-    // Services over the given database; the authentication client is the test's.
     ReportFlowServices services(std::shared_ptr<FirebaseDatabaseClient> database)
     {
-        ReportFlowServices services;
-        services.auth = std::make_shared<AuthService>(database, m_authClient);
-        // The listener's first call, which finds nobody signed in.
-        QTest::qWait(0);
-        services.reportService = std::make_shared<ReportService>(database);
-        services.appCreationService = std::make_shared<AppCreationService>(
-            database, std::make_shared<NoIconUploads>(), u"2.3"_s,
-            [](const QUrl &) { return std::optional<QString>(u"Example Tools Ltd"_s); },
-            [](const QUrl &) { return std::optional<QByteArray>(); }, [] { return u"0000beef"_s; });
-        services.analytics = std::make_shared<AnalyticsService>(
-            database, std::make_shared<UserDefaultsAnalyticsStore>(*m_defaults),
-            DeviceSnapshot{u"MacBookPro18,3"_s, u"macos14"_s, u"appleSilicon"_s, u"2.3"_s});
-        services.systemFacts = m_facts;
-        return services;
+        return m_flow->services(std::move(database));
     }
 
-    // The backend's own view of a node, read with a token of its own; null when it is missing.
-    QJsonValue stored(const QString &path) const
-    {
-        const QString token = m_backend->signIn(email, password);
-        return m_backend->get(u'/' + path + u".json?auth="_s + token).json();
-    }
+    QJsonValue stored(const QString &path) const { return m_flow->stored(path); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::setApplicationVersion(u"2.3"_s);
-        const QJsonObject seed{
-            {u"accounts"_s, QJsonArray{LocalBackendProcess::account(jane.uid, email, password)}},
-            {u"database"_s, databaseTree()}};
-        m_backend = std::make_unique<LocalBackendProcess>(LocalBackendProcess::Options{seed, {}, 0});
+        m_backend = LocalReportFlow::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
     }
 
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<UserDefaults>(m_folder->filePath(u"settings.json"_s));
-        m_fixture = std::make_unique<AuthClientFixture>(*m_backend);
-        m_authClient = m_fixture->makeClient();
-        m_facts = std::make_shared<FakeSystemFacts>();
+        m_flow = std::make_unique<LocalReportFlow>(*m_backend);
+        m_facts = m_flow->facts;
     }
 
     void cleanup()
     {
-        m_authClient.reset();
-        m_fixture.reset();
-        m_defaults.reset();
-        m_folder.reset();
+        m_facts.reset();
+        m_flow.reset();
     }
 
     void reportFormNeedsReleaseAndAccount_data()
@@ -283,15 +231,15 @@ private Q_SLOTS:
     // and counted. A second sheet then finds the report just written.
     void reportOnAnApplicationTheCatalogLacks()
     {
-        const auto database = std::make_shared<LiveFirebaseDatabaseClient>(
-            std::make_shared<RealtimeDatabase>(m_backend->baseUrl(), m_fixture->http, m_authClient));
+        const auto database = m_flow->liveDatabase();
         ReportFlowServices flow = services(database);
 
         // The library: one installed application, and a catalog without it.
-        m_defaults->setValue(SourceDirectoryStore::settingsKey(), QStringList{m_folder->filePath(u"Apps"_s)});
-        m_defaults->setValue(u"checkAppUpdates"_s, false);
-        SourceDirectoryStore sourceStore(*m_defaults);
-        const auto log = std::make_shared<RotatingLogFile>(m_folder->filePath(u"logs"_s));
+        m_flow->defaults->setValue(SourceDirectoryStore::settingsKey(),
+                                   QStringList{m_flow->folder.filePath(u"Apps"_s)});
+        m_flow->defaults->setValue(u"checkAppUpdates"_s, false);
+        SourceDirectoryStore sourceStore(*m_flow->defaults);
+        const auto log = std::make_shared<RotatingLogFile>(m_flow->folder.filePath(u"logs"_s));
         const AppLogger logger(LogCategory::inventory, log, std::make_shared<FakeClock>());
         AppInfoService::Dependencies info;
         info.size = [](const QUrl &) { return std::optional<qint64>(); };
@@ -320,11 +268,11 @@ private Q_SLOTS:
             [catalog]() -> QCoro::Task<CatalogIndex> { co_return CatalogIndex(catalog); },
             [catalog]() -> QCoro::Task<CatalogIndex> { co_return CatalogIndex(catalog); }, sourceStore,
             std::make_unique<LibraryService>(database),
-            std::make_unique<AppInfoService>(QUrl::fromLocalFile(m_folder->filePath(u"appinfo.json"_s)),
+            std::make_unique<AppInfoService>(QUrl::fromLocalFile(m_flow->folder.filePath(u"appinfo.json"_s)),
                                              info),
-            std::make_unique<UpdateCheckService>(QUrl::fromLocalFile(m_folder->filePath(u"updates.json"_s)),
-                                                 updates),
-            *m_defaults);
+            std::make_unique<UpdateCheckService>(
+                QUrl::fromLocalFile(m_flow->folder.filePath(u"updates.json"_s)), updates),
+            *m_flow->defaults);
         QCoro::waitFor(store.load());
         QCOMPARE(store.rows().size(), 1);
         QVERIFY(!store.rows().first().match);

@@ -5,6 +5,7 @@
 #include "FakeSparkleAppcastClient.h"
 #include "Models/AppInfoCacheEntry.h"
 #include "Platform/CacheFile.h"
+#include "Platform/Error.h"
 #include "TaskResult.h"
 
 #include <QTest>
@@ -16,6 +17,12 @@ namespace {
 template<typename T> QCoro::Task<T> ready(T value)
 {
     co_return value;
+}
+
+QCoro::Task<CatalogIndex> failed(QString message)
+{
+    throw NetworkError(QStringLiteral("catalog"), std::move(message));
+    co_return CatalogIndex();
 }
 
 QString cacheFile(const QTemporaryDir &folder, const char *name)
@@ -44,8 +51,13 @@ LibraryStoreFixture::~LibraryStoreFixture()
 
 AppLibraryStore &LibraryStoreFixture::make()
 {
-    if (store)
-        return *store;
+    if (!store)
+        store = build(*sourceStore);
+    return *store;
+}
+
+std::unique_ptr<AppLibraryStore> LibraryStoreFixture::build(SourceDirectoryStore &sources)
+{
     writeCaches();
     const AppLogger logger(LogCategory::inventory, m_log, m_clock);
 
@@ -73,11 +85,16 @@ AppLibraryStore &LibraryStoreFixture::make()
     auto updateService = std::make_unique<UpdateCheckService>(
         QUrl::fromLocalFile(cacheFile(folder, "updates.json")), std::move(checks));
 
-    store = std::make_unique<AppLibraryStore>(
-        [this](QList<QUrl>) { return ready(apps); }, [this] { return ready(catalog); },
-        [this] { return ready(catalog); }, *sourceStore, std::make_unique<LibraryService>(database),
-        std::move(infoService), std::move(updateService), defaults);
-    return *store;
+    return std::make_unique<AppLibraryStore>(
+        [this](QList<QUrl> folders) { return scan ? scan(std::move(folders)) : ready(apps); },
+        [this] { return catalogNow(); }, [this] { return catalogNow(); }, sources,
+        std::make_unique<LibraryService>(database), std::move(infoService), std::move(updateService),
+        defaults);
+}
+
+QCoro::Task<CatalogIndex> LibraryStoreFixture::catalogNow() const
+{
+    return catalogFailure ? failed(*catalogFailure) : ready(catalog);
 }
 
 bool LibraryStoreFixture::load()

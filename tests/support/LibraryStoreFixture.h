@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <optional>
 
 namespace Quillmarten {
 
@@ -31,10 +32,14 @@ struct LibraryStoreFixture
 
     QList<InstalledApp> apps;
     CatalogIndex catalog;
+    // While set, every catalog load and refresh fails with this message instead.
+    std::optional<QString> catalogFailure;
     QHash<QString, AppInfo> infoByPath;
     // Each result is taken as checked now for the application's version of that moment.
     QHash<QString, UpdateInfo> updateByPath;
 
+    // When set, every scan goes through it instead of finding `apps`.
+    AppLibraryStore::ScanOperation scan;
     std::unique_ptr<AppLibraryStore> store;
 
     LibraryStoreFixture();
@@ -42,6 +47,9 @@ struct LibraryStoreFixture
 
     // Writes the cache files and builds the store, once.
     AppLibraryStore &make();
+    // A store as make() builds it, over `sources` and kept by the caller, who destroys it before
+    // the fixture.
+    std::unique_ptr<AppLibraryStore> build(SourceDirectoryStore &sources);
     // make(), then the first load, run to its end with every fact and update result in the rows.
     bool load();
     // A rescan with the present `apps`, run to its end with facts in every row.
@@ -49,6 +57,7 @@ struct LibraryStoreFixture
 
 private:
     void writeCaches() const;
+    QCoro::Task<CatalogIndex> catalogNow() const;
     bool rowsHoldEverything() const;
 
     QThreadPool m_pool;

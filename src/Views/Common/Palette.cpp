@@ -12,6 +12,7 @@ namespace {
 // is a share of it over the window's own colour.
 constexpr double secondaryShare = 0.6;
 constexpr double cardFillShare = 0.07;
+constexpr double quietSelectionShare = 0.12;
 
 } // namespace
 
@@ -23,6 +24,8 @@ QColor tint(Tint tint)
         return QColor(0x2f, 0xa8, 0x4f);
     case Tint::orange:
         return QColor(0xf0, 0x8a, 0x00);
+    case Tint::yellow:
+        return QColor(0xf5, 0xc2, 0x00);
     case Tint::red:
         return QColor(0xe5, 0x3e, 0x35);
     case Tint::gray:
@@ -107,6 +110,13 @@ QColor cardFill(const QPalette &palette)
 QColor rowBackground(const QPalette &palette, bool evenRow)
 {
     return palette.color(QPalette::Active, evenRow ? QPalette::Base : QPalette::AlternateBase);
+}
+
+QColor selection(const QPalette &palette, bool emphasised)
+{
+    if (emphasised)
+        return palette.color(QPalette::Active, QPalette::Highlight);
+    return blend(textBackground(palette), primaryText(palette), quietSelectionShare);
 }
 
 QColor primaryText()

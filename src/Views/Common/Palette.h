@@ -18,6 +18,7 @@ enum class Tint
 {
     green,
     orange,
+    yellow,
     red,
     gray,
     blue,
@@ -49,6 +50,9 @@ QColor textBackground(const QPalette &palette);
 QColor cardFill(const QPalette &palette);
 // The two alternating row backgrounds, even row first.
 QColor rowBackground(const QPalette &palette, bool evenRow);
+// Behind a selected row: the highlight while the list has the keyboard focus in the active
+// window (emphasised), a faint shade otherwise, under which the usual text colours stay.
+QColor selection(const QPalette &palette, bool emphasised);
 
 QColor primaryText();
 QColor secondaryText();

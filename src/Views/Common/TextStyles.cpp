@@ -72,7 +72,7 @@ QFont font(TextStyle style, QFont::Weight weight)
 QFont systemFont(qreal points, QFont::Weight weight)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, qRound(points)));
     font.setWeight(weight);
     return font;
 }

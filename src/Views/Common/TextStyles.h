@@ -27,7 +27,9 @@ QFont font(TextStyle style, QFont::Weight weight);
 // From another base font than the application's.
 QFont font(TextStyle style, const QFont &base);
 
-// The application's font at a fixed size in points, for the few places that give one.
+// The application's font at a fixed size, for the few places that give one. The size is in points
+// as the windows are described with them, which are device-independent pixels, not typographic
+// points: a 12 point glyph is 12 pixels high on a standard screen whatever its dots per inch.
 QFont systemFont(qreal points, QFont::Weight weight);
 
 } // namespace TextStyles
