@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Models/AppRow.h"
+
+#include <functional>
+
 namespace Quillmarten {
 
 // Where an application's details are shown: the main window's inspector or a detail window of
@@ -15,5 +19,8 @@ constexpr bool isCompact(AppDetailContext context)
 {
     return context == AppDetailContext::inspector;
 }
+
+// What a detail view hands back to its host for each of the user's actions on the row it shows.
+using DetailRowAction = std::function<void(const AppRow &row)>;
 
 } // namespace Quillmarten

@@ -1,0 +1,52 @@
+#include "Views/Detail/ToneLabel.h"
+
+#include "Views/Common/Palette.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace Quillmarten {
+
+ToneLabel::ToneLabel(const QString &text, const QFont &font, TextTone tone, QWidget *parent)
+    : QLabel(parent)
+    , m_tone(tone)
+{
+    // Names and messages come from bundles and servers: never read them as markup.
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    applyTone();
+}
+
+void ToneLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        applyTone();
+}
+
+void ToneLabel::applyTone()
+{
+    // The tone derives from the surroundings, never from this label's own, already toned palette.
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    QColor colour;
+    switch (m_tone) {
+    case TextTone::primary:
+        colour = Palette::primaryText(base);
+        break;
+    case TextTone::secondary:
+        colour = Palette::secondaryText(base);
+        break;
+    case TextTone::failure:
+        colour = Palette::tint(Palette::Tint::red);
+        break;
+    }
+    // Setting the colour is itself a palette change; stop once it holds.
+    if (palette().color(QPalette::WindowText) == colour)
+        return;
+    QPalette toned = palette();
+    toned.setColor(QPalette::WindowText, colour);
+    setPalette(toned);
+}
+
+} // namespace Quillmarten

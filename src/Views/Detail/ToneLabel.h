@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+
+namespace Quillmarten {
+
+// How strongly a sheet's text stands out: the regular text colour, the quieter secondary one, or
+// red for a failure.
+enum class TextTone
+{
+    primary,
+    secondary,
+    failure,
+};
+
+// A line or paragraph of plain text in one text style and tone. It keeps its tone when the
+// palette changes, and wraps when asked to.
+class ToneLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    ToneLabel(const QString &text, const QFont &font, TextTone tone, QWidget *parent = nullptr);
+
+    TextTone tone() const { return m_tone; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyTone();
+
+    TextTone m_tone;
+};
+
+} // namespace Quillmarten

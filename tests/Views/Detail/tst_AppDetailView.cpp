@@ -1,0 +1,311 @@
+#include "DetailRowFixture.h"
+#include "DetailTestEnvironment.h"
+#include "InstalledAppFixture.h"
+#include "PendingCalls.h"
+#include "Views/Detail/AppDetailView.h"
+#include "Views/Detail/CompatibilitySection.h"
+#include "Views/Detail/DetailGroup.h"
+#include "Views/Detail/DetailHeaderView.h"
+#include "Views/Detail/DetailLabels.h"
+#include "Views/Detail/DetailsSection.h"
+#include "Views/Detail/ExpansionState.h"
+#include "Views/Detail/GeneralSection.h"
+#include "Views/Detail/YourReportsSection.h"
+
+#include <QLayout>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Quillmarten::AppRow)
+Q_DECLARE_METATYPE(Quillmarten::AppDetailContext)
+
+namespace {
+
+const UserAccount jane{u"u1"_s, u"jane"_s};
+const QString sonoma = u"macos14"_s;
+
+// A host: its loaders answer when the test says, and its actions are written down.
+struct Host
+{
+    DetailTestEnvironment test;
+    PendingCalls<QList<UserReport>, QString> reportLoads;
+    PendingCalls<std::optional<StorageBreakdown>, QString> storageLoads;
+    QStringList actions;
+
+    ~Host()
+    {
+        reportLoads.failWaiting(std::runtime_error("the test is over"));
+        storageLoads.failWaiting(std::runtime_error("the test is over"));
+    }
+
+    AppDetailView::Inputs inputs(const AppRow &row, AppDetailContext context,
+                                 std::optional<UserAccount> account = jane)
+    {
+        AppDetailView::Inputs inputs;
+        inputs.row = row;
+        inputs.focusKey = sonoma;
+        inputs.account = std::move(account);
+        inputs.loadUserReports = [this](QString slug, QString user) {
+            return reportLoads.call(slug + u' ' + user);
+        };
+        inputs.loadStorage = [this](AppRow row) { return storageLoads.call(row.id()); };
+        inputs.onReport = [this](const AppRow &row) { actions.append(u"report "_s + row.installed.name); };
+        inputs.onToggleFavourite = [this](const AppRow &row) {
+            actions.append(u"favourite "_s + row.installed.name);
+        };
+        inputs.onToggleWatch = [this](const AppRow &row) {
+            actions.append(u"watch "_s + row.installed.name);
+        };
+        inputs.onOpenApp = AppDetailView::openApplication(test.workspace);
+        inputs.context = context;
+        return inputs;
+    }
+};
+
+AppRow withSlug(const QString &slug)
+{
+    AppRow row = sketchyRow();
+    row.match->catalogApp.slug = slug;
+    return row;
+}
+
+AppRow patched(AppRow row, qint64 size)
+{
+    row.info = AppInfo{size, AppFramework::appKit,
+                       UpdateSource::sparkle(QUrl(u"https://pencil.example/feed"_s)), std::nullopt};
+    UpdateInfo update;
+    update.latestVersion = u"2.2"_s;
+    update.checkedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    row.update = update;
+    return row;
+}
+
+bool visibleIn(const QWidget *widget, const AppDetailView &pane)
+{
+    return widget && widget->isVisibleTo(&pane);
+}
+
+} // namespace
+
+class TestAppDetailView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(DetailTestEnvironment::installWebsite()); }
+
+    void cards_data()
+    {
+        QTest::addColumn<AppRow>("row");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<AppDetailContext>("context");
+        QTest::addColumn<bool>("compatibility");
+        QTest::addColumn<bool>("yourReports");
+        QTest::addColumn<bool>("webLink");
+
+        const auto inspector = AppDetailContext::inspector;
+        const auto window = AppDetailContext::window;
+        QTest::newRow("matched, inspector") << sketchyRow() << true << inspector << true << true << true;
+        QTest::newRow("matched, window") << sketchyRow() << true << window << true << true << true;
+        QTest::newRow("matched, signed out") << sketchyRow() << false << inspector << true << false << true;
+        QTest::newRow("matched with an empty slug")
+            << withSlug(QString()) << true << window << true << true << false;
+        QTest::newRow("slug that makes no address")
+            << withSlug(u"two words"_s) << true << inspector << true << true << false;
+        QTest::newRow("unmatched, inspector") << lonerRow() << true << inspector << false << false << false;
+        QTest::newRow("unmatched, window") << lonerRow() << true << window << false << false << false;
+    }
+
+    void cards()
+    {
+        QFETCH(AppRow, row);
+        QFETCH(bool, signedIn);
+        QFETCH(AppDetailContext, context);
+        QFETCH(bool, compatibility);
+        QFETCH(bool, yourReports);
+        QFETCH(bool, webLink);
+
+        Host host;
+        AppDetailView pane(host.inputs(row, context, signedIn ? std::optional(jane) : std::nullopt),
+                           host.test.environment());
+        const bool inspector = context == AppDetailContext::inspector;
+
+        QVERIFY(visibleIn(pane.header(), pane));
+        QCOMPARE(visibleIn(pane.reportButton(), pane), inspector);
+        QVERIFY(visibleIn(pane.generalSection(), pane));
+        QCOMPARE(pane.generalSection()->card()->isCompact(), inspector);
+        QVERIFY(pane.generalSection()->card()->isExpanded());
+        QCOMPARE(visibleIn(pane.compatibilitySection(), pane), compatibility);
+        QCOMPARE(visibleIn(pane.yourReportsSection(), pane), yourReports);
+        QVERIFY(visibleIn(pane.detailsSection(), pane));
+        QCOMPARE(pane.detailsSection()->card()->isExpanded(), !inspector);
+        QCOMPARE(visibleIn(pane.webLink(), pane), webLink);
+
+        const QLayout *stack = pane.widget()->layout();
+        QCOMPARE(stack->spacing(), inspector ? 12 : 16);
+        const int padding = inspector ? 12 : 20;
+        QCOMPARE(stack->contentsMargins(), QMargins(padding, padding, padding, padding));
+        QCOMPARE(pane.minimumWidth(), 280);
+        QCOMPARE(pane.sizeHint().width(), 320);
+    }
+
+    void reportButton_data()
+    {
+        QTest::addColumn<AppRow>("row");
+        QTest::addColumn<std::optional<int>>("macOSMajor");
+        QTest::addColumn<QString>("help");
+
+        const QString allowed = u"Submit a compatibility report for this app"_s;
+        QTest::newRow("allowed") << sketchyRow() << std::optional(14) << allowed;
+        QTest::newRow("an application the catalog lacks") << lonerRow() << std::optional(14) << allowed;
+        QTest::newRow("release the table lacks")
+            << sketchyRow() << std::optional(9) << u"This macOS version isn\u2019t in the catalog yet."_s;
+        QTest::newRow("not on macOS")
+            << sketchyRow() << std::optional<int>() << u"This macOS version isn\u2019t in the catalog yet."_s;
+        AppRow suggested = sketchyRow();
+        suggested.match->confidence = AppMatch::Confidence::suggestion;
+        QTest::newRow("suggestion")
+            << suggested << std::optional(14)
+            << u"This match is a low-confidence suggestion \u2014 reporting is only enabled "
+               "for a confident bundle ID or exact-name match, so reports always land on the "
+               "right app."_s;
+        QTest::newRow("unreadable version")
+            << detailRow(installedApp(u"Loner"_s, u"org.example.Loner"_s, std::nullopt)) << std::optional(14)
+            << u"Quillmarten can\u2019t read this app\u2019s version."_s;
+    }
+
+    void reportButton()
+    {
+        QFETCH(AppRow, row);
+        QFETCH(std::optional<int>, macOSMajor);
+        QFETCH(QString, help);
+
+        Host host;
+        host.test.machine.macOSMajor = macOSMajor;
+        AppDetailView pane(host.inputs(row, AppDetailContext::inspector), host.test.environment());
+        QPushButton *button = pane.reportButton();
+        const bool enabled = help == u"Submit a compatibility report for this app";
+        QCOMPARE(button->text(), u"Report a Status"_s);
+        QCOMPARE(button->isEnabled(), enabled);
+        QCOMPARE(button->toolTip(), help);
+
+        button->click();
+        QCOMPARE(host.actions, enabled ? QStringList{u"report "_s + row.installed.name} : QStringList());
+    }
+
+    void theWebLinkOpensTheApplicationsPage()
+    {
+        Host host;
+        AppDetailView pane(host.inputs(sketchyRow(), AppDetailContext::window), host.test.environment());
+        QCOMPARE(pane.webLink()->text(), u"View on Quillmarten"_s);
+        pane.webLink()->click();
+        QCOMPARE(host.test.workspace.openedURLs,
+                 QList<QUrl>{QUrl(u"https://quillmarten.example/app/sketchy"_s)});
+    }
+
+    void openingTheApplicationGoesThroughTheDesktop()
+    {
+        Host host;
+        const AppRow row = patched(sketchyRow(), 10);
+        AppDetailView pane(host.inputs(row, AppDetailContext::inspector), host.test.environment());
+        LinkButton *open = nullptr;
+        for (LinkButton *link : pane.findChildren<LinkButton *>()) {
+            if (link->text() == u"Open Sketchy to Update")
+                open = link;
+        }
+        QVERIFY(open);
+        open->click();
+        QCOMPARE(host.test.workspace.openedApplications, QStringList{u"/Applications/Sketchy.app"_s});
+    }
+
+    void cardStateLivesWithTheBundlePath()
+    {
+        Host host;
+        AppDetailView pane(host.inputs(sketchyRow(), AppDetailContext::inspector), host.test.environment());
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+        const QPointer<GeneralSection> general = pane.generalSection();
+        const QPointer<CompatibilitySection> compatibility = pane.compatibilitySection();
+        const QPointer<YourReportsSection> reports = pane.yourReportsSection();
+        const QPointer<DetailsSection> details = pane.detailsSection();
+        details->expansion().setExpanded(true);
+        compatibility->expansion().setExpanded(false);
+        general->storageExpansion().setExpanded(true);
+        host.storageLoads.succeed(0, StorageBreakdown{1, 2, 3, 4});
+        host.reportLoads.succeed(0,
+                                 {UserReport{u"r1"_s, sonoma, CompatibilityStatus::worksFine, u"2.1"_s, {}}});
+        QTRY_VERIFY(general->storage() && reports->reports().size() == 1);
+
+        // Background results for the same application, many times over.
+        for (qint64 size = 1; size <= 20; ++size)
+            pane.setRow(patched(sketchyRow(), size));
+        pane.setInputs(host.inputs(patched(sketchyRow(), 20), AppDetailContext::inspector));
+        QTest::qWait(0);
+        QCOMPARE(pane.generalSection(), general.data());
+        QCOMPARE(pane.compatibilitySection(), compatibility.data());
+        QCOMPARE(pane.yourReportsSection(), reports.data());
+        QCOMPARE(pane.detailsSection(), details.data());
+        QVERIFY(details->card()->isExpanded());
+        QVERIFY(!compatibility->card()->isExpanded());
+        QVERIFY(general->storageExpansion().isExpanded());
+        QCOMPARE(general->storageLines().constFirst().value, u"20 bytes"_s);
+        QCOMPARE(host.storageLoads.count(), 1);
+        QCOMPARE(host.reportLoads.count(), 1);
+
+        // Another application starts every card afresh.
+        pane.setRow(lonerRow());
+        QTRY_VERIFY(!general && !compatibility && !reports && !details);
+        QVERIFY(!pane.generalSection()->storage());
+        QVERIFY(!pane.generalSection()->storageExpansion().isExpanded());
+        QVERIFY(!pane.detailsSection()->card()->isExpanded());
+        QVERIFY(!pane.compatibilitySection());
+
+        // And so does coming back: nothing is remembered for a path the pane has left.
+        pane.setRow(sketchyRow());
+        QVERIFY(pane.compatibilitySection()->card()->isExpanded());
+        QVERIFY(pane.yourReportsSection()->reports().isEmpty());
+        QCOMPARE(host.reportLoads.arguments, (QStringList{u"sketchy jane"_s, u"sketchy jane"_s}));
+        QVERIFY(pane.compatibilitySection()->isVisibleTo(&pane));
+    }
+
+    void theReportsReloadWhenTheTokenChanges()
+    {
+        Host host;
+        AppDetailView::Inputs inputs = host.inputs(sketchyRow(), AppDetailContext::window);
+        AppDetailView pane(inputs, host.test.environment());
+        host.reportLoads.succeed(0, {});
+        QTRY_VERIFY(!host.reportLoads.isWaiting(0));
+
+        inputs.reportsRefreshToken = 1;
+        pane.setInputs(inputs);
+        QCOMPARE(host.reportLoads.count(), 2);
+        const QList<UserReport> filed{
+            UserReport{u"r1"_s, sonoma, CompatibilityStatus::someProblems, u"2.1"_s, {}}};
+        host.reportLoads.succeed(1, filed);
+        QTRY_COMPARE(pane.yourReportsSection()->reports(), filed);
+    }
+
+    void headerButtonsHandTheRowBack()
+    {
+        Host host;
+        AppDetailView::Inputs inputs = host.inputs(sketchyRow(), AppDetailContext::inspector);
+        AppDetailView pane(inputs, host.test.environment());
+        pane.header()->favouriteButton()->click();
+        pane.header()->watchButton()->click();
+        QCOMPARE(host.actions, (QStringList{u"favourite Sketchy"_s, u"watch Sketchy"_s}));
+
+        inputs.isFavourite = true;
+        pane.setInputs(inputs);
+        QVERIFY(pane.header()->favouriteButton()->isOn());
+        QVERIFY(!pane.header()->watchButton()->isOn());
+    }
+};
+
+QTEST_MAIN(TestAppDetailView)
+#include "tst_AppDetailView.moc"

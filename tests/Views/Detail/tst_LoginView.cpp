@@ -1,0 +1,220 @@
+#include "FakeWorkspace.h"
+#include "PendingCalls.h"
+#include "Platform/Error.h"
+#include "ViewModels/LoginViewModel.h"
+#include "Views/Common/Palette.h"
+#include "Views/Detail/LoginView.h"
+#include "Views/Detail/ProgressButton.h"
+#include "Views/Detail/ToneLabel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QUrl website(u"https://catalog.example.org"_s);
+
+using SignInCalls = PendingCalls<bool, QStringList>;
+
+QCoro::Task<void> answerSignIn(SignInCalls *calls, QString email, QString password)
+{
+    QStringList attempt{email, password};
+    co_await calls->call(std::move(attempt));
+}
+
+// The form in a dialog of its own, as a sheet shows it, over a sign-in the test answers.
+struct Sheet
+{
+    SignInCalls signIns;
+    LoginViewModel form{[this](QString email, QString password) {
+        return answerSignIn(&signIns, std::move(email), std::move(password));
+    }};
+    FakeWorkspace workspace;
+    int dismissals = 0;
+    int successes = 0;
+    QDialog dialog;
+    LoginView *view;
+
+    explicit Sheet(const QUrl &site = website)
+        : view(new LoginView(
+              form, [this] { ++dismissals; }, site, workspace))
+    {
+        form.setOnSuccess([this] { ++successes; });
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(view);
+    }
+
+    bool show()
+    {
+        dialog.show();
+        return QTest::qWaitForWindowExposed(&dialog);
+    }
+
+    void type(const QString &email, const QString &password)
+    {
+        QTest::keyClicks(view->emailField(), email);
+        QTest::keyClicks(view->passwordField(), password);
+    }
+
+    void pressReturn() { QTest::keyClick(view->emailField(), Qt::Key_Return); }
+
+    // Lets the running sign-in end, refused with `message` when one is given.
+    void answer(const std::optional<QString> &message = std::nullopt)
+    {
+        const qsizetype call = signIns.count() - 1;
+        if (message)
+            signIns.fail(call, Error(u"auth.refused"_s, *message));
+        else
+            signIns.succeed(call, true);
+    }
+};
+
+} // namespace
+
+class TestLoginView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signInFollowsWhatCanBeSent_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("sent"); // empty: Sign In stays disabled and Return does nothing
+
+        QTest::newRow("empty form") << QString() << QString() << QStringList();
+        QTest::newRow("address and password")
+            << u"jane@example.com"_s << u"secret"_s << QStringList{u"jane@example.com"_s, u"secret"_s};
+        QTest::newRow("spaces around the address are not sent")
+            << u"  jane@example.com "_s << u"secret"_s << QStringList{u"jane@example.com"_s, u"secret"_s};
+        QTest::newRow("a password of spaces is sent as typed")
+            << u"jane@example.com"_s << u"   "_s << QStringList{u"jane@example.com"_s, u"   "_s};
+        QTest::newRow("no password") << u"jane@example.com"_s << QString() << QStringList();
+        QTest::newRow("address without a dot after the @")
+            << u"jane@example"_s << u"secret"_s << QStringList();
+    }
+
+    void signInFollowsWhatCanBeSent()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QStringList, sent);
+
+        Sheet sheet;
+        QVERIFY(sheet.show());
+        sheet.type(email, password);
+        QCOMPARE(sheet.view->signInButton()->isEnabled(), !sent.isEmpty());
+        QCOMPARE(sheet.view->passwordField()->echoMode(), QLineEdit::Password);
+
+        sheet.pressReturn();
+        QCOMPARE(sheet.signIns.count(), sent.isEmpty() ? 0 : 1);
+        if (!sent.isEmpty()) {
+            QCOMPARE(sheet.signIns.arguments.first(), sent);
+            sheet.answer();
+            QTRY_COMPARE(sheet.successes, 1);
+        }
+        QCOMPARE(sheet.dismissals, 0);
+    }
+
+    // While the sign-in runs the form shows progress and takes no second attempt, but can still
+    // be cancelled; a refusal shows its message under the fields and leaves the sheet open.
+    void progressThenFailure()
+    {
+        Sheet sheet;
+        QVERIFY(sheet.show());
+        LoginView &view = *sheet.view;
+        sheet.type(u"jane@example.com"_s, u"wrong"_s);
+        QVERIFY(!view.signInButton()->isBusy());
+
+        QTest::mouseClick(view.signInButton(), Qt::LeftButton);
+        QCOMPARE(sheet.signIns.count(), 1);
+        QVERIFY(view.signInButton()->isBusy());
+        QVERIFY(!view.signInButton()->isEnabled());
+        QVERIFY(!view.emailField()->isEnabled());
+        QVERIFY(!view.passwordField()->isEnabled());
+        QVERIFY(view.cancelButton()->isEnabled());
+        QVERIFY(view.errorLine()->isHidden());
+        sheet.pressReturn();
+        QCOMPARE(sheet.signIns.count(), 1);
+
+        const QString message = u"The password is invalid or the user does not have a password. Check it and "
+                                u"try again, or reset it from the web site."_s;
+        sheet.answer(message);
+        QTRY_VERIFY(view.errorLine()->isVisible());
+        QCOMPARE(view.errorLine()->text(), message);
+        QCOMPARE(view.errorLine()->palette().color(QPalette::WindowText), Palette::tint(Palette::Tint::red));
+        // In full, wrapped within the sheet.
+        QVERIFY(view.errorLine()->wordWrap());
+        QVERIFY(view.errorLine()->geometry().right() < LoginView::sheetWidth);
+        QVERIFY(view.errorLine()->height() > 2 * view.errorLine()->fontMetrics().height());
+        QVERIFY(!view.signInButton()->isBusy());
+        QVERIFY(view.signInButton()->isEnabled());
+        QVERIFY(view.emailField()->isEnabled());
+        QCOMPARE(view.passwordField()->text(), u"wrong"_s);
+        QCOMPARE(sheet.successes, 0);
+        QCOMPARE(sheet.dismissals, 0);
+
+        // Correcting the password keeps the message; the next attempt removes it.
+        QTest::keyClick(view.passwordField(), Qt::Key_Backspace);
+        QVERIFY(view.errorLine()->isVisible());
+        QTest::keyClicks(view.passwordField(), u"g2"_s);
+        sheet.pressReturn();
+        QCOMPARE(sheet.signIns.count(), 2);
+        QCOMPARE(sheet.signIns.arguments.last(), (QStringList{u"jane@example.com"_s, u"wrong2"_s}));
+        QVERIFY(view.errorLine()->isHidden());
+
+        QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+        QCOMPARE(sheet.dismissals, 1);
+        sheet.answer();
+        QTRY_COMPARE(sheet.successes, 1);
+    }
+
+    void accountLinks_data()
+    {
+        QTest::addColumn<QUrl>("site");
+        QTest::addColumn<QList<QUrl>>("pages");
+
+        const QList<QUrl> pages{QUrl(u"https://catalog.example.org/register"_s),
+                                QUrl(u"https://catalog.example.org/forgot-password"_s)};
+        QTest::newRow("site root") << website << pages;
+        QTest::newRow("site root with a slash") << QUrl(u"https://catalog.example.org/"_s) << pages;
+        QTest::newRow("site below a folder")
+            << QUrl(u"https://example.org/catalog/"_s)
+            << QList<QUrl>{QUrl(u"https://example.org/catalog/register"_s),
+                           QUrl(u"https://example.org/catalog/forgot-password"_s)};
+        QTest::newRow("no site") << QUrl() << QList<QUrl>();
+        QTest::newRow("not a web address") << QUrl(u"file:///srv/catalog"_s) << QList<QUrl>();
+    }
+
+    void accountLinks()
+    {
+        QFETCH(QUrl, site);
+        QFETCH(QList<QUrl>, pages);
+
+        Sheet sheet(site);
+        QVERIFY(sheet.show());
+        const QList<QLabel *> links = sheet.view->accountLinks();
+        QCOMPARE(links.size(), pages.size());
+        for (QLabel *link : links) {
+            QVERIFY(link->isVisible());
+            QTest::mouseClick(link, Qt::LeftButton, {}, link->contentsRect().center());
+        }
+        QCOMPARE(sheet.workspace.openedURLs, pages);
+        if (!links.isEmpty()) {
+            QCOMPARE(links.at(0)->accessibleName(), u"Create an account ↗"_s);
+            QCOMPARE(links.at(1)->accessibleName(), u"Forgot password? ↗"_s);
+        }
+    }
+};
+
+QTEST_MAIN(TestLoginView)
+#include "tst_LoginView.moc"
