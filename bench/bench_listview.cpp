@@ -2,6 +2,7 @@
 // with a search text and a sort by a release column, against a stable sort of pointers to the same
 // rows by a precomputed integer key, measured in the same run.
 
+#include "AppGenerator.h"
 #include "LibraryStoreFixture.h"
 #include "MedianReporter.h"
 #include "TaskResult.h"
@@ -55,11 +56,7 @@ StatusReleases reports(int i)
 // Names of two or three words; every other one has "Pro" in it, which the search looks for.
 QString appName(int i)
 {
-    static const char *const first[] = {"Nimbus", "Quartz", "Harbor", "Lumen",  "Vector", "Orbit",  "Cedar",
-                                        "Pixel",  "Atlas",  "Ember",  "Solace", "Drift",  "Kestrel"};
-    static const char *const second[] = {"Notes", "Mail", "Studio", "Draw", "Sync", "Player", "Reader"};
-    const QString name = QString::fromLatin1(first[i % 13]) + u' ' +
-                         QString::fromLatin1(second[(i / 13) % 7]) + QStringLiteral(" %1").arg(i);
+    const QString name = generatedAppName(i);
     return i % 2 == 0 ? name + QStringLiteral(" Pro") : name;
 }
 
@@ -76,12 +73,7 @@ struct Fixture
         library.defaults.setValue(QStringLiteral("checkAppUpdates"), false);
         CatalogApps records;
         for (int i = 0; i < appCount; ++i) {
-            InstalledApp app;
-            app.name = appName(i);
-            app.bundleId = QStringLiteral("com.example.app%1").arg(i);
-            app.id = *app.bundleId;
-            app.version = QStringLiteral("1.0");
-            app.path = QUrl::fromLocalFile(QStringLiteral("/Applications/App %1.app").arg(i));
+            InstalledApp app = generatedApp(i, appName(i));
             library.apps.append(app);
 
             CatalogApp record;

@@ -1,0 +1,80 @@
+#include "InstalledAppFixture.h"
+
+#include "Views/Main/NameCell.h"
+
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Match
+{
+    none,
+    withDeveloper,
+    withoutDeveloper,
+};
+
+AppRow row(Match match, std::optional<QString> version)
+{
+    AppRow row;
+    row.installed = installedApp(u"Mail"_s, u"com.example.mail"_s, std::move(version));
+    if (match != Match::none) {
+        AppMatch found;
+        found.catalogApp.slug = u"mail"_s;
+        if (match == Match::withDeveloper)
+            found.catalogApp.developer = u"Acme & <Sons>"_s;
+        found.confidence = AppMatch::Confidence::bundleId;
+        row.match = found;
+    }
+    return row;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Match)
+
+class TestNameCell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void subtitle_data()
+    {
+        QTest::addColumn<Match>("match");
+        QTest::addColumn<std::optional<QString>>("version");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("accessibilityLabel");
+
+        const std::optional<QString> unreadable;
+        QTest::newRow("developer and version")
+            << Match::withDeveloper << std::optional(u"2.1"_s) << u"Acme & <Sons> \u00b7 2.1"_s
+            << u"Mail, Acme & <Sons> \u00b7 2.1"_s;
+        QTest::newRow("developer only")
+            << Match::withDeveloper << unreadable << u"Acme & <Sons>"_s << u"Mail, Acme & <Sons>"_s;
+        QTest::newRow("no match, version")
+            << Match::none << std::optional(u"2.1"_s) << u"2.1"_s << u"Mail, 2.1"_s;
+        QTest::newRow("match without developer, version")
+            << Match::withoutDeveloper << std::optional(u"2.1"_s) << u"2.1"_s << u"Mail, 2.1"_s;
+        QTest::newRow("no match, no version")
+            << Match::none << unreadable << u"Not in catalog"_s << u"Mail, Not in catalog"_s;
+        QTest::newRow("match without developer or version: name alone")
+            << Match::withoutDeveloper << unreadable << QString() << u"Mail"_s;
+    }
+
+    void subtitle()
+    {
+        QFETCH(Match, match);
+        QFETCH(std::optional<QString>, version);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, accessibilityLabel);
+
+        const AppRow shown = row(match, version);
+        QCOMPARE(appSubtitle(shown), subtitle);
+        QCOMPARE(nameAccessibilityLabel(shown), accessibilityLabel);
+    }
+};
+
+QTEST_MAIN(TestNameCell)
+#include "tst_NameCell.moc"
