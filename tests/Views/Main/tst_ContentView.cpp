@@ -1,0 +1,665 @@
+#include "AuthClientFixture.h"
+#include "Backend/AnalyticsService.h"
+#include "Backend/AnalyticsStore.h"
+#include "Backend/AuthService.h"
+#include "Backend/ReportService.h"
+#include "CatalogRecordBuilder.h"
+#include "FakeSleeper.h"
+#include "FakeSystemFacts.h"
+#include "FakeWorkspace.h"
+#include "InstalledAppFixture.h"
+#include "LibraryStoreFixture.h"
+#include "LocalBackendProcess.h"
+#include "Models/DatabasePaths.h"
+#include "Models/ProgramFacts.h"
+#include "Platform/BackendConfig.h"
+#include "TaskResult.h"
+#include "ViewModels/AppListViewModel.h"
+#include "ViewModels/CommandRouter.h"
+#include "ViewModels/ReportFlowCoordinator.h"
+#include "Views/Detail/AppDetailView.h"
+#include "Views/Detail/LoginView.h"
+#include "Views/Detail/ReportSheet.h"
+#include "Views/Detail/SheetPresenter.h"
+#include "Views/Main/AccountButton.h"
+#include "Views/Main/AppMatrixView.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/SidebarView.h"
+#include "WaitingRoom.h"
+
+#include <QAction>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+struct Person
+{
+    QString uid;
+    QString email;
+    QString password;
+    QString record;
+    QString username;
+};
+
+const Person jane{u"uid-jane"_s, u"jane@example.com"_s, u"secret-jane"_s, u"rec1"_s, u"jane"_s};
+
+// A database client whose updates can be held back, like a database that does not answer, and
+// which writes what happens into a log shared with the rest of the test.
+class LoggingDatabase : public FakeFirebaseDatabaseClient
+{
+public:
+    LoggingDatabase(QString name, std::shared_ptr<QStringList> log)
+        : m_name(std::move(name))
+        , m_log(std::move(log))
+    {}
+
+    bool holdUpdates = false;
+    WaitingRoom heldUpdates;
+
+    QCoro::Task<void> update(QJsonObject values) override
+    {
+        m_log->append(m_name + u" update"_s);
+        if (holdUpdates)
+            co_await heldUpdates.wait();
+        co_await FakeFirebaseDatabaseClient::update(std::move(values));
+        m_log->append(m_name + u" answered"_s);
+    }
+
+    QCoro::Task<std::optional<QJsonValue>> value(QString path) override
+    {
+        m_log->append(m_name + u" read "_s + path);
+        return FakeFirebaseDatabaseClient::value(std::move(path));
+    }
+
+private:
+    QString m_name;
+    std::shared_ptr<QStringList> m_log;
+};
+
+// Fills the sheet's form in and submits it, as the user does.
+void signInThroughSheet(LoginView &view)
+{
+    QTest::keyClicks(view.emailField(), jane.email);
+    QTest::keyClicks(view.passwordField(), jane.password);
+    QTest::keyClick(view.passwordField(), Qt::Key_Return);
+}
+
+void signOutFromTheSidebar(ContentView &window)
+{
+    const QList<QAction *> actions = window.sidebar()->accountMenu()->actions();
+    const auto signOut = std::find_if(actions.begin(), actions.end(),
+                                      [](const QAction *action) { return action->text() == u"Sign Out"_s; });
+    QVERIFY(signOut != actions.end());
+    (*signOut)->trigger();
+}
+
+// Jumps to the end of an inspector animation instead of waiting for it.
+void finishInspectorAnimation(ContentView &window)
+{
+    if (QVariantAnimation *animation = window.inspectorAnimation())
+        animation->setCurrentTime(animation->duration());
+}
+
+QString pathOf(const InstalledApp &app)
+{
+    return bundlePathText(app.path);
+}
+
+} // namespace
+
+class ContentViewTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LocalBackendProcess> m_backend;
+    std::unique_ptr<AuthClientFixture> m_authFixture;
+    std::shared_ptr<AuthClient> m_authClient;
+
+    std::shared_ptr<QStringList> m_log;
+    std::unique_ptr<LibraryStoreFixture> m_library;
+    std::shared_ptr<LoggingDatabase> m_analyticsDatabase;
+    std::shared_ptr<LoggingDatabase> m_libraryDatabase;
+    std::shared_ptr<FakeSystemFacts> m_facts;
+    std::shared_ptr<AuthService> m_auth;
+    std::shared_ptr<FakeWorkspace> m_workspace;
+    std::unique_ptr<CommandRouter> m_router;
+    QStringList m_openedDetails;
+    QList<QUrl> m_chosenFolders;
+    int m_chooserCalls = 0;
+    std::unique_ptr<ContentView> m_window;
+
+    // Alpha is matched by its bundle identifier and can be reported; Beta has no catalog record.
+    InstalledApp m_alpha = installedApp(u"Alpha"_s, u"com.example.alpha"_s);
+    InstalledApp m_beta = installedApp(u"Beta"_s, u"com.example.beta"_s);
+    InstalledApp m_gamma = installedApp(u"Gamma"_s, std::nullopt);
+
+    AuthService &auth()
+    {
+        if (!m_auth) {
+            m_auth = std::make_shared<AuthService>(m_libraryDatabase, m_authClient);
+            QTest::qWait(0); // the listener's first call
+        }
+        return *m_auth;
+    }
+
+    ContentView &makeWindow()
+    {
+        m_library->make();
+        ReportFlowServices services;
+        auth();
+        services.auth = m_auth;
+        services.systemFacts = m_facts;
+        services.reportService = std::make_shared<ReportService>(m_libraryDatabase);
+        auto analyticsStore = std::make_shared<UserDefaultsAnalyticsStore>(m_library->defaults);
+        services.analytics = std::make_shared<AnalyticsService>(
+            m_analyticsDatabase, analyticsStore,
+            DeviceSnapshot{u"MacBookPro18,3"_s, runningReleaseKey(*m_facts), u"arm64"_s, u"1.0"_s});
+        ContentView::Environment environment;
+        environment.router = m_router.get();
+        environment.workspace = m_workspace;
+        environment.openDetailWindow = [this](const QString &path) { m_openedDetails.append(path); };
+        environment.chooseFolders = [this] {
+            ++m_chooserCalls;
+            return m_chosenFolders;
+        };
+        environment.website = QUrl(u"https://catalog.example"_s);
+        environment.sleeper = std::make_shared<FakeSleeper>();
+        m_window =
+            std::make_unique<ContentView>(*m_library->store, m_library->defaults, services, environment);
+        m_window->resize(1200, 700);
+        return *m_window;
+    }
+
+    // Shown, with the launch work run to its end.
+    ContentView &showWindow()
+    {
+        ContentView &window = makeWindow();
+        window.show();
+        if (QTest::currentTestFailed())
+            return window;
+        const bool launched = QTest::qWaitFor([&] {
+            return m_library->store->phase() == LoadPhase::loaded() && window.launchTask() &&
+                   window.launchTask()->isReady();
+        });
+        if (!launched)
+            qWarning("the launch work did not end");
+        return window;
+    }
+
+    void storeJanesLists()
+    {
+        QVERIFY(runTask(m_libraryDatabase->update(
+                            QJsonObject{{DatabasePaths::userFavourites(jane.username) + u"/alpha"_s, true},
+                                        {DatabasePaths::userWatching(jane.username) + u"/alpha"_s, true}}))
+                    .succeeded());
+        m_log->clear();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        BackendConfig config;
+        config.websiteURL = QUrl(u"https://catalog.example"_s);
+        QVERIFY(BackendConfig::installShared(config));
+        const QJsonObject seed{
+            {u"accounts"_s, QJsonArray{LocalBackendProcess::account(jane.uid, jane.email, jane.password)}}};
+        m_backend = std::make_unique<LocalBackendProcess>(LocalBackendProcess::Options{seed, {}, 0});
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+    }
+
+    void init()
+    {
+        m_authFixture = std::make_unique<AuthClientFixture>(*m_backend);
+        m_authClient = m_authFixture->makeClient();
+        m_log = std::make_shared<QStringList>();
+        m_library = std::make_unique<LibraryStoreFixture>();
+        m_analyticsDatabase = std::make_shared<LoggingDatabase>(u"analytics"_s, m_log);
+        m_libraryDatabase = std::make_shared<LoggingDatabase>(u"library"_s, m_log);
+        m_libraryDatabase->tree = QJsonObject{
+            {u"providers"_s, QJsonObject{{u"uids"_s, QJsonObject{{jane.uid, jane.record}}}}},
+            {u"users"_s, QJsonObject{{jane.record, QJsonObject{{u"username"_s, jane.username}}}}}};
+        m_library->database = m_libraryDatabase;
+        m_library->apps = {m_alpha, m_beta, m_gamma};
+        m_library->catalog = catalogIndex(
+            {CatalogRecordBuilder(u"alpha"_s, u"Alpha"_s).bundleId(u"com.example.alpha"_s).build()});
+        m_facts = std::make_shared<FakeSystemFacts>();
+        m_workspace = std::make_shared<FakeWorkspace>();
+        m_router = std::make_unique<CommandRouter>();
+        m_openedDetails.clear();
+        m_chosenFolders.clear();
+        m_chooserCalls = 0;
+    }
+
+    void cleanup()
+    {
+        // Whatever is still held ends, so that no task outlives the test.
+        m_analyticsDatabase->heldUpdates.releaseAll();
+        m_libraryDatabase->heldUpdates.releaseAll();
+        QTest::qWait(0);
+        m_window.reset();
+        m_router.reset();
+        m_auth.reset();
+        QTest::qWait(0);
+        m_library.reset();
+        m_authClient.reset();
+        m_authFixture.reset();
+    }
+
+    void launchSteps_data()
+    {
+        QTest::addColumn<bool>("storeLoading"); // another window started the load already
+        QTest::addColumn<bool>("answerRecord"); // the database answers the launch record
+        QTest::addColumn<bool>("closeBeforeAnswer");
+        QTest::addColumn<QStringList>("events");
+
+        const QString readFavourites = u"library read "_s + DatabasePaths::userFavourites(jane.username);
+        const QString readWatching = u"library read "_s + DatabasePaths::userWatching(jane.username);
+        QTest::newRow("idle store") << false << true << false
+                                    << QStringList{u"analytics update"_s,   u"loading"_s,   u"loaded"_s,
+                                                   u"analytics answered"_s, readFavourites, readWatching};
+        QTest::newRow("store already loading: its load is not waited for")
+            << true << true << false
+            << QStringList{u"loading"_s,   u"analytics update"_s, u"analytics answered"_s,
+                           readFavourites, readWatching,          u"loaded"_s};
+        QTest::newRow("a database that never answers holds back only the hand-over")
+            << false << false << false << QStringList{u"analytics update"_s, u"loading"_s, u"loaded"_s};
+        QTest::newRow("a window closed before the answer stops")
+            << false << true << true
+            << QStringList{u"analytics update"_s, u"loading"_s, u"loaded"_s, u"analytics answered"_s};
+    }
+
+    void launchSteps()
+    {
+        QFETCH(bool, storeLoading);
+        QFETCH(bool, answerRecord);
+        QFETCH(bool, closeBeforeAnswer);
+        QFETCH(QStringList, events);
+
+        auth().setAccount(UserAccount{jane.uid, jane.username});
+        storeJanesLists();
+        AppLibraryStore &store = m_library->make();
+        connect(&store, &AppLibraryStore::phaseChanged, this, [this](const LoadPhase &phase) {
+            if (phase == LoadPhase::loading())
+                m_log->append(u"loading"_s);
+            else if (phase == LoadPhase::loaded())
+                m_log->append(u"loaded"_s);
+        });
+        std::optional<QCoro::Task<void>> otherLoad;
+        if (storeLoading)
+            otherLoad.emplace(store.load());
+        m_analyticsDatabase->holdUpdates = !storeLoading;
+
+        ContentView &window = makeWindow();
+        window.show();
+        QTRY_COMPARE(store.phase(), LoadPhase::loaded());
+        if (closeBeforeAnswer)
+            window.close();
+        if (answerRecord)
+            m_analyticsDatabase->heldUpdates.releaseAll();
+        if (!closeBeforeAnswer && answerRecord)
+            QTRY_VERIFY(window.launchTask()->isReady());
+        else
+            QTest::qWait(0);
+        QTest::qWait(0);
+
+        QCOMPARE(*m_log, events);
+        const bool handedOver =
+            events.contains(u"library read "_s + DatabasePaths::userFavourites(jane.username));
+        QCOMPARE(store.favouriteSlugs().contains(u"alpha"_s), handedOver);
+    }
+
+    void launchRunsEachTimeTheWindowIsShown()
+    {
+        ContentView &window = showWindow();
+        window.hide();
+        window.show();
+        QTRY_VERIFY(window.launchTask()->isReady());
+        QCOMPARE(m_log->count(u"analytics update"_s), 2);
+        QCOMPARE(m_log->count(u"loading"_s), 0); // connected late: no second load either
+        QCOMPARE(m_library->store->phase(), LoadPhase::loaded());
+    }
+
+    void accountReactions_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sign-in through the sheet's service") << u"signIn"_s;
+        QTest::newRow("restored before the window shows") << u"restoredBefore"_s;
+        QTest::newRow("restored while the window is shown") << u"restoredWhileShown"_s;
+    }
+
+    void accountReactions()
+    {
+        QFETCH(QString, how);
+
+        storeJanesLists();
+        if (how == u"restoredBefore"_s) {
+            QVERIFY(AuthClientFixture::signIn(*m_authClient, jane.email, jane.password));
+            QTRY_VERIFY(auth().account().has_value());
+        }
+        ContentView &window = showWindow();
+        const bool arrivesWhileShown = how != u"restoredBefore"_s;
+        auth().setShowLoginSheet(arrivesWhileShown);
+        if (how == u"signIn"_s) {
+            const auto result = runTask(auth().signIn(jane.email, jane.password));
+            QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+        } else if (how == u"restoredWhileShown"_s) {
+            QVERIFY(AuthClientFixture::signIn(*m_authClient, jane.email, jane.password));
+        }
+
+        QTRY_COMPARE(m_library->store->favouriteSlugs(), QSet<QString>{u"alpha"_s});
+        QCOMPARE(m_library->store->watchingSlugs(), QSet<QString>{u"alpha"_s});
+        // An account that arrives while the window is shown closes the service's sign-in sheet,
+        // also a restored one.
+        QVERIFY(!auth().showLoginSheet());
+
+        // Signing out empties the lists, moves a Favourites selection back to All apps and
+        // leaves the sheets alone.
+        window.viewModel().setSelection(SidebarItem::library(LibraryFilter::favourites));
+        auth().setShowLoginSheet(true);
+        window.coordinator().setShowLoginSheet(true);
+        signOutFromTheSidebar(window);
+        QTRY_VERIFY(m_library->store->favouriteSlugs().isEmpty());
+        QVERIFY(m_library->store->watchingSlugs().isEmpty());
+        QTRY_COMPARE(window.viewModel().selection(), SidebarItem::scope(StatusScope::all));
+        QVERIFY(!auth().account());
+        QVERIFY(auth().showLoginSheet());
+        QVERIFY(window.coordinator().showLoginSheet());
+    }
+
+    void sheetsFollowTheirState()
+    {
+        ContentView &window = showWindow();
+        SheetPresenter &sheets = *window.sheets();
+        QVERIFY(!sheets.sheet());
+        m_log->clear();
+
+        // The sidebar's sign-in: success closes the sheet and is counted.
+        window.sidebar()->accountButton()->click();
+        QVERIFY(auth().showLoginSheet());
+        QVERIFY(sheets.loginView());
+        signInThroughSheet(*sheets.loginView());
+        QTRY_VERIFY(!sheets.sheet());
+        QVERIFY(auth().account());
+        QVERIFY(!auth().showLoginSheet());
+        QTRY_VERIFY(m_log->contains(u"analytics update"_s));
+
+        // A report asked for while signed out waits for this window's own sign-in sheet, then
+        // opens; closing it, even by cancelling, reloads the user's reports.
+        signOutFromTheSidebar(window);
+        QTRY_VERIFY(!auth().account());
+        window.setSelectedID(pathOf(m_alpha));
+        window.reportCommand().perform();
+        QVERIFY(window.coordinator().showLoginSheet());
+        QTRY_VERIFY(sheets.loginView());
+        signInThroughSheet(*sheets.loginView());
+        QTRY_VERIFY(sheets.reportSheet());
+        QCOMPARE(window.coordinator().reportTarget()->id(), pathOf(m_alpha));
+        QVERIFY(!auth().showLoginSheet());
+        QCOMPARE(window.coordinator().reportsRefreshToken(), 0);
+        sheets.reportSheet()->cancelButton()->click();
+        QTRY_VERIFY(!sheets.sheet());
+        QCOMPARE(window.coordinator().reportsRefreshToken(), 1);
+        QCOMPARE(window.detailView()->inputs().reportsRefreshToken, 1);
+    }
+
+    void escapeHidesTheInspector_data()
+    {
+        QTest::addColumn<bool>("presented");
+        QTest::newRow("inspector shown") << true;
+        QTest::newRow("inspector hidden") << false;
+    }
+
+    void escapeHidesTheInspector()
+    {
+        QFETCH(bool, presented);
+
+        ContentView &window = showWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.viewModel().setInspectorPresented(presented);
+        finishInspectorAnimation(window);
+        QCOMPARE(window.inspectorColumn()->isVisible(), presented);
+        QCOMPARE(window.escapeAction()->isEnabled(), presented);
+
+        QSignalSpy changes(&window.viewModel(), &AppListViewModel::isInspectorPresentedChanged);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(window.viewModel().isInspectorPresented(), false);
+        QCOMPARE(changes.count(), presented ? 1 : 0);
+        finishInspectorAnimation(window);
+        QTRY_VERIFY(!window.inspectorColumn()->isVisible());
+        QVERIFY(!window.escapeAction()->isEnabled());
+    }
+
+    void inspectorPlaceholder_data()
+    {
+        QTest::addColumn<std::optional<QString>>("selected");
+        QTest::addColumn<bool>("placeholder");
+        QTest::newRow("nothing selected") << std::optional<QString>() << true;
+        QTest::newRow("an installed app") << std::optional(pathOf(m_alpha)) << false;
+        QTest::newRow("a path no row has") << std::optional(u"/Applications/Gone.app"_s) << true;
+    }
+
+    void inspectorPlaceholder()
+    {
+        QFETCH(std::optional<QString>, selected);
+        QFETCH(bool, placeholder);
+
+        ContentView &window = showWindow();
+        window.viewModel().setInspectorPresented(true);
+        window.setSelectedID(selected);
+        QCOMPARE(window.inspectorRow().has_value(), !placeholder);
+        QCOMPARE(window.inspectorPlaceholder()->isVisible(), placeholder);
+        const auto *text = window.inspectorPlaceholder()->findChild<QLabel *>(u"inspectorPlaceholderText"_s);
+        QVERIFY(text);
+        QCOMPARE(text->text(), u"Select an app"_s);
+    }
+
+    void detailPaneShowsTheSelectedRow_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("listed"); // favourite and watched
+        QTest::newRow("matched and in both lists") << pathOf(m_alpha) << true;
+        QTest::newRow("without a catalog match") << pathOf(m_gamma) << false;
+    }
+
+    void detailPaneShowsTheSelectedRow()
+    {
+        QFETCH(QString, selected);
+        QFETCH(bool, listed);
+
+        storeJanesLists();
+        auth().setAccount(UserAccount{jane.uid, jane.username});
+        ContentView &window = showWindow();
+        QTRY_VERIFY(m_library->store->favouriteSlugs().contains(u"alpha"_s));
+        window.viewModel().setInspectorPresented(true);
+        window.setSelectedID(selected);
+
+        const AppDetailView *pane = window.detailView();
+        QVERIFY(pane && pane->isVisible());
+        const AppDetailView::Inputs &inputs = pane->inputs();
+        QCOMPARE(inputs.row.id(), selected);
+        QCOMPARE(inputs.focusKey, window.viewModel().focusKey());
+        QCOMPARE(inputs.account, auth().account());
+        QCOMPARE(inputs.context, AppDetailContext::inspector);
+        QCOMPARE(inputs.isFavourite, listed);
+        QCOMPARE(inputs.isWatching, listed);
+
+        inputs.onOpenApp(inputs.row);
+        QCOMPARE(m_workspace->openedApplications, QStringList{selected});
+
+        // A favourite toggled from the pane leaves the list at once.
+        if (listed) {
+            inputs.onToggleFavourite(inputs.row);
+            QVERIFY(!m_library->store->favouriteSlugs().contains(u"alpha"_s));
+            QTRY_VERIFY(!window.detailView()->inputs().isFavourite);
+        }
+    }
+
+    void rescanRemovingTheSelectionShowsThePlaceholder()
+    {
+        ContentView &window = showWindow();
+        window.viewModel().setInspectorPresented(true);
+        window.setSelectedID(pathOf(m_beta));
+        QVERIFY(!window.inspectorPlaceholder()->isVisible());
+
+        m_library->apps = {m_alpha, m_gamma};
+        QVERIFY(m_library->rescan());
+        QVERIFY(window.inspectorPlaceholder()->isVisible());
+        QCOMPARE(window.selectedID(), std::optional(pathOf(m_beta)));
+        QVERIFY(!window.openDetailCommand().isEnabled);
+    }
+
+    void commandsFollowTheShownRows_data()
+    {
+        QTest::addColumn<std::optional<QString>>("selected");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("reportEnabled");
+        QTest::addColumn<bool>("openEnabled");
+
+        QTest::newRow("nothing selected") << std::optional<QString>() << QString() << false << false;
+        QTest::newRow("a reportable row") << std::optional(pathOf(m_alpha)) << QString() << true << true;
+        QTest::newRow("a row without a match or identifier")
+            << std::optional(pathOf(m_gamma)) << QString() << false << true;
+        QTest::newRow("a search hides the selection")
+            << std::optional(pathOf(m_alpha)) << u"Beta"_s << false << false;
+        QTest::newRow("a search keeps the selection")
+            << std::optional(pathOf(m_alpha)) << u"alp"_s << true << true;
+    }
+
+    void commandsFollowTheShownRows()
+    {
+        QFETCH(std::optional<QString>, selected);
+        QFETCH(QString, search);
+        QFETCH(bool, reportEnabled);
+        QFETCH(bool, openEnabled);
+
+        ContentView &window = showWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.viewModel().setInspectorPresented(true);
+        window.setSelectedID(selected);
+        window.searchField()->setText(search);
+        QCOMPARE(window.viewModel().searchText(), search);
+
+        QCOMPARE(window.reportCommand().isEnabled, reportEnabled);
+        QCOMPARE(window.openDetailCommand().isEnabled, openEnabled);
+        // The menus see the same values, and the window's view model.
+        QCOMPARE(m_router->listViewModel(), &window.viewModel());
+        QVERIFY(m_router->reportCommand() && m_router->openDetailCommand());
+        QCOMPARE(m_router->reportCommand()->isEnabled, reportEnabled);
+        QCOMPARE(m_router->openDetailCommand()->isEnabled, openEnabled);
+        // The inspector stays on the selected row, shown or not.
+        QCOMPARE(window.inspectorPlaceholder()->isVisible(), !selected);
+
+        window.openDetailCommand().perform();
+        QCOMPARE(m_openedDetails, openEnabled ? QStringList{*selected} : QStringList());
+        // Without an account a report request waits for a sign-in.
+        window.reportCommand().perform();
+        QCOMPARE(window.coordinator().showLoginSheet(), openEnabled);
+    }
+
+    void chosenFoldersGoToTheSourceFolders_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("a folder chosen") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void chosenFoldersGoToTheSourceFolders()
+    {
+        QFETCH(bool, cancelled);
+
+        SourceDirectoryStore &folders = *m_library->sourceStore;
+        for (const QUrl &folder : folders.directories())
+            folders.remove(folder);
+        QTemporaryDir chosen;
+        if (!cancelled)
+            m_chosenFolders = {QUrl::fromLocalFile(chosen.path())};
+        ContentView &window = showWindow();
+        QCOMPARE(window.table()->contentState(), AppMatrixView::ContentState::noFolders);
+
+        auto *add = window.table()->findChild<QPushButton *>(u"addDirectoryButton"_s);
+        QVERIFY(add && add->isVisible());
+        add->click();
+        QCOMPARE(m_chooserCalls, 1);
+        QCOMPARE(folders.directories().size(), cancelled ? 0 : 1);
+        if (!cancelled)
+            QCOMPARE(folders.directories().first().toLocalFile(), QDir(chosen.path()).canonicalPath());
+    }
+
+    void tableSelectionIsTheWindows()
+    {
+        ContentView &window = showWindow();
+        window.table()->setSelectedID(pathOf(m_beta));
+        QCOMPARE(window.selectedID(), std::optional(pathOf(m_beta)));
+        QCOMPARE(window.inspectorRow()->id(), pathOf(m_beta));
+        window.setSelectedID(pathOf(m_alpha));
+        QCOMPARE(window.table()->selectedID(), std::optional(pathOf(m_alpha)));
+    }
+
+    void searchFieldIsBoundBothWays()
+    {
+        ContentView &window = showWindow();
+        QCOMPARE(window.searchField()->placeholderText(), u"Search apps"_s);
+        window.viewModel().setSearchText(u"gam"_s);
+        QCOMPARE(window.searchField()->text(), u"gam"_s);
+        QTest::keyClicks(window.searchField(), u"m"_s);
+        QCOMPARE(window.viewModel().searchText(), u"gamm"_s);
+    }
+
+    void layoutKeepsItsColumns()
+    {
+        ContentView &window = showWindow();
+        QCOMPARE(window.minimumSize(), QSize(900, 560));
+        QCOMPARE(window.sidebarColumn()->minimumWidth(), 220);
+        QCOMPARE(window.sidebarColumn()->maximumWidth(), 300);
+        QCOMPARE(window.tableColumn()->minimumSize(), QSize(480, 360));
+        QCOMPARE(window.inspectorColumn()->minimumWidth(), 280);
+        QCOMPARE(window.inspectorColumn()->maximumWidth(), 420);
+        QCOMPARE(window.sidebarColumn()->width(), 240);
+
+        window.viewModel().setInspectorPresented(true);
+        finishInspectorAnimation(window);
+        QTRY_VERIFY(window.inspectorColumn()->isVisible());
+        QCOMPARE(window.inspectorColumn()->width(), 320);
+        QCOMPARE(window.sidebarColumn()->width(), 240);
+
+        // At its narrowest the window widens for the inspector instead of cutting into a column,
+        // and narrows again without it.
+        window.viewModel().setInspectorPresented(false);
+        finishInspectorAnimation(window);
+        window.resize(900, 560);
+        QTRY_COMPARE(window.width(), 900);
+        window.viewModel().setInspectorPresented(true);
+        finishInspectorAnimation(window);
+        QTRY_VERIFY(window.inspectorColumn()->isVisible());
+        QTRY_VERIFY(window.tableColumn()->width() >= 480);
+        QVERIFY(window.inspectorColumn()->width() >= 280);
+        QVERIFY(window.sidebarColumn()->width() >= 220);
+        QVERIFY(window.width() >= 220 + 480 + 280);
+        window.viewModel().setInspectorPresented(false);
+        finishInspectorAnimation(window);
+        QCOMPARE(window.minimumWidth(), 900);
+    }
+};
+
+QTEST_MAIN(ContentViewTest)
+#include "tst_ContentView.moc"
