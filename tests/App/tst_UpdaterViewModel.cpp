@@ -1,6 +1,8 @@
 #include "App/UpdaterViewModel.h"
 #include "Platform/BackendConfig.h"
 #include "Platform/HttpClient.h"
+#include "ProgramFeed.h"
+#include "ScriptedUpdateController.h"
 #include "TestHttpServer.h"
 #include "Updates/AppcastUpdateController.h"
 #include "Updates/LiveSparkleAppcastClient.h"
@@ -14,37 +16,6 @@ using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
 using Outcome = UpdateCheckResult::Outcome;
-
-namespace {
-
-// An updater whose flag the test sets.
-class ScriptedUpdateController : public UpdateController
-{
-public:
-    explicit ScriptedUpdateController(bool initial) { setCanCheckForUpdates(initial); }
-
-    void report(bool canCheck) { setCanCheckForUpdates(canCheck); }
-    void checkForUpdates() override { ++checks; }
-
-    int checks = 0;
-};
-
-QByteArray feed(const QByteArray &items)
-{
-    return "<?xml version='1.0' encoding='utf-8'?>\n"
-           "<rss version='2.0' xmlns:sparkle='https://quillmarten.example/xml-namespaces/appcast'>\n"
-           "<channel><title>Quillmarten</title><link>https://quillmarten.example/</link>\n" +
-           items + "\n</channel></rss>\n";
-}
-
-QByteArray item(const QByteArray &version, const QByteArray &page)
-{
-    return "<item><title>Quillmarten " + version + "</title><link>" + page + "</link><sparkle:version>" +
-           version + "</sparkle:version><enclosure url='" + page +
-           ".zip' length='10' type='application/zip'/></item>";
-}
-
-} // namespace
 
 class UpdaterViewModelTest : public QObject
 {
@@ -112,16 +83,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("available");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("up to date") << 200
-                                    << feed(item("0.3.0", "https://quillmarten.example/download/0.3.0") +
-                                            "\n" +
-                                            item("0.4.0", "https://quillmarten.example/download/0.4.0"))
-                                    << int(Outcome::upToDate) << QString()
-                                    << u"Quillmarten 0.4.0 is the newest version available."_s;
+        QTest::newRow("up to date")
+            << 200
+            << programFeed(programFeedItem("0.3.0", "https://quillmarten.example/download/0.3.0") + "\n" +
+                           programFeedItem("0.4.0", "https://quillmarten.example/download/0.4.0"))
+            << int(Outcome::upToDate) << QString() << u"Quillmarten 0.4.0 is the newest version available."_s;
         QTest::newRow("a newer version")
             << 200
-            << feed(item("0.4.0", "https://quillmarten.example/download/0.4.0") + "\n" +
-                    item("0.5.1", "https://quillmarten.example/download/0.5.1"))
+            << programFeed(programFeedItem("0.4.0", "https://quillmarten.example/download/0.4.0") + "\n" +
+                           programFeedItem("0.5.1", "https://quillmarten.example/download/0.5.1"))
             << int(Outcome::updateAvailable) << u"0.5.1"_s
             << u"Quillmarten 0.5.1 is available; you have 0.4.0. Would you like to open its download page?"_s;
         QTest::newRow("the feed is missing")
@@ -181,8 +151,9 @@ private Q_SLOTS:
     {
         TestHttpServer server;
         QVERIFY(server.isListening());
-        server.setReply("/appcast/quillmarten.xml",
-                        {200, {}, feed(item("0.9.0", "https://quillmarten.example/download/0.9.0"))});
+        server.setReply(
+            "/appcast/quillmarten.xml",
+            {200, {}, programFeed(programFeedItem("0.9.0", "https://quillmarten.example/download/0.9.0"))});
         BackendConfig config;
         config.updateFeedURL = server.url(u"/appcast/quillmarten.xml"_s);
         QVERIFY(BackendConfig::installShared(config));

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Views/Main/FolderChooser.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace Quillmarten {
+
+class AuthService;
+class CommandRouter;
+class UpdaterViewModel;
+class Workspace;
+struct UpdateCheckResult;
+
+// The items of one menu bar, as the builder made them.
+struct MenuBarActions
+{
+    // The application menu (on macOS the system's own).
+    QAction *about = nullptr;
+    QAction *checkForUpdates = nullptr;
+    QAction *settings = nullptr;
+    QAction *quit = nullptr;
+
+    QMenu *fileMenu = nullptr;
+    QAction *rescan = nullptr;
+    QAction *refreshCatalog = nullptr;
+    QAction *newStatusReport = nullptr;
+    QAction *openInNewWindow = nullptr;
+    QAction *addFolder = nullptr;
+
+    QMenu *viewMenu = nullptr;
+    QAction *compatibilityLens = nullptr;
+    QAction *infoLens = nullptr;
+    QMenu *filterMenu = nullptr;
+    // One entry per status scope, in the scopes' order.
+    QList<QAction *> filterScopes;
+    QAction *showOnlyMatched = nullptr;
+    QMenu *sortMenu = nullptr;
+    QAction *sortByName = nullptr;
+    QAction *sortByStatus = nullptr;
+    QAction *showInspector = nullptr;
+
+    QMenu *accountMenu = nullptr;
+    // Shown with an account: a line that cannot be chosen, then the sign-out.
+    QAction *signedInAs = nullptr;
+    QAction *signOut = nullptr;
+    // Shown without an account.
+    QAction *signIn = nullptr;
+
+    QMenu *helpMenu = nullptr;
+    QAction *support = nullptr;
+    QAction *exportDiagnostics = nullptr;
+    QAction *website = nullptr;
+    QAction *feedback = nullptr;
+    QAction *reportBug = nullptr;
+};
+
+// Makes the program's menus. The File and View items act on the window in front through the
+// command router and are disabled where that window published nothing for them; the application,
+// Account and Help items work whatever window is in front, and without any. One builder serves
+// every menu bar of the process and shows the results of the update checks they start.
+class MenuBuilder : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies
+    {
+        // All three must outlive the builder and every menu bar it fills.
+        CommandRouter *router = nullptr;
+        std::shared_ptr<AuthService> auth;
+        UpdaterViewModel *updater = nullptr;
+        std::shared_ptr<Workspace> workspace;
+        FolderChooser chooseFolders;
+        // Signs out of the authentication client; a failure there is of no concern.
+        std::function<void()> signOut;
+        std::function<void()> exportDiagnostics;
+        std::function<void()> showSettings;
+        std::function<void()> quit;
+        QUrl websiteURL;
+        QUrl helpURL;
+        QUrl feedbackURL;
+        QUrl bugReportURL;
+        // The program's version, for the about box.
+        QString version;
+    };
+
+    explicit MenuBuilder(Dependencies dependencies, QObject *parent = nullptr);
+    ~MenuBuilder() override;
+
+    // Adds the program's menus to `bar`, which keeps them current for as long as it lives.
+    MenuBarActions populate(QMenuBar &bar);
+
+    // The standard about box with the program's version and credits.
+    void showAbout();
+    // The two lines of credits in the about box.
+    QString credits() const;
+
+    // The dialog that tells the user what a check found; it offers to open the download page of a
+    // newer version. Not modal: it closes itself.
+    QWidget *showUpdateResult(const UpdateCheckResult &result);
+
+private:
+    Dependencies m_dependencies;
+};
+
+} // namespace Quillmarten

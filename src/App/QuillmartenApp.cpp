@@ -1,0 +1,424 @@
+#include "App/QuillmartenApp.h"
+
+#include "App/MenuBuilder.h"
+#include "App/UpdaterViewModel.h"
+#include "Backend/AnalyticsService.h"
+#include "Backend/AnalyticsStore.h"
+#include "Backend/AppCreationService.h"
+#include "Backend/AuthService.h"
+#include "Backend/DiagnosticsExport.h"
+#include "Backend/LiveFirebaseDatabaseClient.h"
+#include "Backend/ReportService.h"
+#include "Backend/S3IconUploader.h"
+#include "Inventory/AppLibraryStore.h"
+#include "Inventory/SourceDirectoryStore.h"
+#include "Logging/AppLogger.h"
+#include "Models/Constants.h"
+#include "Models/ProgramFacts.h"
+#include "Platform/AuthClient.h"
+#include "Platform/BackendClients.h"
+#include "Platform/BackendConfig.h"
+#include "Platform/Sleeper.h"
+#include "Platform/SystemFacts.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "ViewModels/CommandRouter.h"
+#include "Views/Detail/AppDetailWindow.h"
+#include "Views/Detail/DetailWindowRegistry.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/FileSaveDialog.h"
+#include "Views/Main/SettingsView.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace Quillmarten {
+
+namespace {
+
+constexpr QSize mainWindowMinimumContentSize(900, 560);
+constexpr QSize mainWindowInitialSize(1200, 760);
+constexpr QSize detailWindowContentSize(460, 640);
+
+// The database client the services are made with before the backend clients are configured: it
+// reaches the configured database on its first call, so that making the services touches nothing.
+class DeferredDatabaseClient final : public FirebaseDatabaseClient
+{
+public:
+    QCoro::Task<std::optional<QJsonValue>> value(QString path) override
+    {
+        const std::shared_ptr<FirebaseDatabaseClient> client = live();
+        co_return co_await client->value(std::move(path));
+    }
+    QCoro::Task<void> update(QJsonObject values) override
+    {
+        const std::shared_ptr<FirebaseDatabaseClient> client = live();
+        co_await client->update(std::move(values));
+    }
+    QString newChildKey(const QString &path) override { return live()->newChildKey(path); }
+    QCoro::Task<QJsonObject> children(QString path, QString orderedByChild, QString equalTo) override
+    {
+        const std::shared_ptr<FirebaseDatabaseClient> client = live();
+        co_return co_await client->children(std::move(path), std::move(orderedByChild), std::move(equalTo));
+    }
+    QJsonValue increment(qint64 amount) override { return live()->increment(amount); }
+    QCoro::Task<std::optional<QJsonObject>> lastByPriority(QString path) override
+    {
+        const std::shared_ptr<FirebaseDatabaseClient> client = live();
+        co_return co_await client->lastByPriority(std::move(path));
+    }
+
+private:
+    std::shared_ptr<FirebaseDatabaseClient> live()
+    {
+        if (!m_live)
+            m_live = std::make_shared<LiveFirebaseDatabaseClient>();
+        return m_live;
+    }
+
+    std::shared_ptr<FirebaseDatabaseClient> m_live;
+};
+
+// The live facts live as long as the process.
+std::shared_ptr<const SystemFacts> liveFacts()
+{
+    return std::shared_ptr<const SystemFacts>(&SystemFacts::live(), [](const SystemFacts *) {});
+}
+
+// The widget whose size is the window's content size.
+QWidget *contentOf(QMainWindow &window)
+{
+    QWidget *central = window.centralWidget();
+    return central ? central : &window;
+}
+
+void bringToFront(QWidget &window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+QuillmartenApp::Dependencies QuillmartenApp::Dependencies::live()
+{
+    return live(liveFacts());
+}
+
+QuillmartenApp::Dependencies
+QuillmartenApp::Dependencies::live(std::shared_ptr<const SystemFacts> systemFacts)
+{
+    Dependencies live;
+    live.systemFacts = systemFacts ? std::move(systemFacts) : liveFacts();
+    live.defaults = &UserDefaults::standard();
+    live.makeReportService = [] {
+        return std::make_shared<ReportService>(std::make_shared<DeferredDatabaseClient>());
+    };
+    live.readUploadPolicy = [] { return BackendConfig::shared().uploadPolicy; };
+    live.makeIconUploader = [](const S3UploadPolicy &policy) -> std::shared_ptr<IconUploading> {
+        return std::make_shared<S3IconUploader>(policy, BackendConfig::shared().iconBaseURL);
+    };
+    live.makeAppCreationService = [](std::shared_ptr<IconUploading> uploader, const QString &version) {
+        return std::make_shared<AppCreationService>(std::make_shared<DeferredDatabaseClient>(),
+                                                    std::move(uploader), version);
+    };
+    live.makeAnalyticsStore = [defaults = live.defaults]() -> std::shared_ptr<AnalyticsStore> {
+        return std::make_shared<UserDefaultsAnalyticsStore>(*defaults);
+    };
+    live.makeAnalyticsService = [](std::shared_ptr<AnalyticsStore> store, const DeviceSnapshot &device) {
+        return std::make_shared<AnalyticsService>(std::make_shared<DeferredDatabaseClient>(),
+                                                  std::move(store), device);
+    };
+    live.configureBackend = [] { BackendClients::configure(BackendConfig::shared()); };
+    live.logLaunch = [](const QString &line) { AppLogger::app().info(line); };
+    live.makeSourceStore = [defaults = live.defaults] {
+        return std::make_unique<SourceDirectoryStore>(*defaults);
+    };
+
+    live.makeAuthService = [] {
+        return std::make_shared<AuthService>(std::make_shared<LiveFirebaseDatabaseClient>());
+    };
+    live.makeUpdater = [] { return std::make_unique<UpdaterViewModel>(); };
+    live.makeLibraryStore = [](SourceDirectoryStore &sourceStore) {
+        return std::make_unique<AppLibraryStore>(sourceStore);
+    };
+    live.makeMainWindow = liveMainWindow();
+    live.makeDetailWindow = liveDetailWindow();
+
+    live.workspace = std::make_shared<DesktopWorkspace>();
+    live.chooseFolders = &Quillmarten::chooseFolders;
+    live.signOut = [] { BackendClients::auth()->signOut(); };
+    live.exportDiagnostics = [facts = live.systemFacts] {
+        DiagnosticsExporter::Dependencies dependencies =
+            DiagnosticsExporter::live(BackendConfig::shared(), std::make_shared<FileSaveDialog>());
+        // The report describes the machine the program takes itself to run on.
+        dependencies.facts = facts.get();
+        DiagnosticsExporter exporter(std::move(dependencies));
+        exporter.exportDiagnostics();
+    };
+    live.websiteURL = Constants::websiteURL();
+    live.helpURL = Constants::helpURL();
+    live.feedbackURL = Constants::feedbackURL();
+    live.bugReportURL = Constants::bugReportURL();
+    return live;
+}
+
+MainWindowFactory QuillmartenApp::liveMainWindow()
+{
+    return [](const WindowEnvironment &environment) -> QWidget * {
+        ContentView::Environment window;
+        window.router = environment.router;
+        window.workspace = environment.workspace;
+        window.openDetailWindow = environment.openDetailWindow;
+        window.chooseFolders = environment.chooseFolders;
+        window.website = environment.website;
+        window.sleeper = std::make_shared<TimerSleeper>();
+        return new ContentView(*environment.store, *environment.defaults, environment.services,
+                               std::move(window));
+    };
+}
+
+DetailWindowFactory QuillmartenApp::liveDetailWindow()
+{
+    return [](const QString &bundlePath, const WindowEnvironment &environment) -> QWidget * {
+        AppDetailWindow::Environment window;
+        window.router = environment.router;
+        window.workspace = environment.workspace;
+        window.sleeper = std::make_shared<TimerSleeper>();
+        return new AppDetailWindow(bundlePath, *environment.store, environment.services, std::move(window));
+    };
+}
+
+QuillmartenApp::QuillmartenApp(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_detailWindows(new DetailWindowRegistry(
+          [this](const QString &bundlePath) { return makeDetailWindow(bundlePath); }))
+{
+    Dependencies &make = m_dependencies;
+    const SystemFacts &facts = *make.systemFacts;
+
+    m_reportService = make.makeReportService();
+    const std::shared_ptr<IconUploading> uploader = make.makeIconUploader(make.readUploadPolicy());
+    m_appCreationService = make.makeAppCreationService(uploader, appShortVersion());
+    const std::shared_ptr<AnalyticsStore> analyticsStore = make.makeAnalyticsStore();
+    m_device = DeviceSnapshot::current(facts);
+    m_analytics = make.makeAnalyticsService(analyticsStore, m_device);
+    make.configureBackend();
+    make.logLaunch(launchLine(facts));
+    m_sourceStore = make.makeSourceStore();
+    // The authentication service, the updater and the library store follow when the windows
+    // are first built.
+}
+
+QuillmartenApp::~QuillmartenApp()
+{
+    // The windows use the stores and services below; they go first.
+    QList<QPointer<QWidget>> windows = m_mainWindows;
+    windows.append(m_settingsWindow);
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    delete m_detailWindows;
+    m_sharedMenuBar.reset();
+    delete m_menus;
+    delete m_router;
+}
+
+QString QuillmartenApp::programVersion()
+{
+    return QStringLiteral(QUILLMARTEN_VERSION);
+}
+
+std::shared_ptr<AuthService> QuillmartenApp::auth()
+{
+    if (!m_auth)
+        m_auth = m_dependencies.makeAuthService();
+    return m_auth;
+}
+
+UpdaterViewModel &QuillmartenApp::updater()
+{
+    if (!m_updater)
+        m_updater = m_dependencies.makeUpdater();
+    return *m_updater;
+}
+
+AppLibraryStore &QuillmartenApp::libraryStore()
+{
+    if (!m_libraryStore)
+        m_libraryStore = m_dependencies.makeLibraryStore(*m_sourceStore);
+    return *m_libraryStore;
+}
+
+void QuillmartenApp::start()
+{
+    buildSharedObjects();
+    openMainWindow();
+}
+
+void QuillmartenApp::buildSharedObjects()
+{
+    auth();
+    updater();
+    libraryStore();
+    if (!m_router)
+        m_router = new CommandRouter(this);
+    if (!m_menus) {
+        MenuBuilder::Dependencies menus;
+        menus.router = m_router;
+        menus.auth = m_auth;
+        menus.updater = m_updater.get();
+        menus.workspace = m_dependencies.workspace;
+        menus.chooseFolders = m_dependencies.chooseFolders;
+        menus.signOut = m_dependencies.signOut;
+        menus.exportDiagnostics = m_dependencies.exportDiagnostics;
+        menus.showSettings = [this] { showSettings(); };
+        menus.quit = [this] { quit(); };
+        menus.websiteURL = m_dependencies.websiteURL;
+        menus.helpURL = m_dependencies.helpURL;
+        menus.feedbackURL = m_dependencies.feedbackURL;
+        menus.bugReportURL = m_dependencies.bugReportURL;
+        menus.version = appShortVersion();
+        m_menus = new MenuBuilder(std::move(menus), this);
+#if defined(Q_OS_MACOS)
+        // One menu bar serves every window there.
+        m_sharedMenuBar = std::make_unique<QMenuBar>();
+        m_menus->populate(*m_sharedMenuBar);
+#endif
+    }
+}
+
+ReportFlowServices QuillmartenApp::reportFlowServices()
+{
+    ReportFlowServices services;
+    services.auth = auth();
+    services.reportService = m_reportService;
+    services.appCreationService = m_appCreationService;
+    services.analytics = m_analytics;
+    services.onAppCreated = [store = QPointer<AppLibraryStore>(&libraryStore())](const CreatedApp &created) {
+        if (store)
+            store->applyCreatedApp(created);
+    };
+    services.systemFacts = m_dependencies.systemFacts;
+    return services;
+}
+
+WindowEnvironment QuillmartenApp::windowEnvironment()
+{
+    WindowEnvironment environment;
+    environment.auth = auth();
+    environment.analytics = m_analytics;
+    environment.store = &libraryStore();
+    environment.services = reportFlowServices();
+    environment.router = m_router;
+    environment.defaults = m_dependencies.defaults;
+    environment.systemFacts = m_dependencies.systemFacts;
+    environment.workspace = m_dependencies.workspace;
+    environment.chooseFolders = m_dependencies.chooseFolders;
+    environment.website = m_dependencies.websiteURL;
+    environment.openDetailWindow = [app = QPointer<QuillmartenApp>(this)](const QString &bundlePath) {
+        if (app)
+            app->openDetailWindow(bundlePath);
+    };
+    return environment;
+}
+
+QMainWindow *QuillmartenApp::presentWindow(QWidget *root)
+{
+    auto *window = qobject_cast<QMainWindow *>(root);
+    if (!window) {
+        window = new QMainWindow;
+        window->setCentralWidget(root);
+    }
+    // A window's view state (list view model, coordinator) lives exactly as long as the window.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+#if !defined(Q_OS_MACOS)
+    if (m_menus)
+        m_menus->populate(*window->menuBar());
+#endif
+    return window;
+}
+
+QWidget *QuillmartenApp::openMainWindow()
+{
+    if (!m_dependencies.makeMainWindow)
+        return nullptr;
+    buildSharedObjects();
+    QWidget *root = m_dependencies.makeMainWindow(windowEnvironment());
+    if (!root)
+        return nullptr;
+    QMainWindow *window = presentWindow(root);
+    QWidget *content = contentOf(*window);
+    content->setMinimumSize(content->minimumSize().expandedTo(mainWindowMinimumContentSize));
+    if (window->windowTitle().isEmpty())
+        window->setWindowTitle(QCoreApplication::applicationName());
+    QSize size = mainWindowInitialSize.expandedTo(window->minimumSizeHint());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize()).expandedTo(window->minimumSizeHint());
+    window->resize(size);
+    m_mainWindows.append(window);
+    connect(window, &QObject::destroyed, this, [this] { m_mainWindows.removeAll(nullptr); });
+    bringToFront(*window);
+    return window;
+}
+
+QWidget *QuillmartenApp::detailWindow(const QString &bundlePath) const
+{
+    return m_detailWindows->window(bundlePath);
+}
+
+QWidget *QuillmartenApp::openDetailWindow(const QString &bundlePath)
+{
+    if (!m_dependencies.makeDetailWindow)
+        return nullptr;
+    return m_detailWindows->open(bundlePath);
+}
+
+QWidget *QuillmartenApp::makeDetailWindow(const QString &bundlePath)
+{
+    buildSharedObjects();
+    QWidget *root = m_dependencies.makeDetailWindow(bundlePath, windowEnvironment());
+    if (!root)
+        return nullptr;
+    QMainWindow *window = presentWindow(root);
+    if (window->windowTitle().isEmpty())
+        window->setWindowTitle(tr("App Details"));
+    const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    window->resize(detailWindowContentSize.width(), detailWindowContentSize.height() + menuHeight);
+    return window;
+}
+
+QWidget *QuillmartenApp::showSettings()
+{
+    buildSharedObjects();
+    if (!m_settingsWindow || !m_settingsWindow->isVisible()) {
+        auto *settings =
+            new SettingsView(*m_sourceStore, *m_dependencies.defaults, m_dependencies.chooseFolders);
+        settings->setAttribute(Qt::WA_DeleteOnClose);
+        settings->setWindowTitle(tr("Settings"));
+        m_settingsWindow = settings;
+    }
+    bringToFront(*m_settingsWindow);
+    return m_settingsWindow;
+}
+
+QList<QWidget *> QuillmartenApp::mainWindows() const
+{
+    QList<QWidget *> windows;
+    for (const QPointer<QWidget> &window : m_mainWindows) {
+        if (window)
+            windows.append(window);
+    }
+    return windows;
+}
+
+void QuillmartenApp::quit()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+} // namespace Quillmarten

@@ -1,0 +1,287 @@
+// The program as a user meets it: its real windows on a real X server, over the local backend
+// with the demo catalog and a folder of generated application bundles. Run under xvfb-run with
+// the xcb platform; the machine is taken to run a macOS release so that reporting is enabled.
+
+#include "App/QuillmartenApp.h"
+#include "Backend/AuthService.h"
+#include "FakeSystemFacts.h"
+#include "Inventory/AppLibraryStore.h"
+#include "LocalBackendProcess.h"
+#include "Models/DatabasePaths.h"
+#include "Platform/BackendConfig.h"
+#include "Platform/UserDefaults.h"
+#include "ViewModels/AppListViewModel.h"
+#include "Views/Detail/AppDetailView.h"
+#include "Views/Detail/AppDetailWindow.h"
+#include "Views/Detail/DetailHeaderView.h"
+#include "Views/Detail/LoginView.h"
+#include "Views/Detail/ProgressButton.h"
+#include "Views/Detail/ReportSheet.h"
+#include "Views/Detail/YourReportsSection.h"
+#include "Views/Main/AccountButton.h"
+#include "Views/Main/AppMatrixView.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/SidebarView.h"
+#include "demodata/DemoData.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWindow>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int longWait = 20000;
+
+template<typename T> T *visibleWidget()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// The window as the screen shows it, saved into the build folder for a person to look at.
+QImage saveScreenshot(QWidget *window, const QString &name)
+{
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    shot.save(qEnvironmentVariable("QUILLMARTEN_BINARY_DIR") + u'/' + name);
+    return shot;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ProgramTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_run;
+    std::unique_ptr<LocalBackendProcess> m_backend;
+    QString m_password;
+    std::unique_ptr<QuillmartenApp> m_app;
+    QPointer<ContentView> m_window;
+    QString m_selectedPath;
+    QString m_selectedSlug;
+
+    void click(QWidget *widget)
+    {
+        QVERIFY(widget);
+        QTRY_VERIFY(widget->isVisible() && widget->isEnabled());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        QVERIFY(m_run.isValid());
+        for (const char *variable :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString folder = m_run.filePath(QString::fromLatin1(variable).toLower());
+            QVERIFY(QDir().mkpath(folder));
+            qputenv(variable, folder.toUtf8());
+        }
+
+        const QJsonObject deployment =
+            QJsonDocument::fromJson(readFile(qEnvironmentVariable("QUILLMARTEN_SOURCE_DIR") +
+                                             u"/share/quillmarten/backend.json"_s))
+                .object();
+        QVERIFY(!deployment.isEmpty());
+        m_password = DemoData::newPassword();
+        const QString staticFolder = m_run.filePath(u"static"_s);
+        QVERIFY(QDir().mkpath(staticFolder));
+        LocalBackendProcess::Options options;
+        options.seed = DemoData::seed(deployment.value(u"apiKey"_s).toString(), m_password);
+        options.staticDirectory = staticFolder;
+        m_backend = std::make_unique<LocalBackendProcess>(options);
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+
+        const QUrl base = m_backend->baseUrl();
+        QString error = DemoData::writeStaticFiles(staticFolder, base);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString applications = m_run.filePath(u"Applications"_s);
+        error = DemoData::writeApplications(applications, base);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        error = DemoData::putSourceFolderFirst(UserDefaults().fileName(), applications);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        try {
+            QVERIFY(BackendConfig::installShared(BackendConfig::parse(
+                QJsonDocument(DemoData::backendConfig(deployment, base)).toJson(), u"backend.json"_s)));
+        } catch (const Error &failure) {
+            QFAIL(qPrintable(failure.message()));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        m_backend.reset();
+    }
+
+    void start()
+    {
+        auto facts = std::make_shared<FakeSystemFacts>();
+        m_app = std::make_unique<QuillmartenApp>(QuillmartenApp::Dependencies::live(facts));
+        m_app->start();
+        QCOMPARE(m_app->mainWindows().size(), 1);
+        m_window = qobject_cast<ContentView *>(m_app->mainWindows().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void rowsAppearWithVerdicts()
+    {
+        QVERIFY(m_window);
+        const AppMatrixView *table = m_window->table();
+        QTRY_VERIFY_WITH_TIMEOUT(table->tableView()->model()->rowCount() >= 5, longWait);
+        // Matched rows carry the local catalog's verdicts.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const AppRow &row : m_window->viewModel().filteredRows()) {
+                    if (row.match && !row.cells.isEmpty())
+                        return true;
+                }
+                return false;
+            }(),
+            longWait);
+    }
+
+    void selectedRowShowsInTheInspector()
+    {
+        QVERIFY(m_window);
+        QTableView *view = m_window->table()->tableView();
+        int chosen = -1;
+        const AppRowList rows = m_window->viewModel().filteredRows();
+        for (int index = 0; index < rows.size(); ++index) {
+            const std::optional<AppMatch> &match = rows.at(index).match;
+            if (match && match->confidence != AppMatch::Confidence::suggestion &&
+                !match->catalogApp.slug.isEmpty()) {
+                chosen = index;
+                break;
+            }
+        }
+        QVERIFY(chosen >= 0);
+        m_selectedPath = rows.at(chosen).id();
+        m_selectedSlug = rows.at(chosen).match->catalogApp.slug;
+        const QModelIndex cell = view->model()->index(chosen, 0);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTRY_COMPARE(m_window->selectedID(), std::optional<QString>(m_selectedPath));
+        if (!m_window->viewModel().isInspectorPresented()) {
+            // The inspector's toolbar button, the last of the table's items.
+            QAction *inspector = m_window->table()->toolbarActions().constLast();
+            click(m_window->toolbar()->widgetForAction(inspector));
+        }
+        QTRY_VERIFY(m_window->detailView() && m_window->detailView()->isVisible());
+        QCOMPARE(m_window->detailView()->inputs().row.id(), m_selectedPath);
+    }
+
+    void signInThroughTheSheet()
+    {
+        QVERIFY(m_window);
+        click(m_window->sidebar()->accountButton());
+        LoginView *login = nullptr;
+        QTRY_VERIFY((login = visibleWidget<LoginView>()));
+        QVERIFY(QTest::qWaitForWindowExposed(login->window()));
+        saveScreenshot(login->window(), u"program-sign-in.png"_s);
+        QTest::keyClicks(login->emailField(), DemoData::account().email);
+        QTest::keyClicks(login->passwordField(), m_password);
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->auth()->account().has_value(), longWait);
+        QTRY_VERIFY(!visibleWidget<LoginView>());
+    }
+
+    void favouriteIsStoredInTheBackend()
+    {
+        QVERIFY(m_window);
+        QTRY_VERIFY(m_window->detailView()->header()->favouriteButton());
+        click(m_window->detailView()->header()->favouriteButton());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->libraryStore().favouriteSlugs().contains(m_selectedSlug), longWait);
+
+        const QString token = m_backend->signIn(DemoData::account().email, m_password);
+        QVERIFY(!token.isEmpty());
+        const QString path =
+            u"/"_s + DatabasePaths::userFavourites(DemoData::account().username) + u".json?auth="_s + token;
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend->get(path).json().toObject().contains(m_selectedSlug), longWait);
+    }
+
+    void reportAppearsInYourReports()
+    {
+        QVERIFY(m_window);
+        const qsizetype before = m_window->detailView()->yourReportsSection()->reports().size();
+        click(m_window->detailView()->reportButton());
+        ReportSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = visibleWidget<ReportSheet>()));
+        click(sheet->submitButton());
+        // The sheet thanks the user and closes itself a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWidget<ReportSheet>(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->detailView()->yourReportsSection()->reports().size() > before,
+                                 longWait);
+    }
+
+    void ctrlOOpensTheDetailWindow()
+    {
+        QVERIFY(m_window);
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        QTest::keyClick(m_window, Qt::Key_O, Qt::ControlModifier);
+        QTRY_VERIFY(m_app->detailWindow(m_selectedPath));
+        auto *detail = qobject_cast<AppDetailWindow *>(m_app->detailWindow(m_selectedPath));
+        QVERIFY(detail);
+        QVERIFY(QTest::qWaitForWindowExposed(detail));
+        QTest::qWait(200);
+        saveScreenshot(detail, u"program-detail-window.png"_s);
+    }
+
+    void screenshotIsNotBlank()
+    {
+        QVERIFY(m_window);
+        m_window->raise();
+        m_window->activateWindow();
+        QTest::qWait(200);
+        const QImage shot = saveScreenshot(m_window, u"program-main-window.png"_s);
+        QVERIFY(!shot.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 7) {
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 16, "the main window's screenshot is blank");
+    }
+
+    void quit()
+    {
+        QVERIFY(m_window);
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_window || !m_window->isVisible());
+        QTRY_VERIFY(!m_app->detailWindow(m_selectedPath));
+    }
+};
+
+QTEST_MAIN(ProgramTest)
+#include "e2e_Program.moc"

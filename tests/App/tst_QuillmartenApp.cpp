@@ -1,0 +1,397 @@
+#include "App/MenuBuilder.h"
+#include "App/QuillmartenApp.h"
+#include "App/UpdaterViewModel.h"
+#include "Backend/AnalyticsService.h"
+#include "Backend/AnalyticsStore.h"
+#include "Backend/AppCreationService.h"
+#include "Backend/AuthService.h"
+#include "Backend/ReportService.h"
+#include "Backend/S3IconUploader.h"
+#include "FakeSystemFacts.h"
+#include "FakeWorkspace.h"
+#include "Inventory/AppLibraryStore.h"
+#include "Inventory/SourceDirectoryStore.h"
+#include "LibraryStoreFixture.h"
+#include "OfflineAuthClient.h"
+#include "ScriptedUpdateController.h"
+#include "ViewModels/CommandRouter.h"
+#include "Views/Main/SettingsView.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList menuTitles{u"Quillmarten"_s, u"&File"_s, u"&View"_s, u"&Account"_s, u"&Help"_s};
+
+// The application over services made for the test, which records every call to its factories in
+// the order they come.
+struct AppFixture
+{
+    LibraryStoreFixture library;
+    std::shared_ptr<FakeSystemFacts> facts = std::make_shared<FakeSystemFacts>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    QStringList calls;
+
+    S3UploadPolicy policy{
+        u"https://bucket.quillmarten.example/"_s,     u"cG9saWN5"_s,         u"AWS4-HMAC-SHA256"_s,
+        u"AKIA/20260101/eu-west-1/s3/aws4_request"_s, u"20260101T000000Z"_s, QString(64, u'a'),
+        u"00000000-0000-4000-8000-000000000000"_s};
+
+    // What the factories were handed.
+    std::shared_ptr<IconUploading> uploaderMade;
+    std::shared_ptr<IconUploading> uploaderHanded;
+    QString creationVersion;
+    std::shared_ptr<AnalyticsStore> analyticsStoreMade;
+    std::shared_ptr<AnalyticsStore> analyticsStoreHanded;
+    std::optional<DeviceSnapshot> device;
+    QString launchLine;
+    SourceDirectoryStore *sourceStoreMade = nullptr;
+    SourceDirectoryStore *sourceStoreHanded = nullptr;
+    QList<WindowEnvironment> mainEnvironments;
+    QStringList detailPaths;
+    // A factory that gives no window.
+    bool windowsRefused = false;
+
+    QuillmartenApp::Dependencies dependencies()
+    {
+        QuillmartenApp::Dependencies make;
+        make.systemFacts = facts;
+        make.defaults = &library.defaults;
+        make.makeReportService = [this] {
+            calls << u"report service"_s;
+            return std::make_shared<ReportService>(library.database);
+        };
+        make.readUploadPolicy = [this] {
+            calls << u"upload policy"_s;
+            return policy;
+        };
+        make.makeIconUploader = [this](const S3UploadPolicy &read) -> std::shared_ptr<IconUploading> {
+            calls << (read == policy ? u"icon uploader"_s : u"icon uploader without the policy"_s);
+            uploaderMade =
+                std::make_shared<S3IconUploader>(read, QUrl(u"https://icons.quillmarten.example/"_s));
+            return uploaderMade;
+        };
+        make.makeAppCreationService = [this](std::shared_ptr<IconUploading> uploader,
+                                             const QString &version) {
+            calls << u"app creation service"_s;
+            uploaderHanded = uploader;
+            creationVersion = version;
+            return std::make_shared<AppCreationService>(library.database, std::move(uploader), version);
+        };
+        make.makeAnalyticsStore = [this]() -> std::shared_ptr<AnalyticsStore> {
+            calls << u"analytics store"_s;
+            analyticsStoreMade = std::make_shared<UserDefaultsAnalyticsStore>(library.defaults);
+            return analyticsStoreMade;
+        };
+        make.makeAnalyticsService = [this](std::shared_ptr<AnalyticsStore> store,
+                                           const DeviceSnapshot &snapshot) {
+            calls << u"analytics service"_s;
+            analyticsStoreHanded = store;
+            device = snapshot;
+            return std::make_shared<AnalyticsService>(library.database, std::move(store), snapshot);
+        };
+        make.configureBackend = [this] { calls << u"backend configured"_s; };
+        make.logLaunch = [this](const QString &line) {
+            calls << u"launch logged"_s;
+            launchLine = line;
+        };
+        make.makeSourceStore = [this] {
+            calls << u"source store"_s;
+            auto store = std::make_unique<SourceDirectoryStore>(library.defaults);
+            sourceStoreMade = store.get();
+            return store;
+        };
+        make.makeAuthService = [this] {
+            calls << u"auth service"_s;
+            return std::make_shared<AuthService>(library.database, offlineAuthClient(library.defaults));
+        };
+        make.makeUpdater = [this] {
+            calls << u"updater"_s;
+            return std::make_unique<UpdaterViewModel>(std::make_unique<ScriptedUpdateController>(true));
+        };
+        make.makeLibraryStore = [this](SourceDirectoryStore &sources) {
+            calls << u"library store"_s;
+            sourceStoreHanded = &sources;
+            return library.build(sources);
+        };
+        make.makeMainWindow = [this](const WindowEnvironment &environment) -> QWidget * {
+            calls << u"main window"_s;
+            mainEnvironments.append(environment);
+            return windowsRefused ? nullptr : new QLabel(u"main"_s);
+        };
+        make.makeDetailWindow = [this](const QString &path, const WindowEnvironment &) -> QWidget * {
+            calls << u"detail window"_s;
+            detailPaths.append(path);
+            if (windowsRefused)
+                return nullptr;
+            // A root view that is a window of its own keeps it.
+            auto *window = new QMainWindow;
+            window->setCentralWidget(new QLabel(path));
+            return window;
+        };
+        make.workspace = workspace;
+        make.chooseFolders = [] { return QList<QUrl>(); };
+        make.signOut = [] {};
+        make.exportDiagnostics = [] {};
+        make.websiteURL = QUrl(u"https://catalog.quillmarten.example"_s);
+        return make;
+    }
+};
+
+QStringList menuBarTitles(QWidget *window)
+{
+    auto *mainWindow = qobject_cast<QMainWindow *>(window);
+    if (!mainWindow || !mainWindow->menuWidget())
+        return {};
+    QStringList titles;
+    for (QAction *menu : mainWindow->menuBar()->actions())
+        titles.append(menu->text());
+    return titles;
+}
+
+} // namespace
+
+class QuillmartenAppTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(u"Quillmarten"_s); }
+
+    void cleanup() { QCoreApplication::setApplicationVersion(QString()); }
+
+    void startsInItsOrder()
+    {
+        QCoreApplication::setApplicationVersion(u"2.0.1"_s);
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        QCOMPARE(fixture.calls,
+                 (QStringList{u"report service"_s, u"upload policy"_s, u"icon uploader"_s,
+                              u"app creation service"_s, u"analytics store"_s, u"analytics service"_s,
+                              u"backend configured"_s, u"launch logged"_s, u"source store"_s}));
+        // Each service is handed what the step before it made.
+        QCOMPARE(fixture.uploaderHanded, fixture.uploaderMade);
+        QCOMPARE(fixture.analyticsStoreHanded, fixture.analyticsStoreMade);
+        QCOMPARE(&app.sourceStore(), fixture.sourceStoreMade);
+        QVERIFY(app.reportService() && app.appCreationService() && app.analytics());
+
+        fixture.calls.clear();
+        app.start();
+        QCOMPARE(fixture.calls,
+                 (QStringList{u"auth service"_s, u"updater"_s, u"library store"_s, u"main window"_s}));
+        // The library store scans the folders of the one source-folder store, which it does not
+        // start to do yet.
+        QCOMPARE(fixture.sourceStoreHanded, &app.sourceStore());
+        QCOMPARE(app.libraryStore().phase(), LoadPhase::idle());
+
+        // The objects of the windows are made once.
+        fixture.calls.clear();
+        app.openMainWindow();
+        app.openDetailWindow(u"/Applications/Editor.app"_s);
+        app.showSettings();
+        QCOMPARE(fixture.calls, (QStringList{u"main window"_s, u"detail window"_s}));
+    }
+
+    void launchFacts_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<std::optional<int>>("macOSMajor");
+        QTest::addColumn<bool>("arm64");
+        QTest::addColumn<QString>("launchLine");
+        QTest::addColumn<DeviceSnapshot>("device");
+
+        QTest::newRow("Sonoma on Apple silicon")
+            << u"2.0.1"_s << std::optional<int>(14) << true << u"launch v2.0.1 macOS 14.6.1 MacBookPro18,3"_s
+            << DeviceSnapshot{u"MacBookPro18,3"_s, u"macos14"_s, u"appleSilicon"_s, u"2.0.1"_s};
+        QTest::newRow("an Intel Mac")
+            << u"2.0.1"_s << std::optional<int>(14) << false << u"launch v2.0.1 macOS 14.6.1 MacBookPro18,3"_s
+            << DeviceSnapshot{u"MacBookPro18,3"_s, u"macos14"_s, u"intel"_s, u"2.0.1"_s};
+        QTest::newRow("a release the table does not know")
+            << u"2.0.1"_s << std::optional<int>(99) << true << u"launch v2.0.1 macOS 14.6.1 MacBookPro18,3"_s
+            << DeviceSnapshot{u"MacBookPro18,3"_s, std::nullopt, u"appleSilicon"_s, u"2.0.1"_s};
+        QTest::newRow("no version") << QString() << std::optional<int>(14) << true
+                                    << u"launch v0 macOS 14.6.1 MacBookPro18,3"_s
+                                    << DeviceSnapshot{u"MacBookPro18,3"_s, u"macos14"_s, u"appleSilicon"_s,
+                                                      u"0"_s};
+    }
+
+    void launchFacts()
+    {
+        QFETCH(QString, version);
+        QFETCH(std::optional<int>, macOSMajor);
+        QFETCH(bool, arm64);
+        QFETCH(QString, launchLine);
+        QFETCH(DeviceSnapshot, device);
+
+        QCoreApplication::setApplicationVersion(version);
+        AppFixture fixture;
+        fixture.facts->macOSMajor = macOSMajor;
+        fixture.facts->arm64 = arm64;
+        QuillmartenApp app(fixture.dependencies());
+        QCOMPARE(fixture.launchLine, launchLine);
+        QCOMPARE(fixture.device, device);
+        QCOMPARE(app.deviceSnapshot(), device);
+        QCOMPARE(fixture.creationVersion, device.appVersion);
+    }
+
+    void windowsShareTheApplicationsObjects()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QWidget *second = app.openMainWindow();
+        QVERIFY(second);
+        QCOMPARE(app.mainWindows().size(), 2);
+        QCOMPARE(fixture.mainEnvironments.size(), 2);
+        for (const WindowEnvironment &environment : std::as_const(fixture.mainEnvironments)) {
+            QCOMPARE(environment.store, &app.libraryStore());
+            QCOMPARE(environment.auth, app.auth());
+            QCOMPARE(environment.router, app.router());
+            QCOMPARE(environment.defaults, &fixture.library.defaults);
+            QCOMPARE(environment.systemFacts, fixture.facts);
+            QCOMPARE(environment.website, QUrl(u"https://catalog.quillmarten.example"_s));
+            QCOMPARE(environment.services.auth, app.auth());
+            QCOMPARE(environment.services.reportService, app.reportService());
+            QCOMPARE(environment.services.appCreationService, app.appCreationService());
+            QCOMPARE(environment.services.analytics, app.analytics());
+            QCOMPARE(environment.services.systemFacts, fixture.facts);
+            QVERIFY(environment.services.onAppCreated);
+        }
+
+        // A record created from any window reaches the one library store.
+        CatalogApp record;
+        record.slug = u"editor"_s;
+        record.name = u"Editor"_s;
+        QSignalSpy rebuilt(&app.libraryStore(), &AppLibraryStore::rowsChanged);
+        fixture.mainEnvironments.first().services.onAppCreated(CreatedApp{u"editor"_s, record, true});
+        QCOMPARE(rebuilt.size(), 1);
+
+        // A window may open the detail window of a path.
+        fixture.mainEnvironments.last().openDetailWindow(u"/Applications/Editor.app"_s);
+        QCOMPARE(fixture.detailPaths, QStringList{u"/Applications/Editor.app"_s});
+    }
+
+    void mainWindowSize()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        auto *window = qobject_cast<QMainWindow *>(app.mainWindows().value(0));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowTitle(), u"Quillmarten"_s);
+        window->resize(300, 200);
+        QVERIFY(window->centralWidget()->width() >= 900);
+        QVERIFY(window->centralWidget()->height() >= 560);
+    }
+
+    void oneDetailWindowPerPath()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        const QString editor = u"/Applications/Editor.app"_s;
+        const QString viewer = u"/Applications/Viewer.app"_s;
+
+        QWidget *first = app.openDetailWindow(editor);
+        QVERIFY(first);
+        QCOMPARE(app.openDetailWindow(editor), first);
+        QWidget *second = app.openDetailWindow(viewer);
+        QVERIFY(second && second != first);
+        QCOMPARE(fixture.detailPaths, (QStringList{editor, viewer}));
+        QCOMPARE(app.detailWindow(editor), first);
+        QCOMPARE(first->size(),
+                 QSize(460, 640 + qobject_cast<QMainWindow *>(first)->menuWidget()->sizeHint().height()));
+
+        // Closed, it is made anew.
+        QPointer<QWidget> closed = first;
+        first->close();
+        QTRY_VERIFY(!closed);
+        QCOMPARE(app.detailWindow(editor), nullptr);
+        QWidget *again = app.openDetailWindow(editor);
+        QVERIFY(again);
+        QCOMPARE(fixture.detailPaths, (QStringList{editor, viewer, editor}));
+        QCOMPARE(app.detailWindow(viewer), second);
+
+        QCOMPARE(app.openDetailWindow(QString()), nullptr);
+        QCOMPARE(fixture.detailPaths.size(), 3);
+    }
+
+    void noWindowFromTheFactory()
+    {
+        AppFixture fixture;
+        fixture.windowsRefused = true;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QVERIFY(app.mainWindows().isEmpty());
+        QCOMPARE(app.openDetailWindow(u"/Applications/Editor.app"_s), nullptr);
+        QCOMPARE(app.detailWindow(u"/Applications/Editor.app"_s), nullptr);
+    }
+
+    void everyMainAndDetailWindowHasTheMenus()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QWidget *second = app.openMainWindow();
+        QWidget *detail = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        for (QWidget *window : {app.mainWindows().first(), second, detail})
+            QCOMPARE(menuBarTitles(window), menuTitles);
+        QVERIFY(menuBarTitles(app.showSettings()).isEmpty());
+    }
+
+    void settingsWindowOverTheSourceStore()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        auto *settings = qobject_cast<SettingsView *>(app.showSettings());
+        QVERIFY(settings);
+        QCOMPARE(settings->windowTitle(), u"Settings"_s);
+        QCOMPARE(app.showSettings(), settings);
+
+        // A folder added anywhere is listed there and scanned by the library store.
+        const qsizetype before = settings->folderRows().size();
+        app.sourceStore().add({QUrl::fromLocalFile(fixture.library.folder.filePath(u"More Apps"_s))});
+        QCOMPARE(settings->folderRows().size(), before + 1);
+        QCOMPARE(app.libraryStore().sourceDirectories(), app.sourceStore().directories());
+
+        QPointer<QWidget> closed = settings;
+        settings->close();
+        QTRY_VERIFY(!closed);
+        QWidget *reopened = app.showSettings();
+        QVERIFY(reopened);
+        QVERIFY(reopened->isVisible());
+    }
+
+    void settingsItemOpensTheSettingsWindow()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        const auto settingsShown = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<SettingsView *>(widget) && widget->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!settingsShown());
+        QKeySequence settingsKeys(u"Ctrl+,"_s);
+        for (QAction *item : app.mainWindows().first()->findChildren<QAction *>()) {
+            if (item->shortcut() == settingsKeys)
+                item->trigger();
+        }
+        QVERIFY(settingsShown());
+    }
+};
+
+QTEST_MAIN(QuillmartenAppTest)
+#include "tst_QuillmartenApp.moc"
