@@ -52,6 +52,9 @@ QString analyticsModel(const QString &model)
         if (c != u'.' && c != u'$' && c != u'#' && c != u'[' && c != u']' && c != u'/')
             key.append(c);
     }
+    // An empty segment would make the whole update refused; such a model counts as a plain Mac.
+    if (key.isEmpty())
+        key = QStringLiteral("Mac");
     return QStringLiteral("analytics/vedivo-deduze/models/") + key;
 }
 

@@ -17,7 +17,7 @@ QString appWatcher(const QString &slug, const QString &user);
 QString statusReport(const QString &slug, const QString &id);
 QString userReports(const QString &user, const QString &slug);
 // The hardware model loses ".", "$", "#", "[", "]" and "/"; unlike a user key, "." is not kept
-// as ",".
+// as ",". A model with nothing left counts as "Mac".
 QString analyticsModel(const QString &model);
 
 } // namespace Quillmarten::DatabasePaths

@@ -102,7 +102,9 @@ void TestDatabaseRecords::paths_data()
         << analyticsModel(u"MacBookPro18,3.1"_s) << u"analytics/vedivo-deduze/models/MacBookPro18,31"_s;
     QTest::newRow("model drops all six")
         << analyticsModel(u"a.b$c#d[e]f/g"_s) << u"analytics/vedivo-deduze/models/abcdefg"_s;
-    QTest::newRow("empty model") << analyticsModel(QString()) << u"analytics/vedivo-deduze/models/"_s;
+    QTest::newRow("empty model") << analyticsModel(QString()) << u"analytics/vedivo-deduze/models/Mac"_s;
+    QTest::newRow("model of forbidden characters only")
+        << analyticsModel(u"..//$"_s) << u"analytics/vedivo-deduze/models/Mac"_s;
 }
 
 void TestDatabaseRecords::paths()
