@@ -2,8 +2,8 @@
 
 #include "Models/Constants.h"
 #include "Models/ProgramFacts.h"
-#include "Platform/WebAddress.h"
 #include "Platform/Workspace.h"
+#include "ViewModels/CatalogPage.h"
 #include "ViewModels/ReportDisabledReason.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
@@ -88,11 +88,9 @@ void AppDetailView::setRow(const AppRow &row)
 
 std::optional<QUrl> AppDetailView::webPageURL(const AppRow &row)
 {
-    if (!row.match || row.match->catalogApp.slug.isEmpty())
+    if (!row.match)
         return std::nullopt;
-    // The slug goes in as it is; a slug that makes no address gives no link.
-    const QString root = Constants::websiteURL().toString(QUrl::StripTrailingSlash);
-    return webAddress(root + u"/app/" + row.match->catalogApp.slug);
+    return catalogPageURL(Constants::websiteURL(), row.match->catalogApp.slug);
 }
 
 AppDetailView::RowAction AppDetailView::openApplication(Workspace &workspace)

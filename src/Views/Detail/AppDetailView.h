@@ -81,8 +81,8 @@ public:
     // The same inputs with a new row (for instance the same application, patched).
     void setRow(const AppRow &row);
 
-    // The row's page on the catalog's web site; none without a matched slug, or when the address
-    // does not parse.
+    // The row's page on the catalog's web site, the slug kept to one path segment; none without a
+    // matched slug, or when the address does not parse.
     static std::optional<QUrl> webPageURL(const AppRow &row);
     // The host's way to open an application: its bundle, through the desktop.
     static RowAction openApplication(Workspace &workspace);

@@ -96,10 +96,6 @@ public:
     // The row menu while it is open.
     QMenu *rowMenu() const { return m_rowMenu; }
 
-    // The application's page in the catalog web site: `website`, "/app/" and the slug as one
-    // path segment. None when that does not make a valid address (an empty slug among others).
-    static std::optional<QUrl> catalogPageURL(const QUrl &website, const QString &slug);
-
     // The displayed row with the first of `ids`; none without one (an empty set, or a row
     // filtered out since).
     std::optional<AppRow> row(const QStringList &ids) const;

@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTest::newRow("matched with an empty slug")
             << withSlug(QString()) << true << window << true << true << false;
         QTest::newRow("slug that makes no address")
-            << withSlug(u"two words"_s) << true << inspector << true << true << false;
+            << withSlug(u".."_s) << true << inspector << true << true << false;
         QTest::newRow("unmatched, inspector") << lonerRow() << true << inspector << false << false << false;
         QTest::newRow("unmatched, window") << lonerRow() << true << window << false << false << false;
     }
@@ -198,14 +198,26 @@ private Q_SLOTS:
         QCOMPARE(host.actions, enabled ? QStringList{u"report "_s + row.installed.name} : QStringList());
     }
 
+    void theWebLinkOpensTheApplicationsPage_data()
+    {
+        QTest::addColumn<AppRow>("row");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("plain slug") << sketchyRow() << u"https://quillmarten.example/app/sketchy"_s;
+        // The catalog's text cannot lead to another page of the site or add a query.
+        QTest::newRow("slug with a path and a query")
+            << withSlug(u"../admin?x=1"_s) << u"https://quillmarten.example/app/..%2Fadmin%3Fx%3D1"_s;
+    }
+
     void theWebLinkOpensTheApplicationsPage()
     {
+        QFETCH(AppRow, row);
+        QFETCH(QString, page);
         Host host;
-        AppDetailView pane(host.inputs(sketchyRow(), AppDetailContext::window), host.test.environment());
+        AppDetailView pane(host.inputs(row, AppDetailContext::window), host.test.environment());
         QCOMPARE(pane.webLink()->text(), u"View on Quillmarten"_s);
         pane.webLink()->click();
-        QCOMPARE(host.test.workspace.openedURLs,
-                 QList<QUrl>{QUrl(u"https://quillmarten.example/app/sketchy"_s)});
+        QCOMPARE(host.test.workspace.openedURLs.size(), 1);
+        QCOMPARE(host.test.workspace.openedURLs.first().toString(QUrl::FullyEncoded), page);
     }
 
     void openingTheApplicationGoesThroughTheDesktop()
