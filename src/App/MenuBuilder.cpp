@@ -310,11 +310,7 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
     actions.signedInAs = account.addAction(QString());
     actions.signedInAs->setEnabled(false);
     actions.signOut = account.addAction(tr("Sign Out"));
-    connect(actions.signOut, &QAction::triggered, this, [auth, signOut = m_dependencies.signOut] {
-        if (signOut)
-            signOut();
-        auth->setAccount(std::nullopt);
-    });
+    connect(actions.signOut, &QAction::triggered, this, [auth] { auth->signOut(); });
     actions.signIn = account.addAction(tr("Sign In\u2026"));
     connect(actions.signIn, &QAction::triggered, this, [auth] { auth->setShowLoginSheet(true); });
 

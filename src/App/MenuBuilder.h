@@ -84,8 +84,6 @@ public:
         UpdaterViewModel *updater = nullptr;
         std::shared_ptr<Workspace> workspace;
         FolderChooser chooseFolders;
-        // Signs out of the authentication client; a failure there is of no concern.
-        std::function<void()> signOut;
         std::function<void()> exportDiagnostics;
         std::function<void()> showSettings;
         std::function<void()> quit;

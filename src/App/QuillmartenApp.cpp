@@ -150,7 +150,6 @@ QuillmartenApp::Dependencies::live(std::shared_ptr<const SystemFacts> systemFact
 
     live.workspace = std::make_shared<DesktopWorkspace>();
     live.chooseFolders = &Quillmarten::chooseFolders;
-    live.signOut = [] { BackendClients::auth()->signOut(); };
     live.exportDiagnostics = [facts = live.systemFacts] {
         DiagnosticsExporter::Dependencies dependencies =
             DiagnosticsExporter::live(BackendConfig::shared(), std::make_shared<FileSaveDialog>());
@@ -273,7 +272,6 @@ void QuillmartenApp::buildSharedObjects()
         menus.updater = m_updater.get();
         menus.workspace = m_dependencies.workspace;
         menus.chooseFolders = m_dependencies.chooseFolders;
-        menus.signOut = m_dependencies.signOut;
         menus.exportDiagnostics = m_dependencies.exportDiagnostics;
         menus.showSettings = [this] { showSettings(); };
         menus.quit = [this] { quit(); };

@@ -109,8 +109,6 @@ public:
 
         std::shared_ptr<Workspace> workspace;
         FolderChooser chooseFolders;
-        // Signs out of the authentication client (the Account menu clears the account itself).
-        std::function<void()> signOut;
         std::function<void()> exportDiagnostics;
         // The Help menu's pages.
         QUrl websiteURL;

@@ -10,6 +10,7 @@
 #include "Models/DatabasePaths.h"
 #include "Platform/BackendConfig.h"
 #include "Platform/UserDefaults.h"
+#include "TestFiles.h"
 #include "ViewModels/AppListViewModel.h"
 #include "Views/Detail/AppDetailView.h"
 #include "Views/Detail/AppDetailWindow.h"
@@ -28,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -66,12 +66,6 @@ QImage saveScreenshot(QWidget *window, const QString &name)
     return shot;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class ProgramTest : public QObject
@@ -98,12 +92,7 @@ private Q_SLOTS:
     {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         QVERIFY(m_run.isValid());
-        for (const char *variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            const QString folder = m_run.filePath(QString::fromLatin1(variable).toLower());
-            QVERIFY(QDir().mkpath(folder));
-            qputenv(variable, folder.toUtf8());
-        }
+        QVERIFY(useXdgFoldersUnder(m_run.path()));
 
         const QJsonObject deployment =
             QJsonDocument::fromJson(readFile(qEnvironmentVariable("QUILLMARTEN_SOURCE_DIR") +

@@ -92,9 +92,16 @@ struct Harness
 
     explicit Harness(std::unique_ptr<UpdateController> controller)
     {
-        auth = std::make_shared<AuthService>(library.database, offlineAuthClient(library.defaults));
+        const std::shared_ptr<AuthClient> client = offlineAuthClient(library.defaults);
+        auth = std::make_shared<AuthService>(library.database, client);
         // The signed-out state the client reports at once, before the test sets an account.
         QCoreApplication::sendPostedEvents();
+        // Every sign-out of the client reports a signed-out state once.
+        QObject::connect(client.get(), &AuthClient::stateChanged, &router,
+                         [this](const std::optional<AuthUser> &user) {
+                             if (!user)
+                                 ++signOuts;
+                         });
         updater = std::make_unique<UpdaterViewModel>(std::move(controller));
         makeMenus();
         viewModel = std::make_unique<AppListViewModel>(library.make(), runningKey, library.defaults,
@@ -112,7 +119,6 @@ struct Harness
             ++chooserCalls;
             return chooserAnswers.isEmpty() ? QList<QUrl>() : chooserAnswers.takeFirst();
         };
-        dependencies.signOut = [this] { ++signOuts; };
         dependencies.exportDiagnostics = [this] { ++exports; };
         dependencies.showSettings = [this] { ++settingsShown; };
         dependencies.quit = [this] { ++quits; };

@@ -138,7 +138,6 @@ struct AppFixture
         };
         make.workspace = workspace;
         make.chooseFolders = [] { return QList<QUrl>(); };
-        make.signOut = [] {};
         make.exportDiagnostics = [] {};
         make.websiteURL = QUrl(u"https://catalog.quillmarten.example"_s);
         return make;

@@ -1,3 +1,4 @@
+#include "CatalogRecordBuilder.h"
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeITunesLookupClient.h"
@@ -48,15 +49,7 @@ CatalogApp record(const QString &slug, const QString &name, const QString &bundl
     return catalogApp;
 }
 
-CatalogIndex catalog(const QList<CatalogApp> &records)
-{
-    CatalogApps apps;
-    for (const CatalogApp &catalogApp : records)
-        apps.insert(catalogApp.slug, catalogApp);
-    return CatalogIndex(std::move(apps));
-}
-
-const CatalogIndex alphaCatalog = catalog({record(u"alpha"_s, u"Alpha"_s, u"com.example.alpha"_s)});
+const CatalogIndex alphaCatalog = catalogIndex({record(u"alpha"_s, u"Alpha"_s, u"com.example.alpha"_s)});
 
 // Row by row: the bundle path and the matched slug ("-" without a match).
 QStringList matches(const QList<AppRow> &rows)

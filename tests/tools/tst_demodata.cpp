@@ -79,12 +79,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_run.isValid());
-        for (const char *variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            const QString folder = m_run.filePath(QString::fromLatin1(variable).toLower());
-            QVERIFY(QDir().mkpath(folder));
-            qputenv(variable, folder.toUtf8());
-        }
+        QVERIFY(useXdgFoldersUnder(m_run.path()));
         const QString deployment = m_run.filePath(u"share/quillmarten/backend.json"_s);
         QVERIFY(QDir().mkpath(QFileInfo(deployment).absolutePath()));
         QVERIFY(writeFile(deployment, readFile(qEnvironmentVariable("QUILLMARTEN_SOURCE_DIR") +

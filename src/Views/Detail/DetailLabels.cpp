@@ -2,9 +2,7 @@
 
 #include "Views/Common/Palette.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -13,30 +11,8 @@
 namespace Quillmarten {
 
 SecondaryLabel::SecondaryLabel(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
-{
-    setTextFormat(Qt::PlainText);
-    applyPalette();
-}
-
-void SecondaryLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-        applyPalette();
-}
-
-void SecondaryLabel::applyPalette()
-{
-    // From the colours the label would inherit: its own text colour is already the result.
-    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QGuiApplication::palette();
-    const QColor colour = Palette::secondaryText(inherited);
-    if (palette().color(QPalette::WindowText) == colour)
-        return;
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, colour);
-    setPalette(secondary);
-}
+    : ToneLabel(text, TextTone::secondary, parent)
+{}
 
 SecondaryLabel *cardNote(const QString &text)
 {

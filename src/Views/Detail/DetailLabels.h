@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/Common/Symbols.h"
+#include "Views/Detail/ToneLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -10,18 +11,12 @@
 namespace Quillmarten {
 
 // Plain text (never read as markup) in the secondary colour, which follows the palette.
-class SecondaryLabel : public QLabel
+class SecondaryLabel : public ToneLabel
 {
     Q_OBJECT
 
 public:
     explicit SecondaryLabel(const QString &text, QWidget *parent = nullptr);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void applyPalette();
 };
 
 // The thin line between two entries of a card.

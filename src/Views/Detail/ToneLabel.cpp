@@ -8,13 +8,18 @@
 namespace Quillmarten {
 
 ToneLabel::ToneLabel(const QString &text, const QFont &font, TextTone tone, QWidget *parent)
+    : ToneLabel(text, tone, parent)
+{
+    setFont(font);
+}
+
+ToneLabel::ToneLabel(const QString &text, TextTone tone, QWidget *parent)
     : QLabel(parent)
     , m_tone(tone)
 {
     // Names and messages come from bundles and servers: never read them as markup.
     setTextFormat(Qt::PlainText);
     setText(text);
-    setFont(font);
     applyTone();
 }
 

@@ -22,6 +22,8 @@ class ToneLabel : public QLabel
 
 public:
     ToneLabel(const QString &text, const QFont &font, TextTone tone, QWidget *parent = nullptr);
+    // In the font it inherits.
+    ToneLabel(const QString &text, TextTone tone, QWidget *parent = nullptr);
 
     TextTone tone() const { return m_tone; }
 

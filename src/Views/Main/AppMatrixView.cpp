@@ -1,5 +1,6 @@
 #include "Views/Main/AppMatrixView.h"
 #include "Views/Detail/ProgressIndicator.h"
+#include "Views/Detail/ToneLabel.h"
 
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/SourceDirectoryStore.h"
@@ -88,20 +89,6 @@ protected:
         painter.fillRect(rect(), Palette::withOpacity(Palette::tint(Palette::Tint::yellow), bannerOpacity));
     }
 };
-
-// Catalog and error texts are shown as they are, never read as markup.
-QLabel *plainLabel(const QString &text, const QFont &font, bool secondary)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Palette::secondaryText(palette));
-        label->setPalette(palette);
-    }
-    return label;
-}
 
 // The lens picker and the refresh button are widgets of their own inside the toolbar; their
 // icons take the toolbar's icon size, as those of the plain actions beside them do.
@@ -289,11 +276,12 @@ QWidget *AppMatrixView::buildNoFoldersView()
     stack->setSpacing(noFoldersSpacing);
     const QFont largeTitle = TextStyles::font(TextStyle::largeTitle);
     stack->addWidget(new SymbolImage(Symbol::folderBadgePlus, largeTitle), 0, Qt::AlignHCenter);
-    stack->addWidget(plainLabel(tr("No source folders"), TextStyles::font(TextStyle::headline), false), 0,
-                     Qt::AlignHCenter);
     stack->addWidget(
-        plainLabel(tr("Add a folder to scan for installed apps."), TextStyles::font(TextStyle::body), true),
-        0, Qt::AlignHCenter);
+        new ToneLabel(tr("No source folders"), TextStyles::font(TextStyle::headline), TextTone::primary), 0,
+        Qt::AlignHCenter);
+    stack->addWidget(new ToneLabel(tr("Add a folder to scan for installed apps."),
+                                   TextStyles::font(TextStyle::body), TextTone::secondary),
+                     0, Qt::AlignHCenter);
     auto *add = new QPushButton(tr("Add Directory\u2026"));
     add->setObjectName(QStringLiteral("addDirectoryButton"));
     connect(add, &QPushButton::clicked, this, &AppMatrixView::addFolders);
@@ -309,7 +297,8 @@ QWidget *AppMatrixView::buildScanningView()
     auto *indicator = new ProgressIndicator(scanningIndicatorSide);
     indicator->setAccessibleName(text);
     stack->addWidget(indicator, 0, Qt::AlignHCenter);
-    stack->addWidget(plainLabel(text, TextStyles::font(TextStyle::body), false), 0, Qt::AlignHCenter);
+    stack->addWidget(new ToneLabel(text, TextStyles::font(TextStyle::body), TextTone::primary), 0,
+                     Qt::AlignHCenter);
     return centredPage(stack);
 }
 
@@ -319,7 +308,7 @@ QWidget *AppMatrixView::buildEmptyView()
     stack->setSpacing(emptySpacing);
     stack->addWidget(new SymbolImage(Symbol::magnifyingglass, TextStyles::font(TextStyle::largeTitle)), 0,
                      Qt::AlignHCenter);
-    m_emptyText = plainLabel(QString(), TextStyles::font(TextStyle::body), true);
+    m_emptyText = new ToneLabel(QString(), TextStyles::font(TextStyle::body), TextTone::secondary);
     m_emptyText->setObjectName(QStringLiteral("emptyStateText"));
     stack->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     return centredPage(stack);
@@ -338,7 +327,7 @@ QWidget *AppMatrixView::buildTableView()
     bannerRow->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
     const QFont caption = TextStyles::font(TextStyle::caption);
     bannerRow->addWidget(new SymbolImage(Symbol::exclamationmarkTriangleFill, caption), 0, Qt::AlignTop);
-    m_bannerText = plainLabel(QString(), caption, true);
+    m_bannerText = new ToneLabel(QString(), caption, TextTone::secondary);
     m_bannerText->setObjectName(QStringLiteral("catalogErrorText"));
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);

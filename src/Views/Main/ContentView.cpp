@@ -21,6 +21,7 @@
 #include "Views/Common/TextStyles.h"
 #include "Views/Detail/AppDetailView.h"
 #include "Views/Detail/SheetPresenter.h"
+#include "Views/Detail/ToneLabel.h"
 #include "Views/Main/AppMatrixView.h"
 #include "Views/Main/SidebarView.h"
 
@@ -198,12 +199,8 @@ QWidget *ContentView::makePlaceholder()
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
 
-    auto *text = new QLabel(tr("Select an app"));
+    auto *text = new ToneLabel(tr("Select an app"), TextStyles::font(TextStyle::body), TextTone::secondary);
     text->setObjectName(QStringLiteral("inspectorPlaceholderText"));
-    text->setFont(TextStyles::font(TextStyle::body));
-    QPalette textPalette = text->palette();
-    textPalette.setColor(QPalette::WindowText, secondary);
-    text->setPalette(textPalette);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
 
