@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 #include <cmath>
 
@@ -51,6 +52,23 @@ std::optional<QByteArray> checkedIcns(const QByteArray &icns)
     QByteArray header("icns\0\0\0\0", 8);
     qToBigEndian(quint32(entries.size() + headerBytes), header.data() + 4);
     return header + entries;
+}
+
+// Bits of colour an ICNS entry type holds: the old 1-bit icons ("ICN#", "ich#", ...) and the
+// 4- and 8-bit indexed ones decode to the same image format as colour entries, so only the
+// type tells them apart.
+int icnsColourDepth(const QByteArray &subType)
+{
+    // A variant entry is named "<variant>-<type>".
+    const QByteArray type = subType.right(4);
+    if (type.endsWith('#'))
+        return 1;
+    static const QByteArray indexed[] = {"icm4", "ics4", "icl4", "ich4", "icm8", "ics8", "icl8", "ich8"};
+    for (const QByteArray &candidate : indexed) {
+        if (type == candidate)
+            return candidate.endsWith('4') ? 4 : 8;
+    }
+    return 32;
 }
 
 QImage drawGenericAppIcon()
@@ -163,20 +181,23 @@ std::optional<QImage> largestIcnsImage(const QByteArray &icns)
     reader.setDecideFormatFromContent(false);
 
     // The reader cannot tell an entry's size before decoding it, and entries it cannot decode
-    // (JPEG 2000) are passed over.
+    // (JPEG 2000) are passed over. Among entries of one size the one with more colour wins: an
+    // old file holds a 1-bit picture beside the colour one of the same size.
     std::optional<QImage> largest;
+    std::pair<qint64, int> largestRank;
     const int count = reader.imageCount();
     for (int index = 0; index < count; ++index) {
         if (!reader.jumpToImage(index))
             continue;
+        const int depth = icnsColourDepth(reader.subType());
         QImage image = reader.read();
         if (image.isNull())
             continue;
-        const auto area = [](const QImage &candidate) {
-            return qint64(candidate.width()) * candidate.height();
-        };
-        if (!largest || area(image) > area(*largest))
+        const std::pair<qint64, int> rank{qint64(image.width()) * image.height(), depth};
+        if (!largest || rank > largestRank) {
             largest = std::move(image);
+            largestRank = rank;
+        }
     }
     return largest;
 }

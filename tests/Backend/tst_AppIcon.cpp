@@ -209,6 +209,54 @@ private Q_SLOTS:
                      icon.convertToFormat(QImage::Format_ARGB32));
     }
 
+    // Old icon files hold a 1-bit picture and a colour one of the same size; the colour one is
+    // the icon, whichever comes first.
+    void colourBeatsMonochromeOfTheSameSize_data()
+    {
+        QTest::addColumn<QByteArray>("icns");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QColor>("colour");
+
+        const struct
+        {
+            const char *mono;
+            const char *colour;
+            const char *mask;
+            int side;
+        } pairs[] = {
+            {"ich#", "ih32", "h8mk", 48}, {"ICN#", "il32", "l8mk", 32}, {"ics#", "is32", "s8mk", 16}};
+        for (const auto &pair : pairs) {
+            QTest::addRow("%s before %s", pair.mono, pair.colour)
+                << IcnsBuilder()
+                       .monoWithMask(pair.mono, pair.side)
+                       .colourWithMask(pair.colour, pair.mask, pair.side, Qt::red)
+                       .build()
+                << pair.side << QColor(Qt::red);
+            QTest::addRow("%s after %s", pair.mono, pair.colour)
+                << IcnsBuilder()
+                       .colourWithMask(pair.colour, pair.mask, pair.side, Qt::red)
+                       .monoWithMask(pair.mono, pair.side)
+                       .build()
+                << pair.side << QColor(Qt::red);
+        }
+        // Size still comes first: a larger 1-bit picture beats a smaller colour one.
+        QTest::newRow("a larger monochrome entry")
+            << IcnsBuilder().colourWithMask("is32", "s8mk", 16, Qt::red).monoWithMask("ich#", 48).build()
+            << 48 << QColor(Qt::black);
+    }
+
+    void colourBeatsMonochromeOfTheSameSize()
+    {
+        QFETCH(QByteArray, icns);
+        QFETCH(int, side);
+        QFETCH(QColor, colour);
+
+        const std::optional<QImage> image = largestIcnsImage(icns);
+        QVERIFY(image);
+        QCOMPARE(image->size(), QSize(side, side));
+        QCOMPARE(image->pixelColor(side / 2, side / 2), colour);
+    }
+
     void transparencyKept()
     {
         QImage icon(64, 64, QImage::Format_ARGB32);

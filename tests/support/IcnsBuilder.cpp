@@ -4,6 +4,7 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Quillmarten {
@@ -44,6 +45,37 @@ IcnsBuilder &IcnsBuilder::entry(const QByteArray &type, const QByteArray &data)
 {
     m_entries.append(type.leftJustified(4, ' ', true) + bigEndian(quint32(data.size() + 8)) + data);
     return *this;
+}
+
+IcnsBuilder &IcnsBuilder::monoWithMask(const QByteArray &type, int side)
+{
+    // One bit a pixel, the icon's rows then the mask's; every bit set: black and opaque.
+    const qsizetype bytes = qsizetype(side) * side / 8;
+    return entry(type, QByteArray(bytes * 2, char(0xff)));
+}
+
+IcnsBuilder &IcnsBuilder::colourWithMask(const QByteArray &type, const QByteArray &maskType, int side,
+                                         const QColor &colour)
+{
+    // Each channel in turn, red, green, blue, as runs: a control byte of 0x80 + n stands for
+    // n + 3 copies of the byte after it (at most 130).
+    QByteArray data;
+    for (const int value : {colour.red(), colour.green(), colour.blue()}) {
+        for (int left = side * side; left > 0;) {
+            const int run = std::min(left, 130);
+            if (run >= 3) {
+                data += char(0x80 + run - 3);
+                data += char(value);
+            } else {
+                // A literal run: a control byte of n stands for the n + 1 bytes after it.
+                data += char(run - 1);
+                data += QByteArray(run, char(value));
+            }
+            left -= run;
+        }
+    }
+    entry(type, data);
+    return entry(maskType, QByteArray(qsizetype(side) * side, char(0xff)));
 }
 
 QByteArray IcnsBuilder::build() const

@@ -19,6 +19,14 @@ public:
     // An entry with a four-letter type and the bytes that follow its header.
     IcnsBuilder &entry(const QByteArray &type, const QByteArray &data);
 
+    // The entries of the old formats, square and of one colour:
+    // a 1-bit black icon with its mask ("ics#" 16, "ICN#" 32, "ich#" 48)...
+    IcnsBuilder &monoWithMask(const QByteArray &type, int side);
+    // ...and a 24-bit colour icon in the format's run-length coding ("is32", "il32", "ih32") with
+    // its opaque 8-bit mask ("s8mk", "l8mk", "h8mk").
+    IcnsBuilder &colourWithMask(const QByteArray &type, const QByteArray &maskType, int side,
+                                const QColor &colour);
+
     // The file: "icns", its length, then the entries in the order given.
     QByteArray build() const;
 
