@@ -34,7 +34,8 @@ public:
         // As for other applications' feeds: none on systems other than macOS.
         std::optional<QString> currentOSVersion;
         QString currentArchitecture;
-        AppLogger logger = AppLogger(LogCategory::updater);
+        // The program's own update check logs where the other update checks do.
+        AppLogger logger = AppLogger::inventory();
 
         // The feed of the deployment settings, the program's own version and the live machine.
         static Dependencies live();

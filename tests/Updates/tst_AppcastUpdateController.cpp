@@ -44,7 +44,7 @@ class AppcastUpdateControllerTest : public QObject
         result.currentVersion = [] { return u"1.2"_s; };
         result.appcastClient = std::move(client);
         result.currentArchitecture = u"x86_64"_s;
-        result.logger = AppLogger(LogCategory::updater, m_log, Clock::system());
+        result.logger = AppLogger(LogCategory::inventory, m_log, Clock::system());
         return result;
     }
 
@@ -183,6 +183,12 @@ private Q_SLOTS:
         QVERIFY(controller.canCheckForUpdates());
         QCOMPARE(client->calls.started.size(), settingsMissing ? 0 : 1);
         QCOMPARE(logMessages(*m_log).constLast(), u"update check failed: "_s + message);
+    }
+
+    void logsWhereTheOtherUpdateChecksLog()
+    {
+        QCOMPARE(AppcastUpdateController::Dependencies().logger.category(), LogCategory::inventory);
+        QCOMPARE(AppcastUpdateController::Dependencies::live().logger.category(), LogCategory::inventory);
     }
 
     void aRequestFromAnotherThreadRunsOnTheControllersThread()
