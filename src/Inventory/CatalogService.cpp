@@ -8,10 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "Platform/CacheFile.h"
 
@@ -24,14 +30,24 @@ struct Decoded
 {
     std::optional<CatalogIndex> index;
     std::exception_ptr error; // why the bytes did not decode; none when there were no bytes
+    QStringList refusedKeys;  // records left out for an oversized text
 };
 
 Decoded decode(const QByteArray &document)
 {
     try {
-        return {CatalogIndex(decodeCatalog(document)), nullptr};
+        DecodedCatalog decoded = decodeCatalogReporting(document);
+        // An object none of whose members is a record is an error page or another service's
+        // answer ({"error": "Permission denied"}, {}), never a catalog: it must not take the place
+        // of the good one.
+        if (decoded.apps.isEmpty()) {
+            throw CatalogDecodeError(
+                QStringLiteral("catalog.noRecords"),
+                QStringLiteral("The catalog could not be read because it holds no records."));
+        }
+        return {CatalogIndex(std::move(decoded.apps)), nullptr, std::move(decoded.refusedKeys)};
     } catch (...) {
-        return {std::nullopt, std::current_exception()};
+        return {std::nullopt, std::current_exception(), {}};
     }
 }
 
@@ -51,6 +67,26 @@ Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
     if (decoded.index)
         CacheFile::write(cachePath, document);
     return decoded;
+}
+
+// A decode frees several times the document's size at once; glibc keeps such memory for the
+// process unless asked to give it back.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+QString failureReason(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error &error) {
+        return error.message() + QStringLiteral(" (") + error.code() + u')';
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
 }
 
 } // namespace
@@ -78,7 +114,24 @@ public:
     {
         if (operation.service)
             operation.service->m_index = index;
+        // Once the caller has taken the new index and let the old one go: the caller resumes
+        // before the queued call runs.
+        QTimer::singleShot(0, [pool = operation.settings.decodePool] { pool->start(giveBackFreedMemory); });
         return index;
+    }
+
+    static void logRefused(const Operation &operation, const QStringList &refusedKeys)
+    {
+        if (refusedKeys.isEmpty())
+            return;
+        constexpr qsizetype named = 5;
+        QString line = QStringLiteral("catalog: refused %1 records holding a text longer than %2 bytes: ")
+                           .arg(refusedKeys.size())
+                           .arg(CatalogLimits::maxTextBytes) +
+                       refusedKeys.mid(0, named).join(QStringLiteral(", "));
+        if (refusedKeys.size() > named)
+            line += QStringLiteral(", …");
+        operation.settings.logger.error(line);
     }
 
     static QCoro::Task<CatalogIndex> load(Operation operation)
@@ -95,16 +148,49 @@ public:
         co_return co_await refresh(std::move(operation));
     }
 
+    // Joins the refresh under way, or starts one that later refreshes join.
     static QCoro::Task<CatalogIndex> refresh(Operation operation)
+    {
+        if (!operation.service)
+            co_return co_await fetch(std::move(operation));
+        CatalogService &service = *operation.service;
+        if (!service.m_runningRefresh) {
+            auto promise = std::make_shared<QPromise<CatalogIndex>>();
+            promise->start();
+            service.m_runningRefresh = promise->future();
+            fulfil(operation, std::move(promise));
+        }
+        const QFuture<CatalogIndex> running = *service.m_runningRefresh;
+        co_return co_await running;
+    }
+
+    static QCoro::Task<void> fulfil(Operation operation, std::shared_ptr<QPromise<CatalogIndex>> promise)
+    {
+        const QPointer<CatalogService> service = operation.service;
+        try {
+            const CatalogIndex index = co_await fetch(std::move(operation));
+            promise->addResult(index);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        // Cleared before the waiters resume, so that a refresh asked for from then on fetches anew.
+        if (service)
+            service->m_runningRefresh.reset();
+        promise->finish();
+    }
+
+    static QCoro::Task<CatalogIndex> fetch(Operation operation)
     {
         const CatalogService::Settings &settings = operation.settings;
         std::exception_ptr failure;
         try {
             HttpOptions options;
             options.maxBodyBytes = CatalogService::maxCatalogBytes;
+            options.deadline = CatalogService::fetchDeadline;
             const HttpResponse response = co_await settings.session->get(settings.url, std::move(options));
             Decoded fetched = co_await QtConcurrent::run(settings.decodePool.get(), decodeAndKeep,
                                                          response.body, settings.cacheURL.toLocalFile());
+            logRefused(operation, fetched.refusedKeys);
             if (fetched.index) {
                 settings.logger.info(
                     QStringLiteral("catalog refreshed: %1 apps").arg(fetched.index->apps.size()));
@@ -115,6 +201,8 @@ public:
             failure = std::current_exception();
         }
 
+        if (failure)
+            settings.logger.error(QStringLiteral("catalog fetch failed: ") + failureReason(failure));
         Decoded cached = co_await decodeCache(operation);
         if (cached.index) {
             settings.logger.error(QStringLiteral("catalog fetch failed; served %1 apps from cache")

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QUrl>
 
@@ -32,8 +33,10 @@ class CatalogService : public QObject
 public:
     static constexpr std::chrono::seconds defaultRefreshInterval{21600};
     // The document is about 15 MB; a longer answer is abandoned, as a misbehaving server could
-    // otherwise fill the memory.
-    static constexpr qint64 maxCatalogBytes = 256 * 1024 * 1024;
+    // otherwise fill the memory. Four times the real size leaves the catalog room to grow.
+    static constexpr qint64 maxCatalogBytes = 64 * 1024 * 1024;
+    // However steadily the document arrives, a fetch that takes longer has failed.
+    static constexpr std::chrono::seconds fetchDeadline{120};
 
     CatalogService(QUrl url, std::chrono::milliseconds refreshInterval, QUrl cacheURL,
                    std::shared_ptr<HttpClient> session, std::shared_ptr<const Clock> clock = Clock::system(),
@@ -48,9 +51,10 @@ public:
     // fresh) and decodes; otherwise as refresh().
     QCoro::Task<CatalogIndex> load();
     // Fetches the document; a good one replaces the cache file. When the request fails, the
-    // answer is not 2xx or the body does not decode, the cache file is served whatever its age;
-    // without a usable one the failure of the fetch is thrown (a NetworkError or a
-    // CatalogDecodeError) and index() stays as it was.
+    // answer is not 2xx, the body does not decode or no member of it is a record, the cache file
+    // is served whatever its age and the reason is logged; without a usable one the failure of
+    // the fetch is thrown (a NetworkError or a CatalogDecodeError) and index() stays as it was.
+    // A refresh asked for while one runs joins it: one download, one cache write, one result.
     QCoro::Task<CatalogIndex> refresh();
 
     // The cache file's modification date: the time of the last successful fetch.
@@ -80,6 +84,8 @@ private:
 
     Settings m_settings;
     std::optional<CatalogIndex> m_index;
+    // The refresh under way, which later ones join.
+    std::optional<QFuture<CatalogIndex>> m_runningRefresh;
 };
 
 } // namespace Quillmarten

@@ -4,18 +4,75 @@
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 
+#include <algorithm>
+
 namespace Quillmarten {
+
+namespace {
+
+// How long a refused member name may be in the report.
+constexpr qsizetype reportedKeyLength = 80;
+
+bool textsWithinLimit(const simdjson::dom::element &value)
+{
+    constexpr size_t limit = size_t(CatalogLimits::maxTextBytes);
+    switch (value.type()) {
+    case simdjson::dom::element_type::STRING:
+        return value.get_string_length().value_unsafe() <= limit;
+    case simdjson::dom::element_type::ARRAY: {
+        const simdjson::dom::array array = value.get_array().value_unsafe();
+        for (const simdjson::dom::element item : array) {
+            if (!textsWithinLimit(item))
+                return false;
+        }
+        return true;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+        const simdjson::dom::object object = value.get_object().value_unsafe();
+        for (const simdjson::dom::key_value_pair field : object) {
+            if (field.key.size() > limit || !textsWithinLimit(field.value))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// The decoded items a record holds: itself, its list entries and its tree entries.
+qsizetype itemCount(const CatalogApp &app)
+{
+    qsizetype count = 1;
+    if (app.platforms)
+        count += app.platforms->size();
+    if (app.bundleIdOsx)
+        count += app.bundleIdOsx->size();
+    if (app.statuses) {
+        for (const auto &platform : *app.statuses) {
+            count += 1 + platform.second.size();
+            for (const auto &release : platform.second)
+                count += release.second.size();
+        }
+    }
+    if (app.developerStatus) {
+        for (const auto &platform : *app.developerStatus)
+            count += 1 + platform.second.size();
+    }
+    return count;
+}
+
+} // namespace
 
 CatalogDecodeError::CatalogDecodeError(QString code, QString message)
     : Error(std::move(code), std::move(message))
 {}
 
-CatalogApps decodeCatalog(const QByteArray &document)
+DecodedCatalog decodeCatalogReporting(const QByteArray &document)
 {
-    // The parser's buffers grow to the size of the document. Keeping them per thread spares every
-    // later decode on that thread their allocation and first touch, which costs more than the parse
-    // itself; a pool thread that goes idle takes them with it.
-    thread_local simdjson::dom::parser parser;
+    // A parser of this decode's own: its buffers grow to several times the document, and a
+    // parser kept for later decodes would hold them for as long as its thread lives.
+    simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (Json::parse(parser, document, root) != simdjson::SUCCESS) {
         throw CatalogDecodeError(
@@ -29,19 +86,38 @@ CatalogApps decodeCatalog(const QByteArray &document)
             QStringLiteral("The catalog could not be read because it has an unexpected form."));
     }
 
-    CatalogApps apps;
-    apps.reserve(qsizetype(object.size()));
+    DecodedCatalog decoded;
+    CatalogApps &apps = decoded.apps;
+    apps.reserve(qsizetype(std::min<size_t>(object.size(), size_t(CatalogLimits::maxItems))));
+    qsizetype items = 0;
     for (const simdjson::dom::key_value_pair member : object) {
+        if (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !textsWithinLimit(member.value)) {
+            const std::string_view key = member.key.substr(0, size_t(reportedKeyLength));
+            decoded.refusedKeys.append(Json::toQString(key));
+            continue;
+        }
         std::optional<CatalogApp> app = FailableDecodable<CatalogApp>::decode(member.value).value;
         if (!app)
             continue;
+        items += itemCount(*app);
+        if (items > CatalogLimits::maxItems) {
+            throw CatalogDecodeError(
+                QStringLiteral("catalog.tooLarge"),
+                QStringLiteral(
+                    "The catalog could not be read because it is far larger than a catalog can be."));
+        }
         // The member name is normally the slug: share the text rather than hold it twice.
         QString recordKey = Json::spells(member.key, app->slug) ? app->slug : Json::toQString(member.key);
         if (app->slug.isEmpty())
             app->slug = recordKey;
         apps.emplace(std::move(recordKey), std::move(*app));
     }
-    return apps;
+    return decoded;
+}
+
+CatalogApps decodeCatalog(const QByteArray &document)
+{
+    return decodeCatalogReporting(document).apps;
 }
 
 } // namespace Quillmarten

@@ -4,19 +4,41 @@
 #include "Platform/Error.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace Quillmarten {
 
-// The catalog document as a whole could not be read: not JSON, truncated, nested too deeply, or
-// not a JSON object.
+// The catalog document as a whole could not be read: not JSON, truncated, nested too deeply, not
+// a JSON object, or holding more than any catalog should.
 class CatalogDecodeError : public Error
 {
 public:
     CatalogDecodeError(QString code, QString message);
 };
 
+// What one catalog may cost once decoded. Names and notes are short; a text far beyond that is
+// an attack on the memory, not a record. The real catalog holds tens of thousands of records
+// with about a hundred thousand status entries; every decoded item (record, list entry, status
+// entry) costs up to a few hundred bytes, so their number bounds the memory a document can take.
+struct CatalogLimits
+{
+    static constexpr qsizetype maxTextBytes = 64 * 1024;
+    static constexpr qsizetype maxItems = 2'000'000;
+};
+
+struct DecodedCatalog
+{
+    CatalogApps apps;
+    // Member names of the records left out because a text in them (the name included) is longer
+    // than CatalogLimits::maxTextBytes; each cut to a readable length.
+    QStringList refusedKeys;
+};
+
 // Decodes the catalog document (one JSON object, member name -> record). Members that are not
-// records are dropped; a record without a slug takes its member name. Throws CatalogDecodeError.
+// records are dropped; a record without a slug takes its member name; a record holding an
+// oversized text is refused. Throws CatalogDecodeError, also when the document holds more than
+// CatalogLimits::maxItems items. The parser's buffers go when the decode ends.
+DecodedCatalog decodeCatalogReporting(const QByteArray &document);
 CatalogApps decodeCatalog(const QByteArray &document);
 
 } // namespace Quillmarten

@@ -4,6 +4,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -24,6 +27,7 @@ HttpRequest makeRequest(QByteArray method, QUrl url, QByteArray body, const Http
     request.headers = options.headers;
     request.body = std::move(body);
     request.timeout = options.timeout;
+    request.deadline = options.deadline;
     request.cancellation = options.cancellation;
     request.maxBodyBytes = options.maxBodyBytes;
     return request;
@@ -34,14 +38,22 @@ NetworkError cancelledError()
     return NetworkError(QStringLiteral("network.cancelled"), QStringLiteral("The request was cancelled."));
 }
 
+NetworkError timeoutError()
+{
+    return NetworkError(
+        QStringLiteral("network.timeout"),
+        QStringLiteral("The server took too long to respond. Check your connection and try again."));
+}
+
 NetworkError transportError(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::OperationCanceledError: // what the transfer timeout reports
     case QNetworkReply::TimeoutError:
-        return NetworkError(
-            QStringLiteral("network.timeout"),
-            QStringLiteral("The server took too long to respond. Check your connection and try again."));
+        return timeoutError();
+    case QNetworkReply::InsecureRedirectError:
+        return NetworkError(QStringLiteral("network.redirectRefused"),
+                            QStringLiteral("The server sent the request on to another address."));
     case QNetworkReply::SslHandshakeFailedError:
         return NetworkError(QStringLiteral("network.secureConnection"),
                             QStringLiteral("Couldn't make a secure connection to the server."));
@@ -157,6 +169,10 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
 
     QNetworkRequest networkRequest(request.url);
     networkRequest.setTransferTimeout(int(request.timeout.value_or(m_defaultTimeout).count()));
+    // Another host must never receive the body (a password) or the credential in the address; a
+    // redirect to another origin ends the request before anything is sent there.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 
@@ -168,6 +184,17 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
     auto cancelledByCaller = std::make_shared<bool>(false);
     request.cancellation.onCancelled(reply.get(), [replyPointer = reply.get(), cancelledByCaller] {
         *cancelledByCaller = true;
+        replyPointer->abort();
+    });
+
+    // The transfer timeout counts silence only: a server sending a byte now and then would hold
+    // the request for ever.
+    std::chrono::milliseconds deadline = request.deadline.value_or(defaultDeadline);
+    if (m_deadlineLimit)
+        deadline = std::min(deadline, *m_deadlineLimit);
+    auto deadlinePassed = std::make_shared<bool>(false);
+    QTimer::singleShot(deadline, reply.get(), [replyPointer = reply.get(), deadlinePassed] {
+        *deadlinePassed = true;
         replyPointer->abort();
     });
 
@@ -197,6 +224,8 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
         throw cancelledError();
     if (*tooLarge)
         throw tooLargeError();
+    if (*deadlinePassed)
+        throw timeoutError();
     // An answer whose transfer broke off (time-out, closed connection) is no answer: its body
     // would be cut short.
     if (!status.isValid() || brokeOff(reply->error()))

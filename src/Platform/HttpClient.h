@@ -39,8 +39,12 @@ struct HttpRequest
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    // None: the client's default transfer timeout.
+    // None: the client's default transfer timeout. It counts silence only, so an answer that
+    // trickles in never reaches it.
     std::optional<std::chrono::milliseconds> timeout;
+    // The longest the whole exchange may take, however steadily the answer arrives; past it the
+    // request fails with "network.timeout". None: the client's default deadline.
+    std::optional<std::chrono::milliseconds> deadline;
     // Setting it aborts the request; the request then fails with "network.cancelled".
     CancellationToken cancellation;
     // A longer answer is abandoned as soon as it shows and fails with "network.tooLarge".
@@ -51,13 +55,16 @@ struct HttpOptions
 {
     HttpHeaders headers;
     std::optional<std::chrono::milliseconds> timeout;
+    std::optional<std::chrono::milliseconds> deadline;
     // Hand back any HTTP answer instead of failing on a status outside 200 to 299.
     bool acceptAnyStatus = false;
     CancellationToken cancellation;
     std::optional<qint64> maxBodyBytes;
 };
 
-// URL loading. The helpers fail with a NetworkError when no answer arrives (the message is a
+// URL loading. Redirects are followed only within the request's origin (scheme, host and port),
+// so a body or a credential never reaches another host; a redirect elsewhere fails with
+// "network.redirectRefused". The helpers fail with a NetworkError when no answer arrives (the message is a
 // sentence for the user) and, unless asked for the raw answer, when the status is not 2xx.
 // Subclasses provide the transport; tests substitute their own.
 class HttpClient
@@ -95,12 +102,17 @@ class NetworkHttpClient : public HttpClient
 {
 public:
     static constexpr std::chrono::milliseconds defaultTransferTimeout{60'000};
+    static constexpr std::chrono::milliseconds defaultDeadline{120'000};
 
     // Uses the shared manager when given none; the manager must outlive the client.
     explicit NetworkHttpClient(QNetworkAccessManager *manager = nullptr);
 
     std::chrono::milliseconds defaultTimeout() const { return m_defaultTimeout; }
     void setDefaultTimeout(std::chrono::milliseconds timeout) { m_defaultTimeout = timeout; }
+    // No request runs longer than this, whatever deadline it asks for; tests shorten it to
+    // reach the deadlines of the clients built on this one without waiting for them.
+    std::optional<std::chrono::milliseconds> deadlineLimit() const { return m_deadlineLimit; }
+    void setDeadlineLimit(std::optional<std::chrono::milliseconds> limit) { m_deadlineLimit = limit; }
 
     QCoro::Task<HttpResponse> perform(HttpRequest request) override;
 
@@ -110,6 +122,7 @@ public:
 private:
     QNetworkAccessManager *m_manager;
     std::chrono::milliseconds m_defaultTimeout = defaultTransferTimeout;
+    std::optional<std::chrono::milliseconds> m_deadlineLimit;
 };
 
 } // namespace Quillmarten

@@ -1,4 +1,5 @@
 #include "FakeClock.h"
+#include "FakeHttpClient.h"
 #include "Inventory/CatalogService.h"
 #include "LocalBackendProcess.h"
 #include "Logging/RotatingLogFile.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
@@ -40,6 +42,9 @@ enum class Server
     notJson,
     status500,
     status401WithObject, // an error answer whose body is a JSON object
+    errorObject,         // a 200 answer whose only member is an error text
+    trickle,             // a byte now and then, never silent long enough for the transfer timeout
+    oversizedText,       // the catalog, with one more record whose name is far too long
     truncated,
     oversized, // announces a body longer than any catalog may be
     refused,
@@ -51,6 +56,14 @@ const QByteArray serverCatalog =
  "gamma": {"slug": "gamma-renamed", "name": "Gamma"},
  "broken": 7})"_ba;
 const QStringList serverKeys{u"alpha-app"_s, u"beta-app"_s, u"gamma"_s};
+
+// The server's catalog and one more record, whose name is longer than any text may be.
+QByteArray withOversizedText()
+{
+    QByteArray body = serverCatalog;
+    body.chop(1);
+    return body + ", \"huge\": {\"name\": \"" + QByteArray(CatalogLimits::maxTextBytes + 1, 'x') + "\"}}";
+}
 
 const QByteArray cachedCatalog =
     R"({"old-one": {"slug": "old-one", "name": "Old One"}, "old-two": {"slug": "old-two", "name": "Old Two"}})"_ba;
@@ -141,6 +154,19 @@ struct Harness
         case Server::status401WithObject:
             server.setReply(path, {401, {}, "{\"error\": \"Permission denied\"}"_ba});
             break;
+        case Server::errorObject:
+            server.setReply(path, json("{\"error\": \"Permission denied\"}"_ba));
+            break;
+        case Server::trickle: {
+            TestHttpServer::Reply reply = json(serverCatalog);
+            reply.trickleEvery = 50ms;
+            server.setReply(path, reply);
+            http->setDeadlineLimit(400ms);
+            break;
+        }
+        case Server::oversizedText:
+            server.setReply(path, json(withOversizedText()));
+            break;
         case Server::truncated: {
             TestHttpServer::Reply reply = json(serverCatalog);
             reply.truncateAfter = 20;
@@ -196,6 +222,9 @@ private Q_SLOTS:
     void operations_data();
     void operations();
     void failedRefreshKeepsTheIndex();
+    void refreshesAskedForMeanwhileJoin_data();
+    void refreshesAskedForMeanwhileJoin();
+    void fetchAsksForItsDeadline();
     void serviceGoneWhileFetching();
     void againstTheLocalBackend();
     void defaultCacheLocation();
@@ -215,8 +244,22 @@ void tst_CatalogService::operations_data()
 
     const QStringList none;
     const QStringList refreshed{info(u"catalog refreshed: 3 apps"_s)};
-    const QStringList served{error(u"catalog fetch failed; served 2 apps from cache"_s)};
-    const QStringList unavailable{error(u"catalog fetch failed and no cache available"_s)};
+    // Every failed fetch says why, before what was served instead.
+    const auto failed = [](const QString &reason) { return error(u"catalog fetch failed: "_s + reason); };
+    const QString unreachable = u"Couldn't reach the server. Check your connection. (network.unreachable)"_s;
+    const QString http500 = u"The server couldn't complete the request (HTTP 500). (network.httpStatus)"_s;
+    const QString notObject =
+        u"The catalog could not be read because it has an unexpected form. (catalog.notObject)"_s;
+    const QString invalidJSON =
+        u"The catalog could not be read because it is not valid JSON. (catalog.invalidJSON)"_s;
+    const QString noRecords =
+        u"The catalog could not be read because it holds no records. (catalog.noRecords)"_s;
+    const auto served = [&](const QString &reason) {
+        return QStringList{failed(reason), error(u"catalog fetch failed; served 2 apps from cache"_s)};
+    };
+    const auto unavailable = [&](const QString &reason) {
+        return QStringList{failed(reason), error(u"catalog fetch failed and no cache available"_s)};
+    };
 
     // The cache is served without a request while it is at most six hours old.
     QTest::newRow("load: cache just written") << false << Cache::catalog << qint64(0) << Server::catalog
@@ -237,18 +280,20 @@ void tst_CatalogService::operations_data()
         << serverCatalog << refreshed;
     QTest::newRow("load: fresh cache that does not decode, no connection")
         << false << Cache::undecodable << qint64(0) << Server::refused << none << u"network.unreachable"_s
-        << 0 << undecodable << unavailable;
+        << 0 << undecodable << unavailable(unreachable);
     QTest::newRow("load: old cache, fetch fails")
         << false << Cache::catalog << 30 * 24 * hour << Server::status500 << cachedKeys << QString() << 1
-        << cachedCatalog << served;
+        << cachedCatalog << served(http500);
 
     // A refresh always asks the server first.
     QTest::newRow("refresh: fresh cache is replaced")
         << true << Cache::catalog << qint64(0) << Server::catalog << serverKeys << QString() << 1
         << serverCatalog << refreshed;
-    QTest::newRow("refresh: empty object is an empty catalog")
-        << true << Cache::catalog << qint64(0) << Server::emptyObject << none << QString() << 1 << "{}"_ba
-        << QStringList{info(u"catalog refreshed: 0 apps"_s)};
+    QTest::newRow("refresh: a record with an oversized text is left out")
+        << true << Cache::catalog << qint64(0) << Server::oversizedText << serverKeys << QString() << 1
+        << withOversizedText()
+        << QStringList{error(u"catalog: refused 1 records holding a text longer than 65536 bytes: huge"_s),
+                       info(u"catalog refreshed: 3 apps"_s)};
     QTest::newRow("refresh: cache folder missing")
         << true << Cache::unwritable << qint64(0) << Server::catalog << serverKeys << QString() << 1
         << QByteArray() << refreshed;
@@ -256,37 +301,57 @@ void tst_CatalogService::operations_data()
     // A failed fetch serves the cache whatever its age and leaves the file alone.
     QTest::newRow("refresh: no connection, old cache")
         << true << Cache::catalog << 30 * 24 * hour << Server::refused << cachedKeys << QString() << 0
-        << cachedCatalog << served;
-    QTest::newRow("refresh: cut-off answer") << true << Cache::catalog << qint64(0) << Server::truncated
-                                             << cachedKeys << QString() << 1 << cachedCatalog << served;
+        << cachedCatalog << served(unreachable);
+    QTest::newRow("refresh: cut-off answer")
+        << true << Cache::catalog << qint64(0) << Server::truncated << cachedKeys << QString() << 1
+        << cachedCatalog << served(unreachable);
     QTest::newRow("refresh: null body") << true << Cache::catalog << qint64(0) << Server::nullBody
-                                        << cachedKeys << QString() << 1 << cachedCatalog << served;
-    QTest::newRow("refresh: array body") << true << Cache::catalog << qint64(0) << Server::arrayBody
-                                         << cachedKeys << QString() << 1 << cachedCatalog << served;
-    QTest::newRow("refresh: body not JSON") << true << Cache::catalog << qint64(0) << Server::notJson
-                                            << cachedKeys << QString() << 1 << cachedCatalog << served;
-    QTest::newRow("refresh: error status") << true << Cache::catalog << qint64(0) << Server::status500
-                                           << cachedKeys << QString() << 1 << cachedCatalog << served;
+                                        << cachedKeys << QString() << 1 << cachedCatalog << served(notObject);
+    QTest::newRow("refresh: array body")
+        << true << Cache::catalog << qint64(0) << Server::arrayBody << cachedKeys << QString() << 1
+        << cachedCatalog << served(notObject);
+    QTest::newRow("refresh: body not JSON")
+        << true << Cache::catalog << qint64(0) << Server::notJson << cachedKeys << QString() << 1
+        << cachedCatalog << served(invalidJSON);
+    QTest::newRow("refresh: error status")
+        << true << Cache::catalog << qint64(0) << Server::status500 << cachedKeys << QString() << 1
+        << cachedCatalog << served(http500);
     QTest::newRow("refresh: error status with an object body")
         << true << Cache::catalog << qint64(0) << Server::status401WithObject << cachedKeys << QString() << 1
-        << cachedCatalog << served;
+        << cachedCatalog
+        << served(u"The server couldn't complete the request (HTTP 401). (network.httpStatus)"_s);
+    // A document none of whose members is a record is an answer from something else.
+    QTest::newRow("refresh: empty object")
+        << true << Cache::catalog << qint64(0) << Server::emptyObject << cachedKeys << QString() << 1
+        << cachedCatalog << served(noRecords);
+    QTest::newRow("refresh: error object with status 200")
+        << true << Cache::catalog << qint64(0) << Server::errorObject << cachedKeys << QString() << 1
+        << cachedCatalog << served(noRecords);
+    QTest::newRow("refresh: error object, no cache")
+        << true << Cache::none << qint64(0) << Server::errorObject << none << u"catalog.noRecords"_s << 1
+        << QByteArray() << unavailable(noRecords);
+    QTest::newRow("refresh: trickle past the deadline")
+        << true << Cache::catalog << qint64(0) << Server::trickle << cachedKeys << QString() << 1
+        << cachedCatalog
+        << served(
+               u"The server took too long to respond. Check your connection and try again. (network.timeout)"_s);
 
     // Without a usable cache the fetch's own failure is thrown, never the cache's.
     QTest::newRow("refresh: no connection, no cache")
         << true << Cache::none << qint64(0) << Server::refused << none << u"network.unreachable"_s << 0
-        << QByteArray() << unavailable;
+        << QByteArray() << unavailable(unreachable);
     QTest::newRow("refresh: no connection, cache does not decode")
         << true << Cache::undecodable << qint64(0) << Server::refused << none << u"network.unreachable"_s << 0
-        << undecodable << unavailable;
+        << undecodable << unavailable(unreachable);
     QTest::newRow("refresh: null body, no cache")
         << true << Cache::none << qint64(0) << Server::nullBody << none << u"catalog.notObject"_s << 1
-        << QByteArray() << unavailable;
+        << QByteArray() << unavailable(notObject);
     QTest::newRow("refresh: answer too large, no cache")
         << true << Cache::none << qint64(0) << Server::oversized << none << u"network.tooLarge"_s << 1
-        << QByteArray() << unavailable;
+        << QByteArray() << unavailable(u"The server's answer is too large. (network.tooLarge)"_s);
     QTest::newRow("refresh: error status, no cache")
         << true << Cache::none << qint64(0) << Server::status500 << none << u"network.httpStatus"_s << 1
-        << QByteArray() << unavailable;
+        << QByteArray() << unavailable(http500);
 }
 
 void tst_CatalogService::operations()
@@ -347,6 +412,65 @@ void tst_CatalogService::failedRefreshKeepsTheIndex()
     QVERIFY(service->index() == loaded.value);
 }
 
+void tst_CatalogService::refreshesAskedForMeanwhileJoin_data()
+{
+    QTest::addColumn<bool>("laterByLoad"); // the later callers load an old cache instead
+    QTest::addColumn<Server>("server");
+
+    QTest::newRow("refreshes") << false << Server::catalog;
+    QTest::newRow("loads of an old cache") << true << Server::catalog;
+    QTest::newRow("refreshes that fail") << false << Server::status500;
+}
+
+void tst_CatalogService::refreshesAskedForMeanwhileJoin()
+{
+    QFETCH(bool, laterByLoad);
+    QFETCH(Server, server);
+
+    Harness harness;
+    QVERIFY(harness.writeCache(cachedCatalog, 2 * interval));
+    harness.serve(server);
+    const std::unique_ptr<CatalogService> service = harness.service();
+
+    // Four quick presses while the first download is on its way.
+    std::vector<QCoro::Task<CatalogIndex>> operations;
+    operations.push_back(service->refresh());
+    for (int press = 0; press < 3; ++press)
+        operations.push_back(laterByLoad ? service->load() : service->refresh());
+    QList<TaskResult<CatalogIndex>> results;
+    for (QCoro::Task<CatalogIndex> &operation : operations)
+        results.append(runTask(std::move(operation)));
+
+    QCOMPARE(harness.server.requests().size(), 1);
+    for (const TaskResult<CatalogIndex> &result : std::as_const(results)) {
+        QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+        QCOMPARE(*result.value, *results.constFirst().value);
+    }
+    // One outcome, logged once.
+    const QStringList lines = harness.logLines();
+    QCOMPARE(lines.size(), server == Server::catalog ? 1 : 2);
+
+    // Once it has ended, a refresh fetches anew.
+    const TaskResult<CatalogIndex> later = runTask(service->refresh());
+    QVERIFY(later.succeeded());
+    QCOMPARE(harness.server.requests().size(), 2);
+}
+
+void tst_CatalogService::fetchAsksForItsDeadline()
+{
+    // Any transport: the deadline is the service's own, whatever the client's default.
+    Harness harness;
+    auto fake = std::make_shared<FakeHttpClient>();
+    fake->handler = [](const HttpRequest &) { return HttpResponse{200, {}, serverCatalog}; };
+    CatalogService service(harness.url, CatalogService::defaultRefreshInterval,
+                           QUrl::fromLocalFile(harness.cachePath), fake, harness.clock,
+                           AppLogger(LogCategory::catalog, harness.log, harness.clock));
+    QVERIFY(runTask(service.refresh()).succeeded());
+    QCOMPARE(fake->requests.size(), 1);
+    QCOMPARE(fake->requests.constFirst().deadline, std::optional<std::chrono::milliseconds>(120s));
+    QCOMPARE(fake->requests.constFirst().maxBodyBytes, std::optional<qint64>(64 * 1024 * 1024));
+}
+
 void tst_CatalogService::serviceGoneWhileFetching()
 {
     // The store may go away while its catalog is still on its way; the operation must finish
@@ -390,8 +514,11 @@ void tst_CatalogService::againstTheLocalBackend()
     QVERIFY2(fallback.succeeded(), qPrintable(fallback.errorMessage()));
     QCOMPARE(*fallback.value, *fetched.value);
     QCOMPARE(readFile(harness.cachePath), cached);
-    QCOMPARE(harness.logLines(), (QStringList{info(u"catalog refreshed: 2 apps"_s),
-                                              error(u"catalog fetch failed; served 2 apps from cache"_s)}));
+    QCOMPARE(harness.logLines(),
+             (QStringList{info(u"catalog refreshed: 2 apps"_s),
+                          error(u"catalog fetch failed: The server couldn't complete the request (HTTP 503). "
+                                u"(network.httpStatus)"_s),
+                          error(u"catalog fetch failed; served 2 apps from cache"_s)}));
 }
 
 void tst_CatalogService::defaultCacheLocation()

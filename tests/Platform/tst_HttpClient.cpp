@@ -169,6 +169,96 @@ private Q_SLOTS:
         QVERIFY(elapsed.elapsed() < 10'000);
     }
 
+    void trickledAnswerEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<bool>("throughLimit"); // the client's limit instead of the request's own
+
+        QTest::newRow("request's deadline") << false;
+        QTest::newRow("client's limit") << true;
+    }
+
+    void trickledAnswerEndsAtTheDeadline()
+    {
+        QFETCH(bool, throughLimit);
+
+        // A byte every 50 ms: never silent long enough for the transfer timeout.
+        TestHttpServer::Reply reply{200, {}, QByteArray(10'000, 'x')};
+        reply.trickleEvery = 50ms;
+        m_server->setReply("/trickle", reply);
+        HttpOptions options;
+        if (throughLimit) {
+            options.deadline = 60'000ms;
+            m_client->setDeadlineLimit(400ms);
+        } else {
+            options.deadline = 400ms;
+        }
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/trickle")), options));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.timeout"));
+        QCOMPARE(outcome.error->message(),
+                 QStringLiteral("The server took too long to respond. Check your connection and try again."));
+        QVERIFY2(elapsed.elapsed() < 10'000, "the trickle held the request");
+    }
+
+    void deadlineLeavesAPromptAnswerAlone()
+    {
+        m_server->setReply("/quick", {200, {}, QByteArrayLiteral("ok")});
+        HttpOptions options;
+        options.deadline = 150ms;
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/quick")), options));
+        QVERIFY(outcome.response);
+        // The deadline's timer outlives the answer; firing later must not disturb anything.
+        QTest::qWait(300);
+        QCOMPARE(outcome.response->body, QByteArrayLiteral("ok"));
+    }
+
+    void redirectsStayOnTheirOrigin_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("POST 307") << QByteArrayLiteral("POST") << 307;
+        QTest::newRow("POST 308") << QByteArrayLiteral("POST") << 308;
+        QTest::newRow("POST 302") << QByteArrayLiteral("POST") << 302;
+        QTest::newRow("GET 301") << QByteArrayLiteral("GET") << 301;
+        QTest::newRow("PATCH 307") << QByteArrayLiteral("PATCH") << 307;
+    }
+
+    void redirectsStayOnTheirOrigin()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+
+        // Another port is another origin, as another host is.
+        TestHttpServer elsewhere;
+        elsewhere.setDefaultReply({200, {}, QByteArrayLiteral("{\"idToken\":\"stolen\"}")});
+        m_server->setReply(
+            "/signin",
+            {status, {{"Location", elsewhere.url(QStringLiteral("/catch?auth=x")).toEncoded()}}, {}});
+        m_server->setReply("/moved", {status, {{"Location", "/here"}}, {}});
+        m_server->setReply("/here", {200, {}, QByteArrayLiteral("same origin")});
+
+        const QByteArray secret = QByteArrayLiteral("{\"email\":\"a@b.example\",\"password\":\"hunter2\"}");
+        HttpRequest request;
+        request.method = method;
+        request.url = m_server->url(QStringLiteral("/signin?auth=token"));
+        request.body = method == "GET" ? QByteArray() : secret;
+        Outcome outcome = run(m_client->send(request, true));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.redirectRefused"));
+        QTest::qWait(100);
+        QVERIFY2(elsewhere.requests().isEmpty(), "the other host received the request");
+
+        // On the same origin a redirect is still followed.
+        request.url = m_server->url(QStringLiteral("/moved"));
+        outcome = run(m_client->send(request, true));
+        QVERIFY2(outcome.response, outcome.error ? qPrintable(outcome.error->message()) : "");
+        QCOMPARE(outcome.response->body, QByteArrayLiteral("same origin"));
+    }
+
     void refusedConnectionIsExplained()
     {
         const QUrl url = m_server->url(QStringLiteral("/x"));

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace Quillmarten {
 
@@ -82,10 +83,30 @@ void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
     for (const auto &[name, value] : reply.headers)
         bytes += name + ": " + value + "\r\n";
     bytes += "\r\n";
-    bytes += reply.truncateAfter >= 0 ? reply.body.left(reply.truncateAfter) : reply.body;
-    socket->write(bytes);
+    const QByteArray body = reply.truncateAfter >= 0 ? reply.body.left(reply.truncateAfter) : reply.body;
+    if (reply.trickleEvery) {
+        socket->write(bytes);
+        trickle(socket, body, *reply.trickleEvery);
+        return;
+    }
+    socket->write(bytes + body);
     if (!reply.keepOpen)
         socket->disconnectFromHost();
+}
+
+void TestHttpServer::trickle(QTcpSocket *socket, QByteArray body, std::chrono::milliseconds every)
+{
+    auto *timer = new QTimer(socket);
+    timer->setInterval(every);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent = qsizetype(0)]() mutable {
+        if (sent < body.size()) {
+            socket->write(body.mid(sent++, 1));
+            return;
+        }
+        timer->stop();
+        socket->disconnectFromHost();
+    });
+    timer->start();
 }
 
 } // namespace Quillmarten

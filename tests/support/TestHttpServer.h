@@ -8,6 +8,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <chrono>
+#include <optional>
+
 class QTcpSocket;
 
 namespace Quillmarten {
@@ -42,6 +45,9 @@ public:
         bool announceLength = true;
         // Leave the connection open after the bytes sent, as a stalled transfer does.
         bool keepOpen = false;
+        // Send the body one byte at a time, this far apart: a transfer that never falls silent
+        // long enough for a time-out.
+        std::optional<std::chrono::milliseconds> trickleEvery = std::nullopt;
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);
@@ -63,6 +69,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
+    void trickle(QTcpSocket *socket, QByteArray body, std::chrono::milliseconds every);
 
     QTcpServer m_server;
     QHash<QByteArray, Reply> m_replies;
