@@ -96,6 +96,11 @@ QCoro::Task<CreatedApp> AppCreationService::ensure(std::shared_ptr<const Parts> 
     if (existing && !existing->isNull() && !existing->isUndefined())
         co_return CreatedApp{slug, std::nullopt, false};
 
+    // A record is written together with its icon, so without the upload policy nothing is
+    // added: the user learns why instead of the catalog growing records without icons.
+    if (const QStringList missing = parts->iconUploader->missingSettings(); !missing.isEmpty())
+        throw AppCreationError(missing);
+
     const qint64 uniqueId = co_await allocate(parts);
     // Named, not a temporary of the co_await expression: GCC 12 mishandles the destruction of
     // such temporaries in coroutines.

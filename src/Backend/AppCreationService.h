@@ -55,8 +55,9 @@ public:
     // The record for `app`: found (no catalog record in the result, wasCreated false) or newly
     // written (with the record the library store merges, wasCreated true). `createdBy` is the
     // signed-in user's name. Throws AppCreationError before any database access when the
-    // application has no bundle identifier or its name gives no slug; throws
-    // uniqueIdAllocationFailed, and the database client's errors unchanged.
+    // application has no bundle identifier or its name gives no slug, and before any write when
+    // the uploader lacks settings (settingsMissing); throws uniqueIdAllocationFailed, and the
+    // database client's errors unchanged.
     virtual QCoro::Task<CreatedApp> ensureCatalogApp(InstalledApp app, QString createdBy);
     // The first identifier after the catalog's highest that no slug owns. Throws
     // AppCreationError::uniqueIdAllocationFailed after maxUniqueIdProbes taken ones.

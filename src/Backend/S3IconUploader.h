@@ -29,6 +29,8 @@ public:
     // http(s) address or the policy is empty, S3UploadError::rejected on an answer outside
     // 200 to 299, and the transport's NetworkError unchanged. Neither logs nor retries.
     QCoro::Task<QString> upload(QByteArray png, QString key) override;
+    // The policy's texts that the settings file lacks.
+    QStringList missingSettings() const override { return m_policy.missing; }
 
 private:
     S3UploadPolicy m_policy;

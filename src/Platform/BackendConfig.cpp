@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace Quillmarten {
 
@@ -25,6 +26,11 @@ namespace {
 {
     throw BackendConfigError(QStringLiteral("backendConfig.malformed"),
                              QStringLiteral("The settings file %1 is malformed: %2").arg(path, reason), path);
+}
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
 }
 
 QString requireText(const QJsonObject &object, const QString &key, const QString &path)
@@ -77,8 +83,10 @@ BackendConfig BackendConfig::parse(const QByteArray &json, const QString &path)
         malformed(path, QStringLiteral("it must hold one JSON object."));
     const QJsonObject root = document.object();
 
+    // The upload policy is provisioned apart from the rest and may be absent: start-up goes on,
+    // and only adding an application to the catalog needs it.
     const QJsonValue policyValue = root.value(QStringLiteral("uploadPolicy"));
-    if (!policyValue.isObject())
+    if (!isAbsent(policyValue) && !policyValue.isObject())
         malformed(path, QStringLiteral("\"uploadPolicy\" must be an object."));
     const QJsonObject policy = policyValue.toObject();
 
@@ -87,13 +95,23 @@ BackendConfig BackendConfig::parse(const QByteArray &json, const QString &path)
     config.apiKey = requireNonEmptyText(root, QStringLiteral("apiKey"), path);
     config.authSignInURL = requireServiceURL(root, QStringLiteral("authSignInURL"), path);
     config.authTokenURL = requireServiceURL(root, QStringLiteral("authTokenURL"), path);
-    config.uploadPolicy.bucketEndpoint = requireText(policy, QStringLiteral("bucketEndpoint"), path);
-    config.uploadPolicy.policy = requireText(policy, QStringLiteral("policy"), path);
-    config.uploadPolicy.xAmzAlgorithm = requireText(policy, QStringLiteral("xAmzAlgorithm"), path);
-    config.uploadPolicy.xAmzCredential = requireText(policy, QStringLiteral("xAmzCredential"), path);
-    config.uploadPolicy.xAmzDate = requireText(policy, QStringLiteral("xAmzDate"), path);
-    config.uploadPolicy.xAmzSignature = requireText(policy, QStringLiteral("xAmzSignature"), path);
-    config.uploadPolicy.xAmzMetaUUID = requireText(policy, QStringLiteral("xAmzMetaUUID"), path);
+    UploadPolicy &upload = config.uploadPolicy;
+    const std::pair<const char *, QString *> policyTexts[] = {
+        {"bucketEndpoint", &upload.bucketEndpoint},
+        {"policy", &upload.policy},
+        {"xAmzAlgorithm", &upload.xAmzAlgorithm},
+        {"xAmzCredential", &upload.xAmzCredential},
+        {"xAmzDate", &upload.xAmzDate},
+        {"xAmzSignature", &upload.xAmzSignature},
+        {"xAmzMetaUUID", &upload.xAmzMetaUUID},
+    };
+    for (const auto &[name, text] : policyTexts) {
+        const QString key = QString::fromLatin1(name);
+        if (isAbsent(policy.value(key)))
+            upload.missing.append(QStringLiteral("uploadPolicy.") + key);
+        else
+            *text = requireText(policy, key, path);
+    }
     config.iconBaseURL = requireServiceURL(root, QStringLiteral("iconBaseURL"), path);
     // An icon's address is this text followed by its key; without the "/" every stored address
     // would be broken.

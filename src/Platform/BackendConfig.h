@@ -3,6 +3,7 @@
 #include "Platform/Error.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace Quillmarten {
@@ -26,7 +27,8 @@ private:
 struct BackendConfig
 {
     // The signed browser-form upload; its values are checked by the uploader, not here, so that
-    // an unusable policy only disables icon uploads instead of stopping the program.
+    // an unusable or missing policy only keeps applications out of the catalog instead of
+    // stopping the program.
     struct UploadPolicy
     {
         QString bucketEndpoint;
@@ -36,6 +38,10 @@ struct BackendConfig
         QString xAmzDate;
         QString xAmzSignature;
         QString xAmzMetaUUID;
+        // The settings the file lacks, by name ("uploadPolicy.xAmzSignature"); all seven when it
+        // has no "uploadPolicy". Their texts above are empty. Defaulted, so the seven texts alone
+        // still make a policy.
+        QStringList missing = {};
 
         bool operator==(const UploadPolicy &) const = default;
     };
@@ -53,7 +59,8 @@ struct BackendConfig
 
     bool operator==(const BackendConfig &) const = default;
 
-    // Throws BackendConfigError naming `path` when the file cannot be read or is malformed.
+    // Throws BackendConfigError naming `path` when the file cannot be read or is malformed. A
+    // missing upload policy is no error: see UploadPolicy::missing.
     static BackendConfig load(const QString &path);
     // `path` only names the source in error messages.
     static BackendConfig parse(const QByteArray &json, const QString &path);

@@ -18,6 +18,7 @@
 #include <limits>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -30,11 +31,15 @@ public:
         return QStringLiteral("https://icons.example/") + key;
     };
 
+    QStringList missing;
+
     QCoro::Task<QString> upload(QByteArray png, QString key) override
     {
         uploads.append({png, key});
         co_return answer(key);
     }
+
+    QStringList missingSettings() const override { return missing; }
 };
 
 // The functions the service calls for a bundle, with what they were called with and where.
@@ -204,6 +209,40 @@ private Q_SLOTS:
         QCOMPARE(result.errorAs<AppCreationError>(), expected);
         QCOMPARE(m_database->readPaths, QStringList());
         QCOMPARE(m_database->updates.size(), 0);
+        QCOMPARE(m_facts->developerURLs.size() + m_facts->iconURLs.size(), 0);
+    }
+
+    // Start-up goes on without the upload policy; adding an application then fails, naming what
+    // is missing, before anything is written. An existing record needs no policy.
+    void settingsMissing_data()
+    {
+        QTest::addColumn<bool>("recordExists");
+
+        QTest::newRow("a new application") << false;
+        QTest::newRow("an application the catalog holds") << true;
+    }
+
+    void settingsMissing()
+    {
+        QFETCH(bool, recordExists);
+        makeService(recordExists ? json(R"({"v3": {"apps": {"my-app": {"name": "My App"}}}})").toObject()
+                                 : QJsonObject());
+        m_uploader->missing = QStringList{u"uploadPolicy.policy"_s, u"uploadPolicy.xAmzSignature"_s};
+
+        const auto result = runTask(m_service->ensureCatalogApp(myApp(), u"jane"_s));
+        QCOMPARE(m_database->updates.size(), 0);
+        if (recordExists) {
+            QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+            QCOMPARE(result.value->wasCreated, false);
+            return;
+        }
+        QCOMPARE(result.errorAs<AppCreationError>(),
+                 AppCreationError(AppCreationError::Kind::settingsMissing));
+        QCOMPARE(result.errorMessage(),
+                 u"This copy of Quillmarten can\u2019t add apps to the catalog: its settings file lacks "
+                 u"uploadPolicy.policy, uploadPolicy.xAmzSignature."_s);
+        QCOMPARE(m_database->readPaths, QStringList{u"v3/apps/my-app"_s});
+        QCOMPARE(m_uploader->uploads.size(), 0);
         QCOMPARE(m_facts->developerURLs.size() + m_facts->iconURLs.size(), 0);
     }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -46,7 +47,18 @@ Edit removePolicyField(const QString &key)
     };
 }
 
+Edit setPolicyField(const QString &key, const QJsonValue &value)
+{
+    return [key, value](QJsonObject &root) {
+        QJsonObject policy = root.value(QStringLiteral("uploadPolicy")).toObject();
+        policy.insert(key, value);
+        root.insert(QStringLiteral("uploadPolicy"), policy);
+    };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class BackendConfigTest : public QObject
 {
@@ -84,6 +96,47 @@ private Q_SLOTS:
         QVERIFY(config.uploadPolicy.policy.isEmpty());
     }
 
+    // The upload policy is provisioned on its own; without it the program still starts, and the
+    // settings name what is missing for whoever adds an application to the catalog.
+    void startsWithoutTheUploadPolicy_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QStringList>("missing");
+
+        const QStringList all{u"uploadPolicy.bucketEndpoint"_s, u"uploadPolicy.policy"_s,
+                              u"uploadPolicy.xAmzAlgorithm"_s,  u"uploadPolicy.xAmzCredential"_s,
+                              u"uploadPolicy.xAmzDate"_s,       u"uploadPolicy.xAmzSignature"_s,
+                              u"uploadPolicy.xAmzMetaUUID"_s};
+        QTest::newRow("no upload policy") << removeRoot(u"uploadPolicy"_s) << all;
+        QTest::newRow("a null upload policy") << setRoot(u"uploadPolicy"_s, QJsonValue()) << all;
+        QTest::newRow("an empty upload policy") << setRoot(u"uploadPolicy"_s, QJsonObject()) << all;
+        QTest::newRow("no signature")
+            << removePolicyField(u"xAmzSignature"_s) << QStringList{u"uploadPolicy.xAmzSignature"_s};
+        QTest::newRow("a null endpoint") << setPolicyField(u"bucketEndpoint"_s, QJsonValue())
+                                         << QStringList{u"uploadPolicy.bucketEndpoint"_s};
+    }
+
+    void startsWithoutTheUploadPolicy()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QStringList, missing);
+
+        const BackendConfig shipped = BackendConfig::load(buildTreeConfigPath());
+        QVERIFY(shipped.uploadPolicy.missing.isEmpty());
+        QJsonObject root = defaultObject();
+        edit(root);
+        const BackendConfig config = BackendConfig::parse(QJsonDocument(root).toJson(), u"x.json"_s);
+        QCOMPARE(config.uploadPolicy.missing, missing);
+        if (!missing.contains(u"uploadPolicy.bucketEndpoint"_s))
+            QCOMPARE(config.uploadPolicy.bucketEndpoint, shipped.uploadPolicy.bucketEndpoint);
+        if (missing.contains(u"uploadPolicy.xAmzSignature"_s))
+            QVERIFY(config.uploadPolicy.xAmzSignature.isEmpty());
+        // Everything else is read as from the full file.
+        BackendConfig rest = config;
+        rest.uploadPolicy = shipped.uploadPolicy;
+        QCOMPARE(rest, shipped);
+    }
+
     void malformedFilesNameTheFileAndKeepSecrets_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -115,13 +168,11 @@ private Q_SLOTS:
             << edited(setRoot(QStringLiteral("apiKey"), QStringLiteral("  "))) << QStringLiteral("apiKey");
         QTest::newRow("support address missing")
             << edited(removeRoot(QStringLiteral("supportEmail"))) << QStringLiteral("supportEmail");
-        QTest::newRow("upload policy missing")
-            << edited(removeRoot(QStringLiteral("uploadPolicy"))) << QStringLiteral("uploadPolicy");
         QTest::newRow("upload policy a text")
             << edited(setRoot(QStringLiteral("uploadPolicy"), QStringLiteral("x")))
             << QStringLiteral("uploadPolicy");
-        QTest::newRow("signature missing")
-            << edited(removePolicyField(QStringLiteral("xAmzSignature"))) << QStringLiteral("xAmzSignature");
+        QTest::newRow("signature a number")
+            << edited(setPolicyField(QStringLiteral("xAmzSignature"), 7)) << QStringLiteral("xAmzSignature");
         QTest::newRow("token address missing")
             << edited(removeRoot(QStringLiteral("authTokenURL"))) << QStringLiteral("authTokenURL");
         // Icon addresses are this base followed by the object key.
