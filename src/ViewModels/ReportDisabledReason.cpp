@@ -1,5 +1,7 @@
 #include "ViewModels/ReportDisabledReason.h"
 
+#include <QCoreApplication>
+
 namespace Quillmarten {
 
 std::optional<QString> reportableSlug(const AppRow &row)
@@ -9,10 +11,15 @@ std::optional<QString> reportableSlug(const AppRow &row)
     return row.match->catalogApp.slug;
 }
 
-std::optional<QString> reportDisabledReason(const AppRow &row, const std::optional<QString> &osKey)
+std::optional<QString> reportDisabledReason(const AppRow &row, const std::optional<QString> &osKey,
+                                            bool onMacOS)
 {
     if (!row.installed.version)
         return QStringLiteral("Quillmarten can\u2019t read this app\u2019s version.");
+    // A report names the release it was seen on, which only the Mac running the app knows.
+    if (!onMacOS)
+        return QCoreApplication::translate("ReportDisabledReason",
+                                           "Reports are sent from the Mac that runs the app.");
     if (!osKey)
         return QStringLiteral("This macOS version isn\u2019t in the catalog yet.");
     if (reportableSlug(row)) {

@@ -20,6 +20,7 @@ const QString suggestionReason =
     u"This match is a low-confidence suggestion \u2014 reporting is only enabled for a confident bundle ID "
     u"or exact-name match, so reports always land on the right app."_s;
 const QString bundleIdReason = u"Quillmarten can\u2019t read this app\u2019s bundle id."_s;
+const QString otherSystemReason = u"Reports are sent from the Mac that runs the app."_s;
 
 AppRow row(OptionalText version, OptionalText bundleId, std::optional<Confidence> confidence,
            const QString &slug)
@@ -51,6 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<Confidence>>("confidence"); // none: no match
         QTest::addColumn<QString>("slug");
         QTest::addColumn<OptionalText>("expected");
+        QTest::addColumn<bool>("onMacOS");
 
         const OptionalText none;
         const OptionalText v1 = u"1.0"_s;
@@ -60,30 +62,39 @@ private Q_SLOTS:
         const QString slug = u"alpha"_s;
 
         QTest::newRow("confident bundle-id match")
-            << v1 << macos14 << id << std::optional(Confidence::bundleId) << slug << none;
+            << v1 << macos14 << id << std::optional(Confidence::bundleId) << slug << none << true;
         QTest::newRow("exact-name match without a bundle id")
-            << v1 << macos14 << none << std::optional(Confidence::exactName) << slug << none;
+            << v1 << macos14 << none << std::optional(Confidence::exactName) << slug << none << true;
         QTest::newRow("an empty version text still counts as readable")
-            << OptionalText(u""_s) << macos14 << id << std::optional(Confidence::bundleId) << slug << none;
+            << OptionalText(u""_s) << macos14 << id << std::optional(Confidence::bundleId) << slug << none
+            << true;
         QTest::newRow("no version beats every other reason")
-            << none << none << none << unmatched << QString() << OptionalText(versionReason);
-        QTest::newRow("no release key")
-            << v1 << none << id << std::optional(Confidence::bundleId) << slug << OptionalText(releaseReason);
+            << none << none << none << unmatched << QString() << OptionalText(versionReason) << true;
+        QTest::newRow("no release key") << v1 << none << id << std::optional(Confidence::bundleId) << slug
+                                        << OptionalText(releaseReason) << true;
         QTest::newRow("suggestion, even with a bundle id")
             << v1 << macos14 << id << std::optional(Confidence::suggestion) << slug
-            << OptionalText(suggestionReason);
+            << OptionalText(suggestionReason) << true;
         QTest::newRow("suggestion on a release without a key")
             << v1 << none << id << std::optional(Confidence::suggestion) << slug
-            << OptionalText(releaseReason);
+            << OptionalText(releaseReason) << true;
         QTest::newRow("unmatched with a bundle id: the report adds it")
-            << v1 << macos14 << id << unmatched << QString() << none;
+            << v1 << macos14 << id << unmatched << QString() << none << true;
         QTest::newRow("unmatched without a bundle id")
-            << v1 << macos14 << none << unmatched << QString() << OptionalText(bundleIdReason);
+            << v1 << macos14 << none << unmatched << QString() << OptionalText(bundleIdReason) << true;
         QTest::newRow("empty slug counts as unmatched: allowed with a bundle id")
-            << v1 << macos14 << id << std::optional(Confidence::suggestion) << QString() << none;
+            << v1 << macos14 << id << std::optional(Confidence::suggestion) << QString() << none << true;
         QTest::newRow("empty slug counts as unmatched: refused without one")
             << v1 << macos14 << none << std::optional(Confidence::bundleId) << QString()
-            << OptionalText(bundleIdReason);
+            << OptionalText(bundleIdReason) << true;
+        // Off macOS there is no running release; the reason says where reports come from.
+        QTest::newRow("another system, confident match")
+            << v1 << none << id << std::optional(Confidence::bundleId) << slug
+            << OptionalText(otherSystemReason) << false;
+        QTest::newRow("another system, unmatched with a bundle id")
+            << v1 << none << id << unmatched << QString() << OptionalText(otherSystemReason) << false;
+        QTest::newRow("another system, no version beats it")
+            << none << none << id << unmatched << QString() << OptionalText(versionReason) << false;
     }
 
     void reason()
@@ -94,8 +105,9 @@ private Q_SLOTS:
         QFETCH(std::optional<Confidence>, confidence);
         QFETCH(QString, slug);
         QFETCH(OptionalText, expected);
+        QFETCH(bool, onMacOS);
 
-        QCOMPARE(reportDisabledReason(row(version, bundleId, confidence, slug), osKey), expected);
+        QCOMPARE(reportDisabledReason(row(version, bundleId, confidence, slug), osKey, onMacOS), expected);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "Models/Constants.h"
 #include "Models/ProgramFacts.h"
+#include "Platform/SystemFacts.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/CatalogPage.h"
 #include "ViewModels/ReportDisabledReason.h"
@@ -208,8 +209,9 @@ void AppDetailView::syncReportButton()
     if (!m_reportButton)
         return;
     // Asked afresh each time: the running release is read now, not remembered.
-    const std::optional<QString> reason =
-        reportDisabledReason(m_inputs.row, runningReleaseKey(m_environment.machine()));
+    const SystemFacts &machine = m_environment.machine();
+    const std::optional<QString> reason = reportDisabledReason(
+        m_inputs.row, runningReleaseKey(machine), machine.runningMacOSMajorVersion().has_value());
     m_reportButton->setEnabled(!reason);
     m_reportButton->setToolTip(reason.value_or(tr("Submit a compatibility report for this app")));
 }

@@ -321,7 +321,8 @@ void AppDetailWindow::showToolBar(const DetailWindowStatus &status)
     if (!found)
         return;
 
-    const std::optional<QString> reason = reportDisabledReason(*status.row, m_osKey);
+    const std::optional<QString> reason =
+        reportDisabledReason(*status.row, m_osKey, machine().runningMacOSMajorVersion().has_value());
     m_report->setEnabled(!reason);
     m_report->setToolTip(reason.value_or(tr("Submit a compatibility report for this app")));
 

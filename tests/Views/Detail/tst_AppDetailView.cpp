@@ -166,7 +166,7 @@ private Q_SLOTS:
         QTest::newRow("release the table lacks")
             << sketchyRow() << std::optional(9) << u"This macOS version isn\u2019t in the catalog yet."_s;
         QTest::newRow("not on macOS")
-            << sketchyRow() << std::optional<int>() << u"This macOS version isn\u2019t in the catalog yet."_s;
+            << sketchyRow() << std::optional<int>() << u"Reports are sent from the Mac that runs the app."_s;
         AppRow suggested = sketchyRow();
         suggested.match->confidence = AppMatch::Confidence::suggestion;
         QTest::newRow("suggestion")

@@ -191,6 +191,8 @@ private Q_SLOTS:
         QTest::newRow("not in the catalog") << betaPath << std::optional(14) << false << true << defaultHelp;
         QTest::newRow("a release the table lacks") << alphaPath << std::optional(99) << true << false
                                                    << u"This macOS version isn’t in the catalog yet."_s;
+        QTest::newRow("not on macOS") << alphaPath << std::optional<int>() << true << false
+                                      << u"Reports are sent from the Mac that runs the app."_s;
     }
 
     // The toolbar, the menu's report command and the pane's focus, for the running release.
