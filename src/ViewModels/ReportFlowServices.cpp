@@ -44,6 +44,17 @@ QCoro::Task<void> countSignIn(std::shared_ptr<AnalyticsService> analytics)
     co_await analytics->recordSignIn();
 }
 
+// Counted where the sign-in succeeds rather than by the sheet: a sheet closed while the request
+// is out runs no success action, yet its user ends up signed in.
+QCoro::Task<void> signInAndCount(std::shared_ptr<AuthService> auth,
+                                 std::shared_ptr<AnalyticsService> analytics, QString email, QString password)
+{
+    co_await auth->signIn(std::move(email), std::move(password));
+    // Nobody waits for the count: the sheet closes and a waiting request runs at once.
+    if (analytics)
+        countSignIn(std::move(analytics));
+}
+
 } // namespace
 
 std::unique_ptr<ReportViewModel> ReportFlowServices::makeReportViewModel(const AppRow &row) const
@@ -81,13 +92,11 @@ std::unique_ptr<ReportViewModel> ReportFlowServices::makeReportViewModel(const A
 
 std::unique_ptr<LoginViewModel> ReportFlowServices::makeLoginViewModel(std::function<void()> onSuccess) const
 {
-    auto viewModel = std::make_unique<LoginViewModel>(auth);
-    viewModel->setOnSuccess([analytics = analytics, onSuccess = std::move(onSuccess)] {
-        // Nobody waits for the count: the sheet closes and a waiting request runs at once.
-        countSignIn(analytics);
-        if (onSuccess)
-            onSuccess();
-    });
+    auto viewModel = std::make_unique<LoginViewModel>(
+        [auth = auth, analytics = analytics](QString email, QString password) {
+            return signInAndCount(auth, analytics, std::move(email), std::move(password));
+        });
+    viewModel->setOnSuccess(std::move(onSuccess));
     return viewModel;
 }
 

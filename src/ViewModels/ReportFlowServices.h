@@ -32,8 +32,8 @@ struct ReportFlowServices
     // The form of a report on `row` for the running release by the signed-in user; null when
     // the release table lacks the running release or nobody is signed in.
     std::unique_ptr<ReportViewModel> makeReportViewModel(const AppRow &row) const;
-    // A sign-in form whose success is counted, without waiting for the count, and then runs
-    // `onSuccess`.
+    // A sign-in form whose every successful sign-in is counted, also one whose sheet closed
+    // while it ran; its success runs `onSuccess` without waiting for the count.
     std::unique_ptr<LoginViewModel> makeLoginViewModel(std::function<void()> onSuccess) const;
 };
 

@@ -209,6 +209,27 @@ private Q_SLOTS:
         QCOMPARE(database->valueAt(u"analytics/vedivo-deduze/signins/total"_s).has_value(), !countFails);
     }
 
+    // The user is signed in all the same, so the sign-in counts.
+    void signInCountedWhenItsSheetClosedMeanwhile()
+    {
+        const auto database = std::make_shared<FakeFirebaseDatabaseClient>(databaseTree());
+        const ReportFlowServices flow = services(database);
+        int successes = 0;
+        auto form = flow.makeLoginViewModel([&] { ++successes; });
+        form->setEmail(email);
+        form->setPassword(password);
+
+        auto submission = form->submit();
+        // The sheet closes while the request is out.
+        form->cancel();
+        form.reset();
+
+        QTRY_COMPARE(flow.auth->account(), std::optional(jane));
+        QTRY_COMPARE(database->updates.size(), 1);
+        QVERIFY(database->updates.first().contains(u"analytics/vedivo-deduze/signins/total"_s));
+        QCOMPARE(successes, 0);
+    }
+
     void refusedSignInShowsTheServiceMessage()
     {
         const ReportFlowServices flow =
