@@ -70,15 +70,19 @@ std::optional<QString> writePrivateFile(const QString &folder, const QString &fi
 
 DiagnosticsFacts DiagnosticsFacts::current(const SystemFacts &facts)
 {
-    return {appShortVersion(), osVersionString(facts), hardwareModel(facts), deviceArchitecture(facts)};
+    return {appShortVersion(), osVersionString(facts), hardwareModel(facts), deviceArchitecture(facts),
+            otherSystemDescription(facts)};
 }
 
 QString diagnosticsReport(const DiagnosticsFacts &facts, const QDateTime &generated,
                           const QList<CrashReport> &crashReports, const QString &log)
 {
+    // Off macOS the version is another system's, which the line names.
+    const QString system = facts.otherSystem ? QString(u"\nSystem: " + *facts.otherSystem)
+                                             : QString(u"\nmacOS: " + facts.osVersion);
     QString text = u"Quillmarten diagnostics\nGenerated: " + internetDateTimeString(generated) +
-                   u"\nApp version: " + facts.appVersion + u"\nmacOS: " + facts.osVersion + u"\nModel: " +
-                   facts.model + u"\nArchitecture: " + facts.architecture + u"\n\n## Recent crash reports (" +
+                   u"\nApp version: " + facts.appVersion + system + u"\nModel: " + facts.model +
+                   u"\nArchitecture: " + facts.architecture + u"\n\n## Recent crash reports (" +
                    QString::number(crashReports.size()) + u")\n";
     for (const CrashReport &report : crashReports)
         text += u"\n----- " + report.name + u" -----\n" + report.contents + u'\n';

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <memory>
+#include <optional>
 
 namespace Quillmarten {
 
@@ -27,6 +28,9 @@ struct DiagnosticsFacts
     QString osVersion;
     QString model;
     QString architecture;
+    // Off macOS, the system's name with its version, written as "System: ..." in place of the
+    // "macOS: ..." line; none on macOS.
+    std::optional<QString> otherSystem = {};
 
     bool operator==(const DiagnosticsFacts &) const = default;
 

@@ -38,6 +38,16 @@ QString osVersionString()
     return osVersionString(SystemFacts::live());
 }
 
+std::optional<QString> otherSystemDescription(const SystemFacts &facts)
+{
+    if (facts.runningMacOSMajorVersion())
+        return std::nullopt;
+    const QString name = facts.systemName().trimmed();
+    if (name.isEmpty())
+        return osVersionString(facts);
+    return name + u" \u00b7 " + osVersionString(facts);
+}
+
 std::optional<QString> runningReleaseKey(const SystemFacts &facts)
 {
     const std::optional<int> major = facts.runningMacOSMajorVersion();
@@ -63,8 +73,10 @@ QString hardwareModel()
 
 QString launchLine(const SystemFacts &facts)
 {
-    return u"launch v" + appShortVersion() + u" macOS " + osVersionString(facts) + u' ' +
-           hardwareModel(facts);
+    // Anywhere else than on a Mac, "macOS" before the kernel's version would be false.
+    const std::optional<QString> other = otherSystemDescription(facts);
+    const QString system = other ? *other : u"macOS " + osVersionString(facts);
+    return u"launch v" + appShortVersion() + u' ' + system + u' ' + hardwareModel(facts);
 }
 
 QString launchLine()

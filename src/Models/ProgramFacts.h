@@ -18,6 +18,11 @@ QString appShortVersion(const QVariant &declaredVersion);
 QString osVersionString(const SystemFacts &facts);
 QString osVersionString();
 
+// The running system as texts name it where it is not macOS: its own name and its version,
+// "Debian GNU/Linux 12 (bookworm) · 6.1.0" (the version alone when it has no name); none on
+// macOS, which the texts name themselves.
+std::optional<QString> otherSystemDescription(const SystemFacts &facts);
+
 // The release-table key of the running macOS; none on other systems and for a release the table
 // does not hold.
 std::optional<QString> runningReleaseKey(const SystemFacts &facts);
@@ -27,7 +32,8 @@ std::optional<QString> runningReleaseKey();
 QString hardwareModel(const SystemFacts &facts);
 QString hardwareModel();
 
-// The line the program logs once at start-up: "launch v<version> macOS <system version> <model>".
+// The line the program logs once at start-up: "launch v<version> macOS <system version> <model>";
+// on another system its description stands in place of "macOS <system version>".
 QString launchLine(const SystemFacts &facts);
 QString launchLine();
 

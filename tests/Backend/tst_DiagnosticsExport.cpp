@@ -145,23 +145,44 @@ private Q_SLOTS:
     void factsOfTheMachine_data()
     {
         QTest::addColumn<bool>("arm64");
+        QTest::addColumn<std::optional<int>>("macOSMajor");
         QTest::addColumn<DiagnosticsFacts>("expected");
 
-        QTest::newRow("64-bit Arm") << true
+        QTest::newRow("64-bit Arm") << true << std::optional(14)
                                     << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s,
                                                         u"appleSilicon"_s};
         QTest::newRow("anything else")
-            << false << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s, u"intel"_s};
+            << false << std::optional(14)
+            << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s, u"intel"_s};
+        QTest::newRow("another system")
+            << false << std::optional<int>()
+            << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s, u"intel"_s,
+                                u"Debian GNU/Linux 12 (bookworm) \u00b7 14.6.1"_s};
     }
 
     void factsOfTheMachine()
     {
         QFETCH(bool, arm64);
+        QFETCH(std::optional<int>, macOSMajor);
         QFETCH(DiagnosticsFacts, expected);
 
         FakeSystemFacts facts;
         facts.arm64 = arm64;
+        facts.macOSMajor = macOSMajor;
+        facts.name = u"Debian GNU/Linux 12 (bookworm)"_s;
         QCOMPARE(DiagnosticsFacts::current(facts), expected);
+    }
+
+    // The kernel's version is no macOS version: off macOS the line names the system it belongs to.
+    void systemLineOffMacOS()
+    {
+        DiagnosticsFacts facts{u"1.4"_s, u"6.1.0"_s, u"Standard PC"_s, u"intel"_s,
+                               u"Debian GNU/Linux 12 (bookworm) \u00b7 6.1.0"_s};
+        const QString text = diagnosticsReport(facts, exportMoment, {}, {});
+        QVERIFY2(text.contains(u"\nApp version: 1.4\nSystem: Debian GNU/Linux 12 (bookworm) \u00b7 6.1.0\n"
+                               u"Model: Standard PC\n"_s),
+                 qPrintable(text));
+        QVERIFY(!text.contains(u"macOS"_s));
     }
 
     void timestampIsLocalTime_data()

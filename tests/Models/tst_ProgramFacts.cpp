@@ -70,15 +70,43 @@ private Q_SLOTS:
         QCOMPARE(osVersionString(facts), expected);
     }
 
+    void launchLineJoinsTheFacts_data()
+    {
+        QTest::addColumn<std::optional<int>>("macOSMajor");
+        QTest::addColumn<QString>("systemName");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("expected");
+
+        const QString debian = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        QTest::newRow("a Mac") << std::optional(15) << QStringLiteral("macOS Sequoia (15.0)")
+                               << QStringLiteral("Mac14,2")
+                               << QStringLiteral("launch v1.4 macOS 15.0.0 Mac14,2");
+        QTest::newRow("a Mac whose model is unknown")
+            << std::optional(15) << QString() << QStringLiteral("Mac")
+            << QStringLiteral("launch v1.4 macOS 15.0.0 Mac");
+        // Off macOS the version is the kernel's: it is named with its system, never as macOS.
+        QTest::newRow("another system")
+            << std::optional<int>() << debian << QStringLiteral("Standard PC")
+            << QStringLiteral("launch v1.4 Debian GNU/Linux 12 (bookworm) \u00b7 15.0.0 Standard PC");
+        QTest::newRow("another system without a name")
+            << std::optional<int>() << QStringLiteral("  ") << QStringLiteral("Mac")
+            << QStringLiteral("launch v1.4 15.0.0 Mac");
+    }
+
     void launchLineJoinsTheFacts()
     {
+        QFETCH(std::optional<int>, macOSMajor);
+        QFETCH(QString, systemName);
+        QFETCH(QString, model);
+        QFETCH(QString, expected);
+
         QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));
         FakeSystemFacts facts;
         facts.version = {15, 0, 0};
-        facts.model = QStringLiteral("Mac14,2");
-        QCOMPARE(launchLine(facts), QStringLiteral("launch v1.4 macOS 15.0.0 Mac14,2"));
-        facts.model = QStringLiteral("Mac");
-        QCOMPARE(launchLine(facts), QStringLiteral("launch v1.4 macOS 15.0.0 Mac"));
+        facts.macOSMajor = macOSMajor;
+        facts.name = systemName;
+        facts.model = model;
+        QCOMPARE(launchLine(facts), expected);
     }
 
     void addressesAppendTheirPaths_data()

@@ -238,11 +238,9 @@ QString SidebarView::macLine(const SystemFacts &facts)
 
 QString SidebarView::systemLine(const SystemFacts &facts)
 {
-    if (!facts.runningMacOSMajorVersion()) {
-        // Anywhere else "macOS" would be false: the system is named as it names itself.
-        const QString name = facts.systemName().trimmed();
-        return name.isEmpty() ? osVersionString(facts) : name + separator + osVersionString(facts);
-    }
+    // Anywhere else "macOS" would be false: the system is named as it names itself.
+    if (const std::optional<QString> other = otherSystemDescription(facts))
+        return *other;
     const QString macOS = tr("macOS");
     const std::optional<QString> key = runningReleaseKey(facts);
     return macOS + u' ' + osVersionString(facts) + separator +
