@@ -29,6 +29,42 @@ QString existingPath(const QString &path)
 
 Workspace::~Workspace() = default;
 
+bool Workspace::openURL(const QUrl &url)
+{
+    if (tryOpenURL(url))
+        return true;
+    reportFailure(Request::openPage, targetText(url));
+    return false;
+}
+
+bool Workspace::revealFile(const QString &path)
+{
+    if (tryRevealFile(path))
+        return true;
+    reportFailure(Request::revealFile, QDir::toNativeSeparators(path));
+    return false;
+}
+
+bool Workspace::openApplication(const QString &bundlePath)
+{
+    if (tryOpenApplication(bundlePath))
+        return true;
+    reportFailure(Request::openApplication, QDir::toNativeSeparators(bundlePath));
+    return false;
+}
+
+QString Workspace::targetText(const QUrl &url)
+{
+    // Encoded, so that what is shown is exactly what a browser is given, whatever the address
+    // holds.
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void Workspace::reportFailure(Request request, const QString &target)
+{
+    Q_EMIT failed(request, target);
+}
+
 DesktopWorkspace::DesktopWorkspace()
     : m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
     , m_revealTimeout(std::chrono::seconds(5))
@@ -41,14 +77,14 @@ DesktopWorkspace::DesktopWorkspace(Opener opener, QDBusConnection bus,
     , m_revealTimeout(revealTimeout)
 {}
 
-bool DesktopWorkspace::openURL(const QUrl &url)
+bool DesktopWorkspace::tryOpenURL(const QUrl &url)
 {
     if (!isWebAddress(url))
         return false;
     return m_opener(url);
 }
 
-bool DesktopWorkspace::revealFile(const QString &path)
+bool DesktopWorkspace::tryRevealFile(const QString &path)
 {
     const QString file = existingPath(path);
     if (file.isEmpty())
@@ -64,19 +100,18 @@ bool DesktopWorkspace::revealFile(const QString &path)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
     // Asked without waiting: a file manager that is slow to start must not stop the window. When
-    // none answers, the folder opens instead.
-    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, int(m_revealTimeout.count())));
-    Opener opener = m_opener;
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [opener, parentFolder](QDBusPendingCallWatcher *finished) {
-                         finished->deleteLater();
-                         if (finished->isError())
-                             opener(parentFolder);
-                     });
+    // none answers, the folder opens instead, and when that fails too the user is told.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, int(m_revealTimeout.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, parentFolder, file](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (finished->isError() && !m_opener(parentFolder))
+                    reportFailure(Request::revealFile, QDir::toNativeSeparators(file));
+            });
     return true;
 }
 
-bool DesktopWorkspace::openApplication(const QString &bundlePath)
+bool DesktopWorkspace::tryOpenApplication(const QString &bundlePath)
 {
     const QString bundle = existingPath(bundlePath);
     if (bundle.isEmpty())

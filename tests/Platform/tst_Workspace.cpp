@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,12 +44,14 @@ class TestWorkspace : public QObject
     QProcess m_busDaemon;
     QString m_busAddress;
     QList<QUrl> m_opened;
+    // Whether the desktop has a program for what it is asked to open.
+    bool m_openerSucceeds = true;
 
     DesktopWorkspace::Opener recorder()
     {
         return [this](const QUrl &url) {
             m_opened.append(url);
-            return true;
+            return m_openerSucceeds;
         };
     }
 
@@ -81,7 +84,11 @@ private Q_SLOTS:
         }
     }
 
-    void init() { m_opened.clear(); }
+    void init()
+    {
+        m_opened.clear();
+        m_openerSucceeds = true;
+    }
 
     void webAddresses_data()
     {
@@ -139,6 +146,62 @@ private Q_SLOTS:
             QVERIFY(m_opened.isEmpty());
     }
 
+    void failuresAreAnnounced_data()
+    {
+        QTest::addColumn<Workspace::Request>("request");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("openerSucceeds");
+        QTest::addColumn<QString>("announced"); // empty: nothing is announced
+
+        const QString bundle = makeBundle(u"Failing Tool.app"_s);
+        const QString gone = m_dir.filePath(u"Gone.app"_s);
+        QTest::newRow("page opened") << Workspace::Request::openPage << u"https://example.com/app/x"_s << true
+                                     << QString();
+        QTest::newRow("no browser") << Workspace::Request::openPage << u"https://example.com/app/a b"_s
+                                    << false << u"https://example.com/app/a%20b"_s;
+        QTest::newRow("not a web page")
+            << Workspace::Request::openPage << u"file:///etc/passwd"_s << true << u"file:///etc/passwd"_s;
+        QTest::newRow("bundle shown") << Workspace::Request::revealFile << bundle << true << QString();
+        QTest::newRow("no file manager, no folder opener")
+            << Workspace::Request::revealFile << bundle << false << bundle;
+        QTest::newRow("nothing to show") << Workspace::Request::revealFile << gone << true << gone;
+        QTest::newRow("application opened")
+            << Workspace::Request::openApplication << bundle << true << QString();
+        QTest::newRow("nothing to open it with")
+            << Workspace::Request::openApplication << bundle << false << bundle;
+        QTest::newRow("missing application") << Workspace::Request::openApplication << gone << true << gone;
+    }
+
+    void failuresAreAnnounced()
+    {
+        QFETCH(Workspace::Request, request);
+        QFETCH(QString, target);
+        QFETCH(bool, openerSucceeds);
+        QFETCH(QString, announced);
+
+        m_openerSucceeds = openerSucceeds;
+        DesktopWorkspace workspace(recorder(), QDBusConnection(u"none"_s));
+        QSignalSpy failed(&workspace, &Workspace::failed);
+        bool done = false;
+        switch (request) {
+        case Workspace::Request::openPage:
+            done = workspace.openURL(QUrl(target));
+            break;
+        case Workspace::Request::revealFile:
+            done = workspace.revealFile(target);
+            break;
+        case Workspace::Request::openApplication:
+            done = workspace.openApplication(target);
+            break;
+        }
+        QCOMPARE(done, announced.isEmpty());
+        QCOMPARE(failed.size(), announced.isEmpty() ? 0 : 1);
+        if (!announced.isEmpty()) {
+            QCOMPARE(failed.at(0).at(0).value<Workspace::Request>(), request);
+            QCOMPARE(failed.at(0).at(1).toString(), announced);
+        }
+    }
+
     void revealWithoutABusOpensTheFolder()
     {
         const QString bundle = makeBundle(u"Reveal.app"_s);
@@ -157,10 +220,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fileManagerPresent");
         QTest::addColumn<bool>("fileManagerFails");
         QTest::addColumn<bool>("folderOpens");
+        QTest::addColumn<bool>("openerSucceeds");
 
-        QTest::newRow("file manager shows it") << true << false << false;
-        QTest::newRow("no file manager") << false << false << true;
-        QTest::newRow("file manager refuses") << true << true << true;
+        QTest::newRow("file manager shows it") << true << false << false << true;
+        QTest::newRow("no file manager") << false << false << true << true;
+        QTest::newRow("file manager refuses") << true << true << true << true;
+        QTest::newRow("file manager refuses, no folder opener") << true << true << true << false;
     }
 
     void revealThroughTheFileManager()
@@ -168,6 +233,8 @@ private Q_SLOTS:
         QFETCH(bool, fileManagerPresent);
         QFETCH(bool, fileManagerFails);
         QFETCH(bool, folderOpens);
+        QFETCH(bool, openerSucceeds);
+        m_openerSucceeds = openerSucceeds;
         if (m_busAddress.isEmpty())
             QSKIP("no dbus-daemon to run a private session bus");
 
@@ -189,6 +256,7 @@ private Q_SLOTS:
 
         const QString bundle = makeBundle(u"Shown Here.app"_s);
         DesktopWorkspace workspace(recorder(), clientBus, 5s);
+        QSignalSpy failed(&workspace, &Workspace::failed);
         QVERIFY(workspace.revealFile(bundle));
 
         if (folderOpens) {
@@ -198,6 +266,14 @@ private Q_SLOTS:
             QCOMPARE(fileManager.shown.first(),
                      QStringList{QUrl::fromLocalFile(bundle).toString(QUrl::FullyEncoded)});
             QVERIFY(m_opened.isEmpty());
+        }
+        // Told only once the folder could not be opened either.
+        if (openerSucceeds) {
+            QVERIFY(failed.isEmpty());
+        } else {
+            QTRY_COMPARE(failed.size(), 1);
+            QCOMPARE(failed.at(0).at(0).value<Workspace::Request>(), Workspace::Request::revealFile);
+            QCOMPARE(failed.at(0).at(1).toString(), bundle);
         }
         if (fileManagerPresent)
             serverBus.unregisterService(u"org.freedesktop.FileManager1"_s);

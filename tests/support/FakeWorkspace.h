@@ -17,19 +17,20 @@ public:
     QStringList revealedFiles;
     QStringList openedApplications;
 
-    bool openURL(const QUrl &url) override
+protected:
+    bool tryOpenURL(const QUrl &url) override
     {
         openedURLs.append(url);
         return succeeds;
     }
 
-    bool revealFile(const QString &path) override
+    bool tryRevealFile(const QString &path) override
     {
         revealedFiles.append(path);
         return succeeds;
     }
 
-    bool openApplication(const QString &bundlePath) override
+    bool tryOpenApplication(const QString &bundlePath) override
     {
         openedApplications.append(bundlePath);
         return succeeds;

@@ -10,6 +10,7 @@
 #include "ViewModels/AppListViewModel.h"
 #include "ViewModels/CatalogPage.h"
 #include "ViewModels/ReportDisabledReason.h"
+#include "ViewModels/WorkspaceTexts.h"
 #include "Views/Common/Accessibility.h"
 #include "Views/Common/AppIconCache.h"
 #include "Views/Common/Palette.h"
@@ -153,6 +154,24 @@ protected:
             margin += style()->pixelMetric(QStyle::PM_HeaderMarkSize, option, this);
         option->text =
             option->fontMetrics.elidedText(option->text, Qt::ElideRight, sectionSize(logicalIndex) - margin);
+    }
+
+    // The columns keep their widths, so they may end before the table does; the header goes on
+    // to the edge as one empty section, as the rows' stripes do below it.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QHeaderView::paintEvent(event);
+        const int end = length() - offset();
+        const int width = viewport()->width();
+        if (end >= width)
+            return;
+        QPainter painter(viewport());
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = QRect(end, 0, width - end, viewport()->height());
+        option.section = count();
+        option.position = QStyleOptionHeader::End;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
     }
 };
 
@@ -691,7 +710,7 @@ bool AppMatrixView::openRowMenu(const QStringList &ids, const QPoint &globalPos)
     });
     report->setEnabled(!reportDisabledReason(*target, m_viewModel.currentOSKey()));
     menu->addSeparator();
-    menu->addAction(tr("Show in Finder"), this, [this, id] { m_workspace.revealFile(id); });
+    menu->addAction(showInFileManagerTitle(), this, [this, id] { m_workspace.revealFile(id); });
     if (const std::optional<QString> slug = reportableSlug(*target)) {
         if (const std::optional<QUrl> page = catalogPageURL(m_actions.websiteURL, *slug)) {
             menu->addAction(tr("View on Quillmarten"), this,

@@ -43,6 +43,12 @@ using ContentState = AppMatrixView::ContentState;
 const QString running = u"macos15"_s;
 const QStringList runningAndNewer{u"macos27"_s, u"macos26"_s, u"macos15"_s};
 const QColor iconColour(120, 60, 200);
+// The reveal command is named for the file manager of the system the tests run on.
+#if defined(Q_OS_MACOS)
+const QString showInFileManager = u"Show in Finder"_s;
+#else
+const QString showInFileManager = u"Show in File Manager"_s;
+#endif
 
 QString pathOf(const QString &name)
 {
@@ -443,7 +449,7 @@ private Q_SLOTS:
         const QString report = u"Report a Status\u2026"_s;
         const QString disabledReport = u"("_s + report + u")"_s;
         const QStringList head{u"View Details"_s, u"Open in New Window"_s};
-        const QStringList tail{u"-"_s, u"Show in Finder"_s};
+        const QStringList tail{u"-"_s, showInFileManager};
         const QString catalogPage = u"View on Quillmarten"_s;
         QTest::newRow("confident match") << u"Alpha"_s << std::optional(running)
                                          << head + QStringList{report} + tail + QStringList{catalogPage};
@@ -509,7 +515,7 @@ private Q_SLOTS:
         QCOMPARE(table.reported.size(), 1);
         QCOMPARE(table.reported.constFirst().id(), alpha);
 
-        menuAction(open(u"Alpha"_s), u"Show in Finder"_s)->trigger();
+        menuAction(open(u"Alpha"_s), showInFileManager)->trigger();
         QCOMPARE(table.workspace.revealedFiles, QStringList{alpha});
 
         menuAction(open(u"Alpha"_s), u"View on Quillmarten"_s)->trigger();

@@ -1,0 +1,39 @@
+#include "ViewModels/WorkspaceTexts.h"
+
+#include <QCoreApplication>
+
+namespace Quillmarten {
+
+QString showInFileManagerTitle()
+{
+#if defined(Q_OS_MACOS)
+    return QCoreApplication::translate("Workspace", "Show in Finder");
+#else
+    return QCoreApplication::translate("Workspace", "Show in File Manager");
+#endif
+}
+
+QString workspaceFailureMessage(Workspace::Request request, const QString &target)
+{
+    QString sentence;
+    switch (request) {
+    case Workspace::Request::openPage:
+        sentence = QCoreApplication::translate(
+            "Workspace", "Quillmarten couldn\u2019t open this page in a web browser. You can copy its "
+                         "address and open it yourself:");
+        break;
+    case Workspace::Request::revealFile:
+        sentence = QCoreApplication::translate(
+            "Workspace", "Quillmarten couldn\u2019t show this item in a file manager. You can copy its "
+                         "location and open it yourself:");
+        break;
+    case Workspace::Request::openApplication:
+        sentence = QCoreApplication::translate(
+            "Workspace", "Quillmarten couldn\u2019t open this app. You can copy its location and open it "
+                         "yourself:");
+        break;
+    }
+    return sentence + u"\n\n" + target;
+}
+
+} // namespace Quillmarten

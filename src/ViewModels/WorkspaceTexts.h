@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Platform/Workspace.h"
+
+#include <QString>
+
+namespace Quillmarten {
+
+// The command that shows an application bundle in the file manager, named for the file manager
+// of the system the program runs on.
+QString showInFileManagerTitle();
+
+// What a window says when the desktop could not carry out a request: one sentence, followed by
+// the address or path on a line of its own, so that the user can copy it.
+QString workspaceFailureMessage(Workspace::Request request, const QString &target);
+
+} // namespace Quillmarten
