@@ -6,15 +6,24 @@ namespace Quillmarten {
 
 namespace {
 
-Q_LOGGING_CATEGORY(appCategory, "quillmarten.app", QtInfoMsg)
-Q_LOGGING_CATEGORY(scannerCategory, "quillmarten.scanner", QtInfoMsg)
-Q_LOGGING_CATEGORY(catalogCategory, "quillmarten.catalog", QtInfoMsg)
-Q_LOGGING_CATEGORY(authCategory, "quillmarten.auth", QtInfoMsg)
-Q_LOGGING_CATEGORY(reportCategory, "quillmarten.report", QtInfoMsg)
-Q_LOGGING_CATEGORY(updaterCategory, "quillmarten.updater", QtInfoMsg)
-Q_LOGGING_CATEGORY(analyticsCategory, "quillmarten.analytics", QtInfoMsg)
-Q_LOGGING_CATEGORY(diagnosticsCategory, "quillmarten.diagnostics", QtInfoMsg)
-Q_LOGGING_CATEGORY(inventoryCategory, "quillmarten.inventory", QtInfoMsg)
+// Off macOS the system half of the log is the terminal the program was started from, where info
+// lines are noise to the user: there they go to the log file only, unless the logging rules turn
+// them on (QT_LOGGING_RULES="quillmarten.*.info=true"). Warnings and errors still show.
+#if defined(Q_OS_MACOS)
+constexpr QtMsgType systemLogThreshold = QtInfoMsg;
+#else
+constexpr QtMsgType systemLogThreshold = QtWarningMsg;
+#endif
+
+Q_LOGGING_CATEGORY(appCategory, "quillmarten.app", systemLogThreshold)
+Q_LOGGING_CATEGORY(scannerCategory, "quillmarten.scanner", systemLogThreshold)
+Q_LOGGING_CATEGORY(catalogCategory, "quillmarten.catalog", systemLogThreshold)
+Q_LOGGING_CATEGORY(authCategory, "quillmarten.auth", systemLogThreshold)
+Q_LOGGING_CATEGORY(reportCategory, "quillmarten.report", systemLogThreshold)
+Q_LOGGING_CATEGORY(updaterCategory, "quillmarten.updater", systemLogThreshold)
+Q_LOGGING_CATEGORY(analyticsCategory, "quillmarten.analytics", systemLogThreshold)
+Q_LOGGING_CATEGORY(diagnosticsCategory, "quillmarten.diagnostics", systemLogThreshold)
+Q_LOGGING_CATEGORY(inventoryCategory, "quillmarten.inventory", systemLogThreshold)
 
 struct Entry
 {

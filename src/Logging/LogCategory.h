@@ -27,7 +27,7 @@ QString rawValue(LogCategory category);
 std::optional<LogCategory> logCategoryFromRawValue(QStringView rawValue);
 
 // The system log's category "quillmarten.<raw value>". Debug lines are off unless the logging
-// rules turn them on (QT_LOGGING_RULES="quillmarten.*.debug=true").
+// rules turn them on (QT_LOGGING_RULES="quillmarten.*.debug=true"); off macOS, info lines too.
 const QLoggingCategory &loggingCategory(LogCategory category);
 
 } // namespace Quillmarten

@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto file = std::make_shared<RotatingLogFile>(dir.path());
         const AppLogger logger(LogCategory::catalog, file, std::make_shared<FakeClock>());
-        QLoggingCategory::setFilterRules(QStringLiteral("quillmarten.*.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("quillmarten.*.debug=true\nquillmarten.*.info=true"));
 
         logger.info(QStringLiteral("loaded 3 apps"));
         logger.debug(QStringLiteral("details"));
@@ -148,6 +148,30 @@ private Q_SLOTS:
         QCOMPARE(systemLines[1].message, QStringLiteral("details"));
         QCOMPARE(systemLines[2].type, QtCriticalMsg);
         QCOMPARE(systemLines[2].message, QStringLiteral("fetch failed"));
+    }
+
+    // The terminal a program is started from is no log to read: there only errors show, while
+    // the file keeps every line. The unified log of macOS takes info lines too.
+    void infoReachesTheSystemLogOnlyOnMacOS()
+    {
+        QTemporaryDir dir;
+        auto file = std::make_shared<RotatingLogFile>(dir.path());
+        const AppLogger logger(LogCategory::app, file, std::make_shared<FakeClock>());
+
+        logger.info(QStringLiteral("launch v1"));
+        logger.error(QStringLiteral("catalog fetch failed"));
+
+        QCOMPARE(readFile(file->currentPath()),
+                 QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [app] launch v1\n"
+                                   "2025-03-07T14:05:09Z [ERROR] [app] catalog fetch failed\n"));
+#if defined(Q_OS_MACOS)
+        QCOMPARE(systemLines.size(), 2);
+        QCOMPARE(systemLines[0].type, QtInfoMsg);
+#else
+        QCOMPARE(systemLines.size(), 1);
+#endif
+        QCOMPARE(systemLines.constLast().type, QtCriticalMsg);
+        QCOMPARE(systemLines.constLast().message, QStringLiteral("catalog fetch failed"));
     }
 
     void debugIsOffByDefaultAndNeverWritesTheFile()
