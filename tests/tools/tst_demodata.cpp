@@ -4,6 +4,7 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "LocalBackendProcess.h"
 #include "Models/DatabasePaths.h"
+#include "Models/MacOSVersionTable.h"
 #include "Platform/BackendConfig.h"
 #include "Platform/UserDefaults.h"
 #include "TestFiles.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <set>
 
 using namespace Quillmarten;
@@ -200,6 +202,70 @@ private Q_SLOTS:
                  std::set<CommunityResult>({CommunityResult::worksFine, CommunityResult::someProblems,
                                             CommunityResult::doesntWork, CommunityResult::conflicting}));
         QVERIFY(statements.count(u"supported"_s) && statements.size() >= 2);
+
+        // Where the focus starts without a running macOS release: not a column of question marks.
+        const QString newest = MacOSVersionTable::allKeys().constFirst();
+        std::set<CommunityResult> newestVerdicts;
+        for (const AppRow &row : store.rows()) {
+            const VersionCell cell = row.cells.value(newest);
+            if (cell.community && cell.community->result)
+                newestVerdicts.insert(*cell.community->result);
+        }
+        for (CommunityResult verdict :
+             {CommunityResult::worksFine, CommunityResult::someProblems, CommunityResult::doesntWork})
+            QVERIFY(newestVerdicts.count(verdict));
+    }
+
+    // A second run finds the bundles of the first one as they should be, and keeps them, so that
+    // their modification dates hold and the program's application-info cache still serves.
+    void bundlesThatAreRightAreKept()
+    {
+        QTemporaryDir demo;
+        const QString folder = demo.filePath(u"Applications"_s);
+        const QUrl backend(u"http://127.0.0.1:4100"_s);
+        QCOMPARE(DemoData::writeApplications(folder, backend), QString());
+        QVERIFY(QDir().mkpath(folder + u"/Mine.app/Contents"_s));
+        QVERIFY(writeFile(folder + u"/Mine.app/Contents/Info.plist"_s, "mine"));
+
+        const auto bundlePath = [&](const DemoData::Application &application) -> QString {
+            return folder + u'/' + application.name + u".app"_s;
+        };
+        const auto lastYear = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+        const auto age = [&](const QString &path) {
+            std::filesystem::last_write_time(path.toStdString(), lastYear);
+        };
+        const auto isOld = [&](const QString &path) {
+            return std::filesystem::last_write_time(path.toStdString()) == lastYear;
+        };
+        const QList<DemoData::Application> applications = DemoData::applications();
+        for (const DemoData::Application &application : applications)
+            age(bundlePath(application));
+        age(folder + u"/Mine.app"_s);
+        // A bundle spoilt since: made anew.
+        const DemoData::Application &spoilt = applications.constLast();
+        QVERIFY(writeFile(bundlePath(spoilt) + u"/Contents/MacOS/"_s + spoilt.name, "broken"));
+        age(bundlePath(spoilt));
+
+        QCOMPARE(DemoData::writeApplications(folder, backend), QString());
+        for (const DemoData::Application &application : applications)
+            QVERIFY2(isOld(bundlePath(application)) == (&application != &spoilt),
+                     qPrintable(application.name));
+        QVERIFY(readFile(bundlePath(spoilt) + u"/Contents/MacOS/"_s + spoilt.name) != "broken");
+        QVERIFY(isOld(folder + u"/Mine.app"_s));
+
+        // Another backend: only the bundles that name it are made anew.
+        for (const DemoData::Application &application : applications)
+            age(bundlePath(application));
+        const QUrl moved(u"http://127.0.0.1:4200"_s);
+        QCOMPARE(DemoData::writeApplications(folder, moved), QString());
+        for (const DemoData::Application &application : applications) {
+            const bool namesTheBackend = application.update == DemoData::UpdateChannel::feed;
+            QVERIFY2(isOld(bundlePath(application)) != namesTheBackend, qPrintable(application.name));
+            if (namesTheBackend)
+                QVERIFY(readFile(bundlePath(application) + u"/Contents/Info.plist"_s).contains(":4200/"));
+        }
+        QCOMPARE(QDir(demo.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"Applications"_s});
     }
 
     void theAccountSignsInAndFindsItsReport()
@@ -280,5 +346,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DemoDataTest)
+// The bundles' icons are drawn with the application's fonts.
+QTEST_MAIN(DemoDataTest)
 #include "tst_demodata.moc"

@@ -12,13 +12,16 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLinearGradient>
+#include <QMap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QVersionNumber>
 
 namespace Quillmarten::DemoData {
@@ -57,7 +60,8 @@ struct Entry
 
 // Every framework and processor kind the inventory tells apart appears at least once; most
 // applications have a catalog record under their own identifier, three only under their name,
-// one only under a name that shares most of its words, and one has none.
+// one only under a name that shares most of its words, and one has none. Most have reports on the
+// newest release, where the table's focus starts when no known macOS release runs.
 const QList<Entry> &entries()
 {
     static const QList<Entry> list = [] {
@@ -86,28 +90,34 @@ const QList<Entry> &entries()
         entries.append(
             {app("Lumen Browser", "com.lumenlabs.browser", "3.4.1", "3410", A::universal, F::electron,
                  "#2563eb", Match::bundleId, "Lumen Browser", "com.lumenlabs.browser", "Lumen Labs"),
-             {{{"macos26", "3,4,1", 14, 2, 0},
+             {{{"macos27", "3,4,1", 21, 1, 0},
+               {"macos26", "3,4,1", 14, 2, 0},
                {"macos15", "3,4,1", 40, 3, 1},
                {"macos15", "3,3,0", 12, 0, 0},
                {"macos14", "3,3,0", 25, 1, 0},
                {"ventura", "3,2,0", 8, 2, 0},
                {"monterey", "3,0,0", 3, 0, 0}},
-              {{"macos26", "supported", "3.4"}, {"macos15", "supported", "3.3"}}}});
+              {{"macos27", "supported", "3.4"},
+               {"macos26", "supported", "3.4"},
+               {"macos15", "supported", "3.3"}}}});
 
         Application harbor =
             app("Harbor Notes", "app.harbornotes.mac", "2.1.0", "210", A::appleSilicon, F::swiftUI, "#d97706",
                 Match::bundleId, "Harbor Notes", "app.harbornotes.mac", "Harbor Software");
         harbor.update = UpdateChannel::feed;
         harbor.newerVersion = QStringLiteral("2.3.0");
-        entries.append(
-            {harbor,
-             {{{"macos26", "2,1,0", 1, 4, 2}, {"macos15", "2,1,0", 18, 1, 0}, {"macos14", "2,0,0", 9, 0, 0}},
-              {{"macos15", "supported", "2.1"}}}});
+        entries.append({harbor,
+                        {{{"macos27", "2,1,0", 2, 5, 1},
+                          {"macos26", "2,1,0", 1, 4, 2},
+                          {"macos15", "2,1,0", 18, 1, 0},
+                          {"macos14", "2,0,0", 9, 0, 0}},
+                         {{"macos15", "supported", "2.1"}}}});
 
         entries.append(
             {app("Pixel Forge", "com.example.pixelforge.classic", "5.2", "520", A::intel, F::appKit,
                  "#dc2626", Match::name, "Pixel Forge", "com.pixelforge.PixelForge", "Pixel Forge Ltd"),
-             {{{"macos26", "5,2", 0, 1, 6},
+             {{{"macos27", "5,2", 0, 0, 4},
+               {"macos26", "5,2", 0, 1, 6},
                {"macos15", "5,2", 2, 5, 1},
                {"macos14", "5,1", 11, 0, 0},
                {"ventura", "5,0", 7, 0, 0},
@@ -120,30 +130,37 @@ const QList<Entry> &entries()
              {{{"macos15", "1,8,2", 3, 3, 0}, {"macos14", "1,8,0", 6, 0, 0}, {"ventura", "1,7,5", 2, 0, 0}},
               {}}});
 
-        entries.append(
-            {app("Ledger Desk", "com.example.ledgerdesk.java", "11.0.3", "1103", A::intel, F::java, "#059669",
-                 Match::name, "Ledger Desk", "net.ledgerdesk.app", "Ledger Desk AG"),
-             {{{"macos26", "11,0,3", 5, 0, 0}, {"macos15", "11,0,3", 9, 2, 0}, {"monterey", "10,4", 1, 0, 1}},
-              {{"macos26", "supported", "11.0"}}}});
+        entries.append({app("Ledger Desk", "com.example.ledgerdesk.java", "11.0.3", "1103", A::intel, F::java,
+                            "#059669", Match::name, "Ledger Desk", "net.ledgerdesk.app", "Ledger Desk AG"),
+                        {{{"macos27", "11,0,3", 3, 0, 0},
+                          {"macos26", "11,0,3", 5, 0, 0},
+                          {"macos15", "11,0,3", 9, 2, 0},
+                          {"monterey", "10,4", 1, 0, 1}},
+                         {{"macos26", "supported", "11.0"}}}});
 
         entries.append({app("Tidepool", "io.tidepool.mac", "0.9.4", "94", A::appleSilicon, F::flutter,
                             "#0891b2", Match::bundleId, "Tidepool", "io.tidepool.mac", "Tidepool Studio"),
-                        {{{"macos15", "0,9,4", 4, 0, 0}}, {}}});
+                        {{{"macos27", "0,9,4", 2, 2, 0}, {"macos15", "0,9,4", 4, 0, 0}}, {}}});
 
         Application mosaic =
             app("Mosaic Board", "com.mosaicboard.mac", "5.0", "500", A::appleSilicon, F::catalyst, "#db2777",
                 Match::bundleId, "Mosaic Board", "com.mosaicboard.mac", "Mosaic Apps");
         mosaic.update = UpdateChannel::appStore;
         mosaic.newerVersion = QStringLiteral("5.2");
-        entries.append(
-            {mosaic,
-             {{{"macos26", "5,0", 6, 1, 0}, {"macos15", "5,0", 22, 0, 0}, {"macos14", "4,9", 13, 2, 0}},
-              {{"macos26", "supported", "5.0"}}}});
+        entries.append({mosaic,
+                        {{{"macos27", "5,0", 7, 0, 0},
+                          {"macos26", "5,0", 6, 1, 0},
+                          {"macos15", "5,0", 22, 0, 0},
+                          {"macos14", "4,9", 13, 2, 0}},
+                         {{"macos26", "supported", "5.0"}}}});
 
         entries.append({app("Ferrous Terminal", "dev.ferrous.terminal", "0.14.0", "140", A::universal,
                             F::tauri, "#ea580c", Match::bundleId, "Ferrous Terminal", "dev.ferrous.terminal",
                             "Ferrous Developers"),
-                        {{{"macos15", "0,14,0", 0, 0, 3}, {"macos14", "0,13,2", 5, 1, 0}}, {}}});
+                        {{{"macos27", "0,14,0", 0, 1, 2},
+                          {"macos15", "0,14,0", 0, 0, 3},
+                          {"macos14", "0,13,2", 5, 1, 0}},
+                         {}}});
 
         entries.append(
             {app("Budget Pilot", "com.example.budgetpilot.mono", "4.1", "410", A::intel, F::dotNet, "#65a30d",
@@ -412,6 +429,23 @@ BundleBuilder bundle(const Application &application, const QUrl &baseURL)
     return builder;
 }
 
+// Every file and folder below `root` by relative path, with the bytes of each file; empty when
+// there is no such folder.
+QMap<QString, std::optional<QByteArray>> folderContents(const QString &root)
+{
+    QMap<QString, std::optional<QByteArray>> contents;
+    const QDir base(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo entry = it.fileInfo();
+        contents.insert(base.relativeFilePath(path),
+                        entry.isDir() && !entry.isSymLink() ? std::nullopt : std::optional(readFile(path)));
+    }
+    return contents;
+}
+
 } // namespace
 
 QList<Application> applications()
@@ -537,10 +571,22 @@ QString writeApplications(const QString &folder, const QUrl &baseURL)
 {
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot create ") + folder;
+    // Each bundle is made beside the folder first. One that is already there as it would be made
+    // stays untouched, so that its modification date holds and the program's application-info
+    // cache still stands for it at the next start.
+    QTemporaryDir staging(QFileInfo(folder).absolutePath() + QStringLiteral("/.bundles-XXXXXX"));
+    if (!staging.isValid())
+        return QStringLiteral("cannot create a folder beside ") + folder;
     for (const Application &application : applications()) {
+        const QString made = bundle(application, baseURL).build(staging.path());
+        if (made.isEmpty())
+            return QStringLiteral("cannot write the bundle ") + application.name;
         // Only the demo's own bundles are replaced; anything else in the folder stays.
-        QDir(QDir(folder).filePath(application.name + QStringLiteral(".app"))).removeRecursively();
-        if (bundle(application, baseURL).build(folder).isEmpty())
+        const QString target = QDir(folder).filePath(application.name + QStringLiteral(".app"));
+        if (folderContents(made) == folderContents(target))
+            continue;
+        QDir(target).removeRecursively();
+        if (!QDir().rename(made, target))
             return QStringLiteral("cannot write the bundle ") + application.name;
     }
     return {};

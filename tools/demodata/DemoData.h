@@ -73,7 +73,8 @@ QJsonObject seed(const QString &apiKey, const QString &password);
 // The appcast feeds of the demo applications and of the program, and the program's download
 // pages, for a backend at `baseURL`. Returns an error text, empty on success.
 QString writeStaticFiles(const QString &folder, const QUrl &baseURL);
-// The bundles, written anew into `folder` (whatever was there goes). Returns an error text.
+// The bundles, written into `folder`; a bundle already there as it would be written is kept as it
+// is, any other by that name replaced. Returns an error text.
 QString writeApplications(const QString &folder, const QUrl &baseURL);
 
 // `deployment` (the program's deployment settings) with every service address on `baseURL`.
