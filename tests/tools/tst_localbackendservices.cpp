@@ -262,6 +262,96 @@ private Q_SLOTS:
             QCOMPARE(reply.body, body);
     }
 
+    // The web site's pages the program links to, made from the seeded catalog; its texts stay text.
+    void webSitePages_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("contains");
+        QTest::addColumn<QStringList>("lacks");
+
+        const QString markup = QStringLiteral("<img src=x onerror=alert(1)>");
+        QTest::newRow("home page lists the catalog")
+            << "/" << 200
+            << QStringList{QStringLiteral("<a href=\"/app/tool%20%3Cb%3E\">Tool &lt;b&gt;</a>"),
+                           QStringLiteral("<a href=\"/app/plain\">plain</a>")}
+            << QStringList{QStringLiteral("<b>")};
+        QTest::newRow("catalog page with verdicts")
+            << "/app/tool <b>" << 200
+            << QStringList{QStringLiteral("<title>Tool &lt;b&gt; \u2014 Quillmarten</title>"),
+                           QStringLiteral("by &lt;img src=x onerror=alert(1)&gt;"),
+                           QStringLiteral(
+                               "<td>Golden Gate <span class=\"note\">macOS 27</span></td><td>Works "
+                               "fine</td><td>5 \u00b7 1 \u00b7 0</td><td>supported (2.0)</td>"),
+                           QStringLiteral("<td>Sequoia <span class=\"note\">macOS 15</span></td><td>Mixed "
+                                          "reports</td><td>2 \u00b7 2 \u00b7 0</td><td></td>")}
+            << QStringList{markup, QStringLiteral("Sonoma")};
+        QTest::newRow("catalog page without reports")
+            << "/app/plain" << 200
+            << QStringList{QStringLiteral("<h1>plain</h1>"), QStringLiteral("No reports yet.")}
+            << QStringList{QStringLiteral("<table>")};
+        QTest::newRow("not in the catalog")
+            << "/app/gone" << 404 << QStringList{QStringLiteral("has no application \u201cgone\u201d")}
+            << QStringList();
+        QTest::newRow("register") << "/register" << 200
+                                  << QStringList{QStringLiteral("<h1>Create an account</h1>")}
+                                  << QStringList();
+        QTest::newRow("forgotten password")
+            << "/forgot-password" << 200 << QStringList{QStringLiteral("<h1>Reset your password</h1>")}
+            << QStringList();
+        QTest::newRow("contact") << "/contact" << 200 << QStringList{QStringLiteral("<h1>Contact</h1>")}
+                                 << QStringList();
+        QTest::newRow("help") << "/help/mac-app" << 200 << QStringList{QStringLiteral("<h1>Help</h1>")}
+                              << QStringList();
+    }
+
+    void webSitePages()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QStringList, contains);
+        QFETCH(QStringList, lacks);
+
+        const QJsonObject seed = parseJsonValue(R"({"database": {"v3": {"apps": {
+            "tool <b>": {"name": "Tool <b>", "developer": "<img src=x onerror=alert(1)>",
+                "statuses": {"osx": {
+                    "macos27": {"2,0": {"Works fine": 5, "Some problems": 1}},
+                    "macos15": {"1,0": {"Works fine": 1, "Some problems": 2}, "2,0": {"Works fine": 1}}}},
+                "developer_status": {"osx": {"macos27": {"status": "supported", "appVersion": "2.0"}}}},
+            "plain": {"slug": "plain"}}}}})")
+                                     .toObject();
+        LocalBackendProcess backend(LocalBackendProcess::Options{seed, QString(), 0});
+        QVERIFY2(backend.isRunning(), qPrintable(backend.errorString()));
+
+        const auto reply = backend.get(QString::fromUtf8(QUrl::toPercentEncoding(path, "/")));
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.header("Content-Type"), QByteArray("text/html; charset=utf-8"));
+        QCOMPARE(reply.header("Content-Security-Policy"),
+                 QByteArray("default-src 'none'; style-src 'unsafe-inline'"));
+        const QString html = QString::fromUtf8(reply.body);
+        for (const QString &part : contains)
+            QVERIFY2(html.contains(part), qPrintable(part + u'\n' + html));
+        for (const QString &part : lacks)
+            QVERIFY2(!html.contains(part), qPrintable(part + u'\n' + html));
+    }
+
+    void pathsOutsideTheSiteAreNotFound_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("unknown page") << "/pricing";
+        QTest::newRow("below a catalog page") << "/app/foo/reviews";
+        QTest::newRow("catalog without an app") << "/app/";
+    }
+
+    void pathsOutsideTheSiteAreNotFound()
+    {
+        QFETCH(QString, path);
+        const auto reply = m_backend->get(path);
+        QCOMPARE(reply.status, 404);
+        QCOMPARE(reply.json().toObject().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("Not found"));
+    }
+
     void badRequestsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("request");

@@ -1,5 +1,7 @@
 #include "localbackend/Server.h"
 
+#include "localbackend/WebSite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -220,21 +222,31 @@ void Server::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
     send(socket, errorReply(404, QStringLiteral("Not found")));
 }
 
+std::optional<Server::Request> Server::readRequest(Method method, const QUrl &url, QByteArray host,
+                                                   QByteArray contentType, QByteArray body)
+{
+    if (!isSafePath(url))
+        return std::nullopt;
+    Request request;
+    request.method = method;
+    request.path = url.path(QUrl::FullyDecoded);
+    request.query = QUrlQuery(url);
+    request.host = std::move(host);
+    request.contentType = std::move(contentType);
+    request.body = std::move(body);
+    return request;
+}
+
 bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    const QUrl url = request.url();
-    if (!isSafePath(url)) {
+    const std::optional<Request> read =
+        readRequest(request.method(), request.url(), request.value(QByteArrayLiteral("Host")),
+                    request.value(QByteArrayLiteral("Content-Type")), request.body());
+    if (!read) {
         send(socket, errorReply(400, QStringLiteral("Invalid path: Invalid token in path")));
         return true;
     }
-
-    Request parsed;
-    parsed.method = request.method();
-    parsed.path = url.path(QUrl::FullyDecoded);
-    parsed.query = request.query();
-    parsed.host = request.value(QByteArrayLiteral("Host"));
-    parsed.contentType = request.value(QByteArrayLiteral("Content-Type"));
-    parsed.body = request.body();
+    const Request &parsed = *read;
 
     if (parsed.path.startsWith(testPrefix)) {
         send(socket, testControl(parsed));
@@ -312,8 +324,15 @@ HttpReply Server::route(const Request &request)
         return m_bucket.object(path.mid(bucketPrefix.size()));
     if (path.endsWith(jsonSuffix))
         return database(request);
-    if (request.method == Method::Get)
-        return staticFile(request);
+    if (request.method == Method::Get) {
+        // A file of the static folder first, so that a seed can stand in for any page.
+        HttpReply file = staticFile(request);
+        if (file.status == 404) {
+            if (std::optional<HttpReply> page = webSitePage(path, m_tree))
+                return *std::move(page);
+        }
+        return file;
+    }
     return errorReply(404, QStringLiteral("Not found"));
 }
 
