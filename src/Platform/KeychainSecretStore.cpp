@@ -13,6 +13,24 @@ namespace {
 
 std::atomic<bool> stalled = false;
 
+KeychainSecretStore::UnavailableNotice &unavailableNotice()
+{
+    static KeychainSecretStore::UnavailableNotice notice;
+    return notice;
+}
+
+// Says once that the keychain cannot be reached; `detail` is why.
+void noticeUnavailable(const QString &detail)
+{
+    static std::atomic<bool> told = false;
+    if (!unavailableNotice() || told.exchange(true))
+        return;
+    unavailableNotice()(QStringLiteral("No keychain could be reached (") + detail +
+                        QStringLiteral("), so a sign-in is not remembered: it lasts until Quillmarten quits. "
+                                       "Remembering a sign-in needs the desktop's keyring (a Secret Service "
+                                       "such as GNOME Keyring or KWallet) running in the session."));
+}
+
 } // namespace
 
 KeychainSecretStore::KeychainSecretStore(QString service, std::chrono::milliseconds timeout)
@@ -23,6 +41,11 @@ KeychainSecretStore::KeychainSecretStore(QString service, std::chrono::milliseco
 bool KeychainSecretStore::hasStalled()
 {
     return stalled.load();
+}
+
+void KeychainSecretStore::setUnavailableNotice(UnavailableNotice notice)
+{
+    unavailableNotice() = std::move(notice);
 }
 
 QCoro::Task<KeychainSecretStore::Outcome> KeychainSecretStore::run(QKeychain::Job *job)
@@ -47,11 +70,15 @@ QCoro::Task<KeychainSecretStore::Outcome> KeychainSecretStore::run(QKeychain::Jo
         stalled = true;
         // The job still belongs to the keychain library's queue; it goes once it ends.
         job->setAutoDelete(true);
+        noticeUnavailable(QStringLiteral("no answer within %1 s").arg(m_timeout.count() / 1000.0));
         co_return Outcome::failed;
     }
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError && onSuccess)
         onSuccess();
+    if (error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
+        error == QKeychain::OtherError)
+        noticeUnavailable(job->errorString());
     job->deleteLater();
     if (error == QKeychain::NoError)
         co_return Outcome::done;

@@ -31,6 +31,12 @@ public:
     // Whether an earlier request of this process went unanswered.
     static bool hasStalled();
 
+    // Told once per process, with a sentence for the log, the first time no keychain can be
+    // reached (none installed or running, or none that answers): a sign-in then lasts only until
+    // the program quits. A refusal by the user is not such a failure.
+    using UnavailableNotice = std::function<void(const QString &message)>;
+    static void setUnavailableNotice(UnavailableNotice notice);
+
 private:
     enum class Outcome
     {

@@ -40,6 +40,10 @@ private Q_SLOTS:
         qputenv("DBUS_SESSION_BUS_ADDRESS",
                 "unix:path=" + m_folder.filePath(QStringLiteral("absent")).toUtf8());
         KeychainSecretStore store(QStringLiteral("quillmarten-test"), 20s);
+        QStringList notices;
+        KeychainSecretStore::setUnavailableNotice(
+            [&notices](const QString &message) { notices.append(message); });
+        const auto forget = qScopeGuard([] { KeychainSecretStore::setUnavailableNotice({}); });
 
         QElapsedTimer timer;
         timer.start();
@@ -48,6 +52,11 @@ private Q_SLOTS:
         QCOMPARE(runTask(store.remove(QStringLiteral("session"))).value, false);
         QVERIFY2(timer.elapsed() < 10'000, "a missing keychain must fail well before the time-out");
         QVERIFY(!KeychainSecretStore::hasStalled());
+        // Said once, however often the keychain is asked.
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.constFirst().contains(QStringLiteral("sign-in is not remembered")),
+                 qPrintable(notices.constFirst()));
+        QVERIFY(notices.constFirst().contains(QStringLiteral("keyring")));
     }
 };
 

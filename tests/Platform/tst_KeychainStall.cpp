@@ -42,6 +42,10 @@ private Q_SLOTS:
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.toUtf8());
 
         KeychainSecretStore store(QStringLiteral("quillmarten-test"), 300ms);
+        QStringList notices;
+        KeychainSecretStore::setUnavailableNotice(
+            [&notices](const QString &message) { notices.append(message); });
+        const auto forget = qScopeGuard([] { KeychainSecretStore::setUnavailableNotice({}); });
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(runTask(store.read(QStringLiteral("session"))).value.value(), std::nullopt);
@@ -54,6 +58,9 @@ private Q_SLOTS:
         QCOMPARE(runTask(another.write(QStringLiteral("session"), "secret")).value, false);
         QCOMPARE(runTask(another.remove(QStringLiteral("session"))).value, false);
         QVERIFY(timer.elapsed() < 1'000);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.constFirst().contains(QStringLiteral("no answer within 0.3 s")),
+                 qPrintable(notices.constFirst()));
     }
 };
 
