@@ -6,6 +6,24 @@ namespace Quillmarten {
 
 namespace {
 
+// Leaves every undeclared entity unresolved, as the reader would on its own, but notes that one
+// was met: in an attribute value the reader keeps the reference as literal text and reports
+// nothing else.
+class UndeclaredEntityWatch : public QXmlStreamEntityResolver
+{
+public:
+    QString resolveUndeclaredEntity(const QString &) override
+    {
+        m_met = true;
+        return QString();
+    }
+
+    bool takeMet() { return std::exchange(m_met, false); }
+
+private:
+    bool m_met = false;
+};
+
 const QString itemElement = QStringLiteral("item");
 const QString deltasElement = QStringLiteral("sparkle:deltas");
 const QString informationalElement = QStringLiteral("sparkle:informationalUpdate");
@@ -33,8 +51,10 @@ std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const Q
 QList<AppcastItem> AppcastXMLParser::parse(const QByteArray &data)
 {
     AppcastXMLParser parser;
+    UndeclaredEntityWatch undeclaredEntities;
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
+    reader.setEntityResolver(&undeclaredEntities);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -49,9 +69,14 @@ QList<AppcastItem> AppcastXMLParser::parse(const QByteArray &data)
                 parser.characters(reader.text());
             break;
         default:
-            // Unresolved entity references, comments, processing instructions, DTDs.
+            // Unresolved entity references (the watch has seen them), comments, processing
+            // instructions, DTDs.
             break;
         }
+        // Checked after the event, so that a reference in the attributes of an "item" start tag
+        // drops that item.
+        if (undeclaredEntities.takeMet())
+            parser.unresolvedEntity();
     }
     return parser.items();
 }
@@ -75,6 +100,13 @@ void AppcastXMLParser::startElement(QStringView name, const QXmlStreamAttributes
         if (std::optional<QString> os = attribute(attributes, osName))
             m_current->os = std::move(os);
     }
+}
+
+void AppcastXMLParser::unresolvedEntity()
+{
+    // Reading on without the entity's text would piece together a value the feed never held
+    // ("9&foo;1." as "91.").
+    m_current.reset();
 }
 
 void AppcastXMLParser::characters(QStringView text)

@@ -19,13 +19,17 @@ class AppcastXMLParser
 public:
     // The items finished before the end of the document or before its first error: malformed
     // XML (an undeclared entity such as "&nbsp;" too) gives a partial list and no failure, and
-    // bytes that are not XML give none. Nothing outside the bytes is ever loaded.
+    // bytes that are not XML give none. Where the document's type declaration lets the reader go
+    // on past an undeclared entity, the item that uses one is skipped as malformed. Nothing
+    // outside the bytes is ever loaded.
     static QList<AppcastItem> parse(const QByteArray &data);
 
     // One event each of the stream; public so that the event rules can be driven directly.
     void startElement(QStringView name, const QXmlStreamAttributes &attributes);
     void characters(QStringView text);
     void endElement(QStringView name);
+    // A reference to an entity that cannot be resolved: the open item is dropped.
+    void unresolvedEntity();
 
     const QList<AppcastItem> &items() const { return m_items; }
 

@@ -1,8 +1,14 @@
+#include "FakeClock.h"
+#include "FakeITunesLookupClient.h"
+#include "FakeSleeper.h"
+#include "InstalledAppFixture.h"
+#include "Logging/RotatingLogFile.h"
 #include "Platform/HttpClient.h"
 #include "TestHttpServer.h"
 #include "UpdatePrinters.h"
 #include "Updates/AppcastXMLParser.h"
 #include "Updates/LiveSparkleAppcastClient.h"
+#include "Updates/UpdateCheckService.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +27,15 @@ QByteArray feed(const QByteArray &items)
            "<rss version='2.0' xmlns:sparkle='https://quillmarten.example/xml-namespaces/appcast'>\n"
            "<channel><title>Example</title>\n" +
            items + "\n</channel></rss>\n";
+}
+
+// The same with a document type whose declarations live elsewhere: the reader then goes on past
+// an entity it has no declaration for, instead of stopping there.
+QByteArray feedWithOutsideTypes(const QByteArray &items)
+{
+    QByteArray document = feed(items);
+    document.insert(document.indexOf('\n') + 1, "<!DOCTYPE rss SYSTEM 'https://feeds.example/rss.dtd'>\n");
+    return document;
 }
 
 AppcastItem versioned(std::optional<QString> version, std::optional<QString> shortVersion = std::nullopt)
@@ -167,6 +182,30 @@ private Q_SLOTS:
                     "<item><title>New&nbsp;release</title><sparkle:version>2</sparkle:version></item>")
             << Items{versioned(u"1"_s)};
 
+        QTest::newRow("an entity the reader cannot resolve skips its item")
+            << feedWithOutsideTypes("<item><sparkle:version>1</sparkle:version></item>\n"
+                                    "<item><sparkle:version>9&foo;1.</sparkle:version></item>\n"
+                                    "<item><sparkle:version>3</sparkle:version></item>")
+            << Items{versioned(u"1"_s), versioned(u"3"_s)};
+        QTest::newRow("... in an enclosure attribute")
+            << feedWithOutsideTypes("<item><enclosure sparkle:version='9&foo;1.'/></item>\n"
+                                    "<item><enclosure sparkle:version='3'/></item>")
+            << Items{versioned(u"3"_s)};
+        QTest::newRow("... in the item's start tag")
+            << feedWithOutsideTypes("<item id='&foo;'><sparkle:version>2</sparkle:version></item>\n"
+                                    "<item><sparkle:version>3</sparkle:version></item>")
+            << Items{versioned(u"3"_s)};
+        QTest::newRow("... in any text of the item")
+            << feedWithOutsideTypes(
+                   "<item><title>New&nbsp;release</title><sparkle:version>2</sparkle:version>"
+                   "<sparkle:deltas><enclosure sparkle:version='&foo;'/></sparkle:deltas></item>\n"
+                   "<item><sparkle:version>3</sparkle:version><description>&foo;</description></item>")
+            << Items{};
+        QTest::newRow("... outside items, nothing")
+            << feedWithOutsideTypes("<title>&foo;</title><item><sparkle:version>2</sparkle:version></item>"
+                                    "<link href='&foo;'/><item><sparkle:version>3</sparkle:version></item>")
+            << Items{versioned(u"2"_s), versioned(u"3"_s)};
+
         QTest::newRow("entity expansion is bounded")
             << QByteArray(
                    "<?xml version='1.0'?><!DOCTYPE rss [\n"
@@ -221,6 +260,49 @@ private Q_SLOTS:
             "sparkle:version='1'/><sparkle:version>&secret;</sparkle:version></item></channel></rss>";
         // The reference reads as nothing, so the enclosure's version stands.
         QCOMPARE(AppcastXMLParser::parse(document), Items{versioned(u"1"_s)});
+    }
+
+    // The version pieced together around the entity ("91.") would be the newest of the feed.
+    void aSkippedItemNeverReachesTheUpdateCache()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        TestHttpServer server;
+        QVERIFY(server.isListening());
+        server.setReply("/appcast.xml",
+                        {200,
+                         {{"Content-Type", "application/rss+xml"}},
+                         feedWithOutsideTypes("<item><sparkle:version>2.0</sparkle:version></item>\n"
+                                              "<item><sparkle:version>9&foo;1.</sparkle:version></item>")});
+        const InstalledApp editor = installedApp(u"Editor"_s, u"com.example.editor"_s);
+        const QUrl feedURL = server.url(u"/appcast.xml"_s);
+
+        UpdateCheckService::Dependencies dependencies;
+        dependencies.appcastClient =
+            std::make_shared<LiveSparkleAppcastClient>(std::make_shared<NetworkHttpClient>());
+        dependencies.lookupClient = std::make_shared<FakeITunesLookupClient>();
+        dependencies.updateSource = [feedURL](const QUrl &) {
+            return std::optional(UpdateSource::sparkle(feedURL));
+        };
+        dependencies.installedBuild = [](const QUrl &) { return std::optional<QString>(); };
+        dependencies.currentArchitecture = u"arm64"_s;
+        const auto clock = std::make_shared<FakeClock>();
+        dependencies.clock = clock;
+        const auto sleeper = std::make_shared<FakeSleeper>();
+        sleeper->completeImmediately = true;
+        dependencies.sleeper = sleeper;
+        dependencies.isEnabled = [] { return true; };
+        dependencies.logger = AppLogger(LogCategory::inventory,
+                                        std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s)), clock);
+        const QString cachePath = folder.filePath(u"updates.json"_s);
+        UpdateCheckService service(QUrl::fromLocalFile(cachePath), dependencies);
+        QCoro::waitFor(service.refresh({editor}));
+
+        QFile cache(cachePath);
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        const UpdateInfoMap cached = UpdateInfo::decodeCacheFile(cache.readAll());
+        QCOMPARE(cached.value(bundlePathText(editor.path)).latestVersion, u"2.0"_s);
+        QCOMPARE(service.updateByPath(), cached);
     }
 
     void deltaDepthNeverGoesBelowZero()
