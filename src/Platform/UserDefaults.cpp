@@ -12,9 +12,8 @@ namespace Quillmarten {
 
 namespace {
 
-bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+bool decodeJson(const QByteArray &bytes, QSettings::SettingsMap &map)
 {
-    const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
         return true;
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
@@ -22,6 +21,11 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map)
         return false;
     map = document.object().toVariantMap();
     return true;
+}
+
+bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+{
+    return decodeJson(device.readAll(), map);
 }
 
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
@@ -56,14 +60,27 @@ bool isIntegerType(int typeId)
 
 UserDefaults::UserDefaults(QObject *parent)
     : QObject(parent)
-    , m_settings(jsonFormat(), QSettings::UserScope, QStringLiteral("Quillmarten"),
+    , m_settings(std::in_place, jsonFormat(), QSettings::UserScope, QStringLiteral("Quillmarten"),
                  QStringLiteral("Quillmarten"))
 {}
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
-    , m_settings(filePath, jsonFormat())
+    , m_settings(std::in_place, filePath, jsonFormat())
 {}
+
+UserDefaults::UserDefaults(QSettings::SettingsMap values, QObject *parent)
+    : QObject(parent)
+    , m_memory(std::move(values))
+{}
+
+std::unique_ptr<UserDefaults> UserDefaults::inMemory(const QByteArray &fileContents, QObject *parent)
+{
+    // A document the file reader refuses leaves the settings empty, as it does for the file.
+    QSettings::SettingsMap values;
+    (void)decodeJson(fileContents, values);
+    return std::unique_ptr<UserDefaults>(new UserDefaults(std::move(values), parent));
+}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -75,12 +92,12 @@ UserDefaults &UserDefaults::standard()
 
 QVariant UserDefaults::value(const QString &key) const
 {
-    return m_settings.value(key);
+    return m_memory ? m_memory->value(key) : m_settings->value(key);
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
-    return m_settings.contains(key);
+    return m_memory ? m_memory->contains(key) : m_settings->contains(key);
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString &key) const
@@ -154,25 +171,32 @@ std::optional<QVariantMap> UserDefaults::mapValue(const QString &key) const
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    m_settings.setValue(key, value);
+    if (m_memory)
+        m_memory->insert(key, value);
+    else
+        m_settings->setValue(key, value);
     didWrite();
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    m_settings.remove(key);
+    if (m_memory)
+        m_memory->remove(key);
+    else
+        m_settings->remove(key);
     didWrite();
 }
 
 QString UserDefaults::fileName() const
 {
-    return m_settings.fileName();
+    return m_settings ? m_settings->fileName() : QString();
 }
 
 void UserDefaults::didWrite()
 {
     // Written through at once, so a crash loses no setting.
-    m_settings.sync();
+    if (m_settings)
+        m_settings->sync();
     QMetaObject::invokeMethod(this, &UserDefaults::changed, Qt::QueuedConnection);
 }
 

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace Quillmarten {
@@ -23,6 +24,10 @@ public:
     // A settings file at `filePath` (tests, tools).
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
     ~UserDefaults() override;
+
+    // Settings that start from `fileContents`, read as the settings file is read, and stay in
+    // memory: nothing is ever written or locked (fuzzing, where a file per input is too slow).
+    static std::unique_ptr<UserDefaults> inMemory(const QByteArray &fileContents, QObject *parent = nullptr);
 
     // The process-wide instance; create it on the main thread.
     static UserDefaults &standard();
@@ -48,9 +53,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    explicit UserDefaults(QSettings::SettingsMap values, QObject *parent);
+
     void didWrite();
 
-    QSettings m_settings;
+    // Exactly one of the two holds the values.
+    std::optional<QSettings> m_settings;
+    std::optional<QSettings::SettingsMap> m_memory;
 };
 
 } // namespace Quillmarten

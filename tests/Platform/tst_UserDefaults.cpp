@@ -81,14 +81,21 @@ private Q_SLOTS:
             UserDefaults writer(settingsPath());
             writer.setValue(key, stored);
         }
-        // Only a fresh reader proves what the file holds.
-        const UserDefaults reader(settingsPath());
-        QVERIFY(reader.contains(key));
-        QCOMPARE(reader.boolValue(key), asBool);
-        QCOMPARE(reader.stringValue(key), asString);
-        QCOMPARE(reader.integerValue(key), asInteger);
-        QCOMPARE(reader.doubleValue(key), asDouble);
-        QCOMPARE(reader.stringListValue(key), asStringList);
+        // Only a fresh reader proves what the file holds. The in-memory store the fuzzing
+        // reads the settings through must read the same bytes the same way.
+        const UserDefaults fileReader(settingsPath());
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::unique_ptr<UserDefaults> memoryReader = UserDefaults::inMemory(file.readAll());
+        for (const UserDefaults *reader :
+             {&fileReader, static_cast<const UserDefaults *>(memoryReader.get())}) {
+            QVERIFY(reader->contains(key));
+            QCOMPARE(reader->boolValue(key), asBool);
+            QCOMPARE(reader->stringValue(key), asString);
+            QCOMPARE(reader->integerValue(key), asInteger);
+            QCOMPARE(reader->doubleValue(key), asDouble);
+            QCOMPARE(reader->stringListValue(key), asStringList);
+        }
     }
 
     void dictionariesRoundTrip()
