@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <optional>
 
 class QTcpSocket;
 
@@ -52,11 +53,6 @@ public:
     // Listens on 127.0.0.1 (port 0: any free port); returns the port, or 0 on failure.
     quint16 listenLocal(quint16 port);
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
-private:
     struct Request
     {
         QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
@@ -67,6 +63,18 @@ private:
         QByteArray body;
     };
 
+    // The request as routing sees it; none when its path is refused before routing. Public, as
+    // is `route`, so that requests can be driven without a socket.
+    static std::optional<Request> readRequest(QHttpServerRequest::Method method, const QUrl &url,
+                                              QByteArray host, QByteArray contentType, QByteArray body);
+    // The answer to a request outside "/_test/", before any delay.
+    HttpReply route(const Request &request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
     struct LookupAnswer
     {
         QString bundleId;
@@ -81,7 +89,6 @@ private:
         qint64 requests = 0;
     };
 
-    HttpReply route(const Request &request);
     HttpReply database(const Request &request);
     HttpReply readDatabase(const Request &request, const QStringList &path, AuthStore::TokenState token);
     HttpReply writeDatabase(const Request &request, const QStringList &path, AuthStore::TokenState token);
