@@ -34,6 +34,20 @@ LiveFirebaseDatabaseClient::LiveFirebaseDatabaseClient(std::shared_ptr<RealtimeD
     : m_database(std::move(database))
 {}
 
+DatabaseError LiveFirebaseDatabaseClient::logged(const Error &error, QStringView operation,
+                                                 const QString &path)
+{
+    DatabaseError failure = DatabaseError::from(error);
+    // Only what the service refused: a transport failure is the caller's to report, and the
+    // best-effort writes would otherwise log every one while offline.
+    if (failure.httpStatus() != 0) {
+        AppLogger::app().error(QStringLiteral("database refused %1 %2: %3 (HTTP %4)")
+                                   .arg(operation, path, failure.message())
+                                   .arg(failure.httpStatus()));
+    }
+    return failure;
+}
+
 void LiveFirebaseDatabaseClient::checkPath(const QString &path)
 {
     if (const auto reason = RealtimeDatabase::invalidPathReason(path))
@@ -45,10 +59,11 @@ QCoro::Task<QJsonValue> LiveFirebaseDatabaseClient::read(QString path,
 {
     checkPath(path);
     const auto database = m_database;
+    const QString readPath = path;
     try {
         co_return co_await database->read(std::move(path), std::move(query));
     } catch (const Error &error) {
-        throw DatabaseError::from(error);
+        throw logged(error, u"reading", readPath);
     }
 }
 
@@ -65,10 +80,11 @@ QCoro::Task<void> LiveFirebaseDatabaseClient::update(QJsonObject values)
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         checkPath(it.key());
     const auto database = m_database;
+    const QStringList paths = values.keys();
     try {
         co_await database->update(std::move(values));
     } catch (const Error &error) {
-        throw DatabaseError::from(error);
+        throw logged(error, u"updating", paths.join(QStringLiteral(", ")));
     }
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "Backend/FirebaseDatabaseClient.h"
+#include "Logging/AppLogger.h"
 #include "Platform/RealtimeDatabase.h"
 
 #include <memory>
 
 namespace Quillmarten {
 
+class DatabaseError;
+
 // The database client over the process's RealtimeDatabase. Copies share the database, so any
-// two behave the same.
+// two behave the same. A refusal of the service is logged once, with the path it concerned and
+// the service's reason; the path holds no credential (the ID token travels in the query).
 class LiveFirebaseDatabaseClient final : public FirebaseDatabaseClient
 {
 public:
@@ -28,6 +32,8 @@ public:
 
 private:
     QCoro::Task<QJsonValue> read(QString path, std::optional<RealtimeDatabase::Query> query);
+    // The failure as a DatabaseError, logged when the service refused.
+    static DatabaseError logged(const Error &error, QStringView operation, const QString &path);
 
     std::shared_ptr<RealtimeDatabase> m_database;
 };

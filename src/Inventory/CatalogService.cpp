@@ -82,8 +82,8 @@ QString failureReason(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const Error &error) {
-        return error.message() + QStringLiteral(" (") + error.code() + u')';
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
     } catch (...) {
         return QStringLiteral("unknown failure");
     }

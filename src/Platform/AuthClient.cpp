@@ -45,6 +45,7 @@ HttpOptions options(QByteArray contentType)
     // Refusals carry the reason in their body.
     options.acceptAnyStatus = true;
     options.maxBodyBytes = AuthClient::maxReplyBytes;
+    options.deadline = AuthClient::requestDeadline;
     return options;
 }
 

@@ -52,6 +52,8 @@ public:
     static constexpr QStringView sessionSecretKey = u"session";
     // A longer reply is abandoned and fails with "network.tooLarge".
     static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    // However steadily an answer arrives, an exchange that takes longer has failed.
+    static constexpr std::chrono::seconds requestDeadline{30};
     // An ID token is renewed when it has less than this left.
     static constexpr std::chrono::seconds refreshMargin{300};
 

@@ -88,6 +88,7 @@ QCoro::Task<HttpResponse> RealtimeDatabase::exchange(QByteArray method, QString 
         request.url = urlByAddingQueryItems(location, query);
         request.body = body;
         request.maxBodyBytes = maxReplyBytes;
+        request.deadline = requestDeadline;
         if (!body.isEmpty())
             request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
         const HttpResponse response = co_await http->send(std::move(request), true);

@@ -39,6 +39,8 @@ public:
 
     // A longer reply is abandoned and fails with "network.tooLarge".
     static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    // However steadily an answer arrives, an exchange that takes longer has failed.
+    static constexpr std::chrono::seconds requestDeadline{30};
 
     // `auth` may be null: requests then go without a token.
     RealtimeDatabase(QUrl databaseURL, std::shared_ptr<HttpClient> http, std::shared_ptr<AuthClient> auth,

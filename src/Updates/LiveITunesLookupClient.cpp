@@ -1,5 +1,7 @@
 #include "Updates/LiveITunesLookupClient.h"
 
+#include "Logging/AppLogger.h"
+
 #include "Platform/BackendConfig.h"
 #include "Platform/HttpClient.h"
 #include "Platform/UrlPath.h"
@@ -37,9 +39,18 @@ QCoro::Task<std::optional<ITunesLookupResult>> LiveITunesLookupClient::lookup(QS
     HttpOptions options;
     options.cancellation = std::move(cancellation);
     options.maxBodyBytes = maxAnswerBytes;
+    options.deadline = lookupDeadline;
     const std::shared_ptr<HttpClient> http = m_http;
-    const HttpResponse response = co_await http->get(*url, std::move(options));
-    co_return ITunesLookupParser::parse(response.body);
+    try {
+        const HttpResponse response = co_await http->get(*url, std::move(options));
+        co_return ITunesLookupParser::parse(response.body);
+    } catch (const NetworkError &error) {
+        // A real answer is a few KB: an oversized one is worth a trace, a missing one is not.
+        if (error.code() == HttpClient::tooLargeError().code())
+            AppLogger::inventory().error(QStringLiteral("store lookup for %1 refused: %2")
+                                             .arg(bundleId, QString::fromUtf8(error.what())));
+        throw;
+    }
 }
 
 QString LiveITunesLookupClient::countryCode(const QLocale &locale)

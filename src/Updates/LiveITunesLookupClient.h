@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 namespace Quillmarten {
@@ -16,6 +17,8 @@ class LiveITunesLookupClient : public ITunesLookupClient
 public:
     // A longer answer is abandoned and fails with "network.tooLarge"; a real one is a few KB.
     static constexpr qint64 maxAnswerBytes = 4 * 1024 * 1024;
+    // However steadily an answer arrives, a lookup that takes longer has failed.
+    static constexpr std::chrono::seconds lookupDeadline{30};
 
     // `serviceURL` is the lookup service's base address; "/lookup" is appended to its path.
     // None: the deployment setting (BackendConfig::shared().appStoreLookupURL).

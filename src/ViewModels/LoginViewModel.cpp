@@ -1,6 +1,7 @@
 #include "ViewModels/LoginViewModel.h"
 
 #include "Backend/AuthService.h"
+#include "Logging/AppLogger.h"
 #include "ViewModels/FailureMessage.h"
 
 #include <QPointer>
@@ -14,7 +15,15 @@ namespace {
 
 QCoro::Task<void> signInThrough(std::shared_ptr<AuthService> auth, QString email, QString password)
 {
-    co_await auth->signIn(std::move(email), std::move(password));
+    try {
+        co_await auth->signIn(std::move(email), std::move(password));
+    } catch (const std::exception &failure) {
+        // The reason only: neither the e-mail nor the password, and no address (the sign-in
+        // address carries the API key).
+        AppLogger(LogCategory::auth)
+            .error(QStringLiteral("sign-in failed: ") + QString::fromUtf8(failure.what()));
+        throw;
+    }
 }
 
 } // namespace

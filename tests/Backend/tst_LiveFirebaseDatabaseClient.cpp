@@ -1,11 +1,13 @@
 #include "AuthClientFixture.h"
 #include "Backend/DatabaseError.h"
 #include "Backend/LiveFirebaseDatabaseClient.h"
+#include "CapturedLog.h"
 #include "FakeHttpClient.h"
 #include "LocalBackendProcess.h"
 #include "Models/DatabasePaths.h"
 #include "Platform/RealtimeDatabase.h"
 #include "TaskResult.h"
+#include "TestHttpServer.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -47,7 +49,8 @@ QJsonObject seed()
             },
             "counters": {"launches": 41, "fraction": 1.5}
         },
-        "rules": {"rules": {"reports": {".indexOn": "user"}, "nothing": {".indexOn": "user"}}}
+        "rules": {"rules": {".read": "auth != null", ".write": "auth != null", "v3": {"apps": {".read": true}},
+                            "reports": {".indexOn": "user"}, "nothing": {".indexOn": "user"}}}
     })")
                            .toObject();
     QJsonObject database = seed.value(QStringLiteral("database")).toObject();
@@ -60,6 +63,13 @@ QJsonObject seed()
     return seed;
 }
 
+enum class Hostile
+{
+    redirectRead,
+    redirectUpdate,
+    trickle,
+};
+
 enum class Operation
 {
     value,
@@ -71,6 +81,7 @@ enum class Operation
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Hostile)
 
 class LiveFirebaseDatabaseClientTest : public QObject
 {
@@ -344,6 +355,83 @@ private Q_SLOTS:
         const auto catalog = runTask(m_client->value(QStringLiteral("v3/apps/foo/name")));
         QVERIFY2(catalog.succeeded(), qPrintable(catalog.errorMessage()));
         QCOMPARE(*catalog.value, json(R"("Foo")"));
+    }
+
+    void refusalsAreLoggedOnceWithoutTheToken()
+    {
+        CapturedLog log("quillmarten.app");
+        const auto query =
+            runTask(m_client->children(QStringLiteral("reports"), QStringLiteral("n"), QStringLiteral("3")));
+        const auto write = runTask(m_client->update(json(R"({"locked/x": 2})").toObject()));
+        const auto read = runTask(m_client->value(QStringLiteral("users/rec1/username")));
+        QVERIFY(read.succeeded());
+
+        QVERIFY(query.errorAs<DatabaseError>() && write.errorAs<DatabaseError>());
+        const auto line = [](const QString &what, const DatabaseError &error) {
+            return QStringLiteral("database refused %1: %2 (HTTP %3)")
+                .arg(what, error.message())
+                .arg(error.httpStatus());
+        };
+        QCOMPARE(log.messages,
+                 (QStringList{line(QStringLiteral("reading reports"), *query.errorAs<DatabaseError>()),
+                              line(QStringLiteral("updating locked/x"), *write.errorAs<DatabaseError>())}));
+        for (const QString &message : std::as_const(log.messages))
+            QVERIFY2(!message.contains(QStringLiteral("auth=")), qPrintable(message));
+    }
+
+    void hostileServer_data()
+    {
+        QTest::addColumn<Hostile>("hostile");
+        QTest::addColumn<QString>("code");
+
+        QTest::newRow("read redirected to another host")
+            << Hostile::redirectRead << "network.redirectRefused";
+        QTest::newRow("update redirected to another host")
+            << Hostile::redirectUpdate << "network.redirectRefused";
+        QTest::newRow("read trickling past the deadline") << Hostile::trickle << "network.timeout";
+    }
+
+    void hostileServer()
+    {
+        QFETCH(Hostile, hostile);
+        QFETCH(QString, code);
+
+        // Whatever the server does, the token and the written values stay with it.
+        TestHttpServer server;
+        TestHttpServer elsewhere;
+        elsewhere.setDefaultReply({200, {}, QByteArrayLiteral("{}")});
+        TestHttpServer::Reply reply{
+            307, {{"Location", elsewhere.url(QStringLiteral("/caught.json")).toEncoded()}}, {}};
+        if (hostile == Hostile::trickle) {
+            reply = {200, {}, QByteArray(10'000, ' ') + "1"};
+            reply.trickleEvery = std::chrono::milliseconds(50);
+        }
+        server.setDefaultReply(reply);
+        auto http = std::make_shared<NetworkHttpClient>();
+        http->setDeadlineLimit(std::chrono::milliseconds(400));
+        LiveFirebaseDatabaseClient client(std::make_shared<RealtimeDatabase>(server.url(), http, m_auth));
+
+        const auto result = hostile == Hostile::redirectUpdate
+                                ? runTask(client.update(json(R"({"w/a": 1})").toObject())).errorCode()
+                                : runTask(client.value(QStringLiteral("users/rec1"))).errorCode();
+        QCOMPARE(result, code);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(server.requests().constFirst().target.contains("auth="));
+        QTest::qWait(100);
+        QVERIFY2(elsewhere.requests().isEmpty(), "another host received the request");
+    }
+
+    void requestsAskForTheirDeadline()
+    {
+        const auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [](const HttpRequest &) { return HttpResponse{200, {}, "null"}; };
+        LiveFirebaseDatabaseClient client(
+            std::make_shared<RealtimeDatabase>(m_backend->baseUrl(), http, nullptr));
+        QVERIFY(runTask(client.value(QStringLiteral("a"))).succeeded());
+        QVERIFY(runTask(client.update(json(R"({"a": 1})").toObject())).succeeded());
+        QCOMPARE(http->requests.size(), 2);
+        for (const HttpRequest &request : std::as_const(http->requests))
+            QCOMPARE(request.deadline, std::optional<std::chrono::milliseconds>(std::chrono::seconds(30)));
     }
 
     void unindexedQueryIsRefusedWithTheServicesReason()

@@ -246,14 +246,14 @@ void tst_CatalogService::operations_data()
     const QStringList refreshed{info(u"catalog refreshed: 3 apps"_s)};
     // Every failed fetch says why, before what was served instead.
     const auto failed = [](const QString &reason) { return error(u"catalog fetch failed: "_s + reason); };
-    const QString unreachable = u"Couldn't reach the server. Check your connection. (network.unreachable)"_s;
-    const QString http500 = u"The server couldn't complete the request (HTTP 500). (network.httpStatus)"_s;
+    const QString unreachable = u"network.unreachable: Couldn't reach the server. Check your connection."_s;
+    const QString http500 = u"network.httpStatus: The server couldn't complete the request (HTTP 500)."_s;
     const QString notObject =
-        u"The catalog could not be read because it has an unexpected form. (catalog.notObject)"_s;
+        u"catalog.notObject: The catalog could not be read because it has an unexpected form."_s;
     const QString invalidJSON =
-        u"The catalog could not be read because it is not valid JSON. (catalog.invalidJSON)"_s;
+        u"catalog.invalidJSON: The catalog could not be read because it is not valid JSON."_s;
     const QString noRecords =
-        u"The catalog could not be read because it holds no records. (catalog.noRecords)"_s;
+        u"catalog.noRecords: The catalog could not be read because it holds no records."_s;
     const auto served = [&](const QString &reason) {
         return QStringList{failed(reason), error(u"catalog fetch failed; served 2 apps from cache"_s)};
     };
@@ -319,7 +319,7 @@ void tst_CatalogService::operations_data()
     QTest::newRow("refresh: error status with an object body")
         << true << Cache::catalog << qint64(0) << Server::status401WithObject << cachedKeys << QString() << 1
         << cachedCatalog
-        << served(u"The server couldn't complete the request (HTTP 401). (network.httpStatus)"_s);
+        << served(u"network.httpStatus: The server couldn't complete the request (HTTP 401)."_s);
     // A document none of whose members is a record is an answer from something else.
     QTest::newRow("refresh: empty object")
         << true << Cache::catalog << qint64(0) << Server::emptyObject << cachedKeys << QString() << 1
@@ -334,7 +334,7 @@ void tst_CatalogService::operations_data()
         << true << Cache::catalog << qint64(0) << Server::trickle << cachedKeys << QString() << 1
         << cachedCatalog
         << served(
-               u"The server took too long to respond. Check your connection and try again. (network.timeout)"_s);
+               u"network.timeout: The server took too long to respond. Check your connection and try again."_s);
 
     // Without a usable cache the fetch's own failure is thrown, never the cache's.
     QTest::newRow("refresh: no connection, no cache")
@@ -348,7 +348,7 @@ void tst_CatalogService::operations_data()
         << QByteArray() << unavailable(notObject);
     QTest::newRow("refresh: answer too large, no cache")
         << true << Cache::none << qint64(0) << Server::oversized << none << u"network.tooLarge"_s << 1
-        << QByteArray() << unavailable(u"The server's answer is too large. (network.tooLarge)"_s);
+        << QByteArray() << unavailable(u"network.tooLarge: The server's answer is too large."_s);
     QTest::newRow("refresh: error status, no cache")
         << true << Cache::none << qint64(0) << Server::status500 << none << u"network.httpStatus"_s << 1
         << QByteArray() << unavailable(http500);
@@ -515,10 +515,11 @@ void tst_CatalogService::againstTheLocalBackend()
     QCOMPARE(*fallback.value, *fetched.value);
     QCOMPARE(readFile(harness.cachePath), cached);
     QCOMPARE(harness.logLines(),
-             (QStringList{info(u"catalog refreshed: 2 apps"_s),
-                          error(u"catalog fetch failed: The server couldn't complete the request (HTTP 503). "
-                                u"(network.httpStatus)"_s),
-                          error(u"catalog fetch failed; served 2 apps from cache"_s)}));
+             (QStringList{
+                 info(u"catalog refreshed: 2 apps"_s),
+                 error(u"catalog fetch failed: network.httpStatus: The server couldn't complete the request "
+                       u"(HTTP 503)."_s),
+                 error(u"catalog fetch failed; served 2 apps from cache"_s)}));
 }
 
 void tst_CatalogService::defaultCacheLocation()

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void decodes();
     void rejectsDocument_data();
     void rejectsDocument();
+    void refusesRecordsWithOversizedTexts_data();
+    void refusesRecordsWithOversizedTexts();
 };
 
 void tst_CatalogDecoder::decodes_data()
@@ -90,6 +92,11 @@ void tst_CatalogDecoder::rejectsDocument_data()
     QTest::newRow("number") << QByteArray("42") << notObject;
     QTest::newRow("oversized number") << QByteArray("1e999") << notObject;
     QTest::newRow("null") << QByteArray("null") << notObject;
+    // Tiny items cost far more decoded than their bytes; their number bounds the memory.
+    QTest::newRow("more items than any catalog holds")
+        << QByteArray("{\"a\": {\"bundle_id_osx\": [" +
+                      QByteArray("\"\",").repeated(CatalogLimits::maxItems) + "\"\"]}}")
+        << u"catalog.tooLarge"_s;
 }
 
 void tst_CatalogDecoder::rejectsDocument()
@@ -104,6 +111,45 @@ void tst_CatalogDecoder::rejectsDocument()
         QCOMPARE(error.code(), code);
         QVERIFY(!error.message().isEmpty());
     }
+}
+
+void tst_CatalogDecoder::refusesRecordsWithOversizedTexts_data()
+{
+    QTest::addColumn<QByteArray>("oversized"); // the record, where "%" stands for the long text
+    QTest::addColumn<QString>("reportedKey");
+
+    QTest::newRow("name") << QByteArray(R"({"huge": {"name": "%"}})") << u"huge"_s;
+    QTest::newRow("developer") << QByteArray(R"({"huge": {"developer": "%"}})") << u"huge"_s;
+    QTest::newRow("in a list") << QByteArray(R"({"huge": {"bundle_id_osx": ["a", "%"]}})") << u"huge"_s;
+    QTest::newRow("deep in a tree")
+        << QByteArray(R"({"huge": {"developer_status": {"osx": {"macos14": {"note": "%"}}}}})") << u"huge"_s;
+    QTest::newRow("in a field nobody reads") << QByteArray(R"({"huge": {"extra": "%"}})") << u"huge"_s;
+    QTest::newRow("tree key") << QByteArray(R"({"huge": {"statuses": {"%": {}}}})") << u"huge"_s;
+    QTest::newRow("member name, reported cut short")
+        << QByteArray(R"({"%": {"name": "x"}})") << QString(80, u'x');
+}
+
+void tst_CatalogDecoder::refusesRecordsWithOversizedTexts()
+{
+    QFETCH(QByteArray, oversized);
+    QFETCH(QString, reportedKey);
+
+    // The good record comes first and last, so that a refusal neither stops nor spoils the rest.
+    QByteArray document = oversized;
+    document.replace('%', QByteArray(CatalogLimits::maxTextBytes + 1, 'x'));
+    document = R"({"first": {"name": "First"}, )" + document.mid(1, document.size() - 2) +
+               R"(, "last": {"name": "Last"}})";
+    const DecodedCatalog decoded = decodeCatalogReporting(document);
+    QCOMPARE(decoded.apps.keys().size(), 2);
+    QVERIFY(decoded.apps.contains(u"first"_s) && decoded.apps.contains(u"last"_s));
+    QCOMPARE(decoded.refusedKeys, QStringList{reportedKey});
+
+    // At the limit a text is still a text.
+    QByteArray atLimit = oversized;
+    atLimit.replace('%', QByteArray(CatalogLimits::maxTextBytes, 'x'));
+    const DecodedCatalog kept = decodeCatalogReporting(atLimit);
+    QCOMPARE(kept.apps.size(), 1);
+    QVERIFY(kept.refusedKeys.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_CatalogDecoder)

@@ -1,10 +1,18 @@
+#include "Backend/AuthService.h"
+#include "CapturedLog.h"
+#include "FakeClock.h"
+#include "FakeFirebaseDatabaseClient.h"
+#include "InMemorySecretStore.h"
 #include "PendingCalls.h"
 #include "Platform/Error.h"
+#include "Platform/UserDefaults.h"
 #include "TaskResult.h"
+#include "TestHttpServer.h"
 #include "ViewModelPrinters.h"
 #include "ViewModels/LoginViewModel.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -179,6 +187,59 @@ private Q_SLOTS:
         viewModel.setPassword(QString());
         QCoro::waitFor(viewModel.submit());
         QCOMPARE(viewModel.submitState(), State::error(shown));
+    }
+
+    void hostileSignInServer_data()
+    {
+        QTest::addColumn<bool>("redirect"); // else the answer trickles in
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("answer trickles past the deadline")
+            << false << u"The server took too long to respond. Check your connection and try again."_s;
+        QTest::newRow("redirected to another host")
+            << true << u"The server sent the request on to another address."_s;
+    }
+
+    void hostileSignInServer()
+    {
+        QFETCH(bool, redirect);
+        QFETCH(QString, shown);
+
+        TestHttpServer server;
+        TestHttpServer elsewhere;
+        elsewhere.setDefaultReply({200, {}, "{}"_ba});
+        TestHttpServer::Reply reply{307, {{"Location"_ba, elsewhere.url(u"/caught"_s).toEncoded()}}, {}};
+        if (!redirect) {
+            reply = {200, {}, QByteArray(10'000, ' ') + "{}"};
+            reply.trickleEvery = std::chrono::milliseconds(50);
+        }
+        server.setReply("/signIn"_ba, reply);
+
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(u"settings.json"_s));
+        auto http = std::make_shared<NetworkHttpClient>();
+        http->setDeadlineLimit(std::chrono::milliseconds(400));
+        const AuthClient::Endpoints endpoints{server.url(u"/signIn"_s), server.url(u"/token"_s),
+                                              u"api-key"_s};
+        auto client = std::make_shared<AuthClient>(endpoints, http, std::make_shared<InMemorySecretStore>(),
+                                                   &defaults, std::make_shared<FakeClock>());
+        QVERIFY(QTest::qWaitFor([&client] { return client->isStateKnown(); }));
+        auto auth = std::make_shared<AuthService>(std::make_shared<FakeFirebaseDatabaseClient>(), client);
+        LoginViewModel viewModel(auth);
+        viewModel.setEmail(u"jane@example.com"_s);
+        viewModel.setPassword(u"hunter2"_s);
+
+        CapturedLog log("quillmarten.auth");
+        QCoro::waitFor(viewModel.submit());
+        QCOMPARE(viewModel.submitState(), State::error(shown));
+        QTest::qWait(100);
+        QVERIFY2(elsewhere.requests().isEmpty(), "the password went to another host");
+
+        // Logged once, with the reason and nothing of the account or the address.
+        QCOMPARE(log.messages.size(), 1);
+        QVERIFY(log.messages.constFirst().contains(shown));
+        for (const QString &secret : {u"hunter2"_s, u"jane@"_s, u"api-key"_s})
+            QVERIFY2(!log.messages.constFirst().contains(secret), qPrintable(log.messages.constFirst()));
     }
 
     void withoutSuccessActionNothingHappens()
