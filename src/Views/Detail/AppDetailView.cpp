@@ -6,6 +6,7 @@
 #include "Platform/Workspace.h"
 #include "ViewModels/CatalogPage.h"
 #include "ViewModels/ReportDisabledReason.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -220,7 +221,7 @@ void AppDetailView::syncWebLink()
 {
     m_webPage = webPageURL(m_inputs.row);
     m_webLink->setVisible(m_webPage.has_value());
-    m_webLink->setToolTip(m_webPage ? m_webPage->toString() : QString());
+    m_webLink->setToolTip(m_webPage ? OutsideText::helpText(m_webPage->toString()) : QString());
 }
 
 void AppDetailView::relayout()

@@ -6,7 +6,7 @@
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
 #include "Views/Common/VerdictChip.h"
-#include "Views/Detail/DetailLabels.h"
+#include "Views/Detail/ElidedLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -86,11 +86,14 @@ DetailHeaderView::DetailHeaderView(Inputs inputs, QWidget *parent)
     const bool inspector = m_inputs.context == AppDetailContext::inspector;
 
     m_icon = new AppIconView(m_inputs.row.installed.path, inspector ? 32 : 48, this);
-    m_name = plainLabel(
-        QString(), TextStyles::font(inspector ? TextStyle::title3 : TextStyle::title2, QFont::Bold), this);
-    m_name->setWordWrap(true);
-    m_developer = new SecondaryLabel(QString(), this);
-    m_developer->setWordWrap(true);
+    // One line each, cut at its end as the table cuts them: a name or developer of one endless
+    // word would otherwise push everything after it off the window. The whole text is the tooltip.
+    m_name = new ElidedLabel(QString(), this);
+    m_name->setFont(TextStyles::font(inspector ? TextStyle::title3 : TextStyle::title2, QFont::Bold));
+    m_developer = new ElidedLabel(QString(), this);
+    m_developer->setTone(TextTone::secondary);
+    for (ElidedLabel *line : {m_name, m_developer})
+        line->setTextInteractionFlags(Qt::NoTextInteraction);
     m_chip = new VerdictChip(m_inputs.chip, this);
 
     auto *title = new QVBoxLayout;
@@ -106,7 +109,7 @@ DetailHeaderView::DetailHeaderView(Inputs inputs, QWidget *parent)
     nameRow->setSpacing(nameRowSpacing);
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->addWidget(m_icon, 0, Qt::AlignVCenter);
-    // The title block takes the room the spacer would, so a long name wraps instead of pushing
+    // The title block takes the room the spacer would, so a long name is cut instead of pushing
     // the trailing element out.
     nameRow->addLayout(title, 1);
 
@@ -149,10 +152,10 @@ void DetailHeaderView::setInputs(Inputs inputs)
     const AppRow &row = m_inputs.row;
 
     m_icon->setBundleURL(row.installed.path);
-    m_name->setText(row.installed.name);
+    m_name->setFullText(row.installed.name);
     // The catalog's developer, even an empty one; the one in the code signature is not used here.
     const std::optional<QString> developer = row.match ? row.match->catalogApp.developer : std::nullopt;
-    m_developer->setText(developer.value_or(QString()));
+    m_developer->setFullText(developer.value_or(QString()));
     m_developer->setVisible(developer.has_value());
     m_chip->setModel(m_inputs.chip);
 

@@ -9,12 +9,12 @@
 
 #include <functional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace Quillmarten {
 
 class AppIconView;
+class ElidedLabel;
 class VerdictChip;
 
 // The heart or the eye of the header: one symbol that shows whether the setting is on, read out
@@ -71,8 +71,8 @@ public:
     // Shows new inputs in place. The context is the one the header was built with.
     void setInputs(Inputs inputs);
 
-    QLabel *nameLabel() const { return m_name; }
-    QLabel *developerLabel() const { return m_developer; }
+    ElidedLabel *nameLabel() const { return m_name; }
+    ElidedLabel *developerLabel() const { return m_developer; }
     VerdictChip *chip() const { return m_chip; }
     AppIconView *icon() const { return m_icon; }
     SymbolToggleButton *favouriteButton() const { return m_favourite; }
@@ -81,8 +81,8 @@ public:
 private:
     Inputs m_inputs;
     AppIconView *m_icon;
-    QLabel *m_name;
-    QLabel *m_developer;
+    ElidedLabel *m_name;
+    ElidedLabel *m_developer;
     VerdictChip *m_chip;
     QWidget *m_buttons = nullptr;
     SymbolToggleButton *m_favourite = nullptr;

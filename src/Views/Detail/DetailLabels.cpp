@@ -1,5 +1,6 @@
 #include "Views/Detail/DetailLabels.h"
 
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 
 #include <QFontMetricsF>
@@ -51,7 +52,7 @@ void Divider::paintEvent(QPaintEvent *)
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(OutsideText::shown(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
@@ -67,7 +68,7 @@ LinkButton::LinkButton(const QString &text, std::optional<Symbol> symbol, const 
     : QAbstractButton(parent)
     , m_symbol(symbol)
 {
-    setText(text);
+    setText(OutsideText::shown(text));
     setFont(font);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -1,6 +1,7 @@
 #include "Views/Detail/DetailRow.h"
 
 #include "Views/Common/Accessibility.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Detail/ElidedLabel.h"
 
@@ -40,7 +41,7 @@ DetailRow::DetailRow(const QString &label, const QString &value,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     applyPalette();
 
-    const QString spoken = label + u": " + accessibilityText.value_or(value);
+    const QString spoken = OutsideText::shown(label + u": " + accessibilityText.value_or(value));
     Accessibility::setSingleElement(this, QAccessible::StaticText);
     setAccessibleName(spoken);
     // Keyboard focus lands on the value; it reads the same as the row.

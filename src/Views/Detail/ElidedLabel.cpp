@@ -1,12 +1,23 @@
 #include "Views/Detail/ElidedLabel.h"
 
+#include "Views/Common/OutsideText.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace Quillmarten {
+
+namespace {
+
+// In characters.
+constexpr int longestPreferredLine = 80;
+
+} // namespace
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
     : QLabel(parent)
@@ -22,12 +33,13 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
 void ElidedLabel::setFullText(const QString &text)
 {
     // One line: a line break in a value would otherwise make the row taller.
-    QString line = text;
+    QString line = OutsideText::shown(text);
     line.replace(u'\n', u' ').replace(u'\r', u' ');
-    if (line == m_fullText && text == toolTip())
+    const QString help = OutsideText::helpText(text);
+    if (line == m_fullText && help == toolTip())
         return;
     m_fullText = line;
-    setToolTip(text);
+    setToolTip(help);
     updateGeometry();
     elide();
 }
@@ -38,6 +50,12 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode)
         return;
     m_elideMode = mode;
     elide();
+}
+
+void ElidedLabel::setTone(TextTone tone)
+{
+    m_tone = tone;
+    applyTextTone(*this, tone);
 }
 
 QString ElidedLabel::textToCopy() const
@@ -75,10 +93,13 @@ qsizetype ElidedLabel::ellipsisPosition() const
 
 QSize ElidedLabel::sizeHint() const
 {
+    // The whole text, up to the width of a long line as a wrapping label takes it: a value of
+    // thousands of characters would otherwise ask its window to be as wide.
+    const QFontMetrics metrics = fontMetrics();
+    const int text =
+        std::min(metrics.horizontalAdvance(m_fullText), longestPreferredLine * metrics.averageCharWidth());
     const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(m_fullText) + margins.left() + margins.right() +
-                     2 * margin(),
-                 QLabel::sizeHint().height());
+    return QSize(text + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -127,6 +148,8 @@ void ElidedLabel::contextMenuEvent(QContextMenuEvent *event)
 void ElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
+    if (m_tone && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        applyTextTone(*this, *m_tone);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange) {
         updateGeometry();
         elide();

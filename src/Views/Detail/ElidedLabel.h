@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Views/Detail/ToneLabel.h"
+
 #include <QLabel>
+
+#include <optional>
 
 namespace Quillmarten {
 
@@ -20,6 +24,9 @@ public:
     // Where the ellipsis goes; Qt::ElideRight unless set.
     Qt::TextElideMode elideMode() const { return m_elideMode; }
     void setElideMode(Qt::TextElideMode mode);
+    // Keeps the text in `tone` as the palette changes; without one the label takes its palette as
+    // it is given.
+    void setTone(TextTone tone);
     // What a copy puts on the clipboard: the selection, with the cut part of the whole text in
     // place of the ellipsis when the selection holds it.
     QString textToCopy() const;
@@ -41,6 +48,7 @@ private:
     QString m_fullText;
     bool m_elided = false;
     Qt::TextElideMode m_elideMode = Qt::ElideRight;
+    std::optional<TextTone> m_tone;
 };
 
 } // namespace Quillmarten

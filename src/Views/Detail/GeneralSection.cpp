@@ -4,6 +4,7 @@
 #include "Platform/WebAddress.h"
 #include "Platform/Workspace.h"
 #include "Views/Common/Accessibility.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/TextStyles.h"
 #include "Views/Detail/DetailDisclosureRow.h"
@@ -237,7 +238,7 @@ void GeneralSection::buildContent(QVBoxLayout &content)
         actionView = button;
     }
     if (actionView) {
-        actionView->setToolTip(action.help);
+        actionView->setToolTip(OutsideText::helpText(action.help));
         actionView->setContentsMargins(0, actionPadding, 0, actionPadding);
         content.addWidget(actionView, 0, Qt::AlignLeft);
     }

@@ -3,6 +3,7 @@
 #include "Platform/WebAddress.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/LoginViewModel.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -169,7 +170,7 @@ void LoginView::showState()
     const LoginViewModel::SubmitState &state = m_viewModel->submitState();
     const bool submitting = state.kind == Kind::submitting;
     m_fields->setEnabled(!submitting);
-    m_error->setText(state.message);
+    m_error->setText(OutsideText::shown(state.message));
     m_error->setVisible(state.kind == Kind::error);
     m_signIn->setBusy(submitting);
     m_signIn->setEnabled(m_viewModel->canSubmit() && !submitting);

@@ -3,6 +3,7 @@
 #include "Platform/Sleeper.h"
 #include "ViewModels/ReportViewModel.h"
 #include "Views/Common/AppIconView.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -109,11 +110,11 @@ ReportSheet::ReportSheet(ReportViewModel &viewModel, Dismiss dismiss, const QUrl
     header->addWidget(new AppIconView(iconPath, iconSize, m_form), 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(titleSpacing);
-    auto *name = new ToneLabel(viewModel.appName(), TextStyles::font(TextStyle::title3, QFont::Bold),
-                               TextTone::primary);
+    auto *name = new ToneLabel(OutsideText::shown(viewModel.appName()),
+                               TextStyles::font(TextStyle::title3, QFont::Bold), TextTone::primary);
     name->setWordWrap(true);
     titles->addWidget(name);
-    titles->addWidget(new ToneLabel(tr("Version %1").arg(viewModel.appVersion()),
+    titles->addWidget(new ToneLabel(tr("Version %1").arg(OutsideText::shown(viewModel.appVersion())),
                                     TextStyles::font(TextStyle::caption), TextTone::secondary));
     header->addLayout(titles, 1);
     stack->addLayout(header);
@@ -130,7 +131,7 @@ ReportSheet::ReportSheet(ReportViewModel &viewModel, Dismiss dismiss, const QUrl
     m_firstReport = new SymbolBadge(
         Symbol::sparkles,
         tr("You’re the first to report %1 — submitting adds it to the Quillmarten catalog.")
-            .arg(viewModel.appName()),
+            .arg(OutsideText::shown(viewModel.appName())),
         TextStyles::font(TextStyle::caption), SymbolBadge::Shape::roundedCard, QMargins(8, 6, 8, 6),
         [](const QPalette &palette) { return Palette::withOpacity(Palette::accent(palette), pillOpacity); },
         m_form);
@@ -219,7 +220,7 @@ void ReportSheet::showStatus()
     const std::optional<CompatibilityStatus> status = m_viewModel->selectedStatus();
     m_picker->setSelection(status);
     const std::optional<QString> summary = m_viewModel->successText();
-    m_summary->setText(summary.value_or(QString()));
+    m_summary->setText(OutsideText::shown(summary.value_or(QString())));
     m_summary->setVisible(summary.has_value());
     showState();
 }
@@ -245,7 +246,7 @@ void ReportSheet::showState()
     m_submit->setText(m_viewModel->isEditingExisting() ? tr("Update") : tr("Submit"));
     m_submit->setBusy(submitting);
     m_submit->setEnabled(m_viewModel->selectedStatus().has_value() && !submitting);
-    m_error->setText(state.message);
+    m_error->setText(OutsideText::shown(state.message));
     m_error->setVisible(state.kind == Kind::error);
     const bool succeeded = state.kind == Kind::success;
     m_overlay->setVisible(succeeded);

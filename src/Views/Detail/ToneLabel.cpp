@@ -32,10 +32,16 @@ void ToneLabel::changeEvent(QEvent *event)
 
 void ToneLabel::applyTone()
 {
-    // The tone derives from the surroundings, never from this label's own, already toned palette.
-    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    applyTextTone(*this, m_tone);
+}
+
+void applyTextTone(QLabel &label, TextTone tone)
+{
+    // The tone derives from the surroundings, never from the label's own, already toned palette.
+    const QPalette base =
+        label.parentWidget() ? label.parentWidget()->palette() : QApplication::palette(&label);
     QColor colour;
-    switch (m_tone) {
+    switch (tone) {
     case TextTone::primary:
         colour = Palette::primaryText(base);
         break;
@@ -47,11 +53,11 @@ void ToneLabel::applyTone()
         break;
     }
     // Setting the colour is itself a palette change; stop once it holds.
-    if (palette().color(QPalette::WindowText) == colour)
+    if (label.palette().color(QPalette::WindowText) == colour)
         return;
-    QPalette toned = palette();
+    QPalette toned = label.palette();
     toned.setColor(QPalette::WindowText, colour);
-    setPalette(toned);
+    label.setPalette(toned);
 }
 
 } // namespace Quillmarten

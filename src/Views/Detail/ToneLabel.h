@@ -14,6 +14,9 @@ enum class TextTone
     failure,
 };
 
+// Colours `label`'s text in `tone`, taken from the palette of its surroundings.
+void applyTextTone(QLabel &label, TextTone tone);
+
 // A line or paragraph of plain text in one text style and tone. It keeps its tone when the
 // palette changes, and wraps when asked to.
 class ToneLabel : public QLabel

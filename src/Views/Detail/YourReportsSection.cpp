@@ -2,6 +2,7 @@
 
 #include "Models/MacOSVersionTable.h"
 #include "Views/Common/Accessibility.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/TextStyles.h"
 #include "Views/Detail/DetailGroup.h"
@@ -83,20 +84,20 @@ QWidget *reportEntry(const UserReport &report)
     line->addWidget(new StatusDot(statusColour(report.status)), 0, Qt::AlignVCenter);
     line->addWidget(plainLabel(YourReportsSection::statusLabel(report.status), caption), 0, Qt::AlignVCenter);
     line->addStretch(1);
-    auto *version = new SecondaryLabel(report.appVersion);
+    auto *version = new SecondaryLabel(OutsideText::shown(report.appVersion));
     version->setFont(caption);
     line->addWidget(version, 0, Qt::AlignVCenter);
     stack->addLayout(line);
 
     if (report.note && !report.note->isEmpty()) {
-        auto *note = new SecondaryLabel(*report.note);
+        auto *note = new SecondaryLabel(OutsideText::shown(*report.note));
         note->setFont(caption);
         note->setWordWrap(true);
         stack->addWidget(note);
     }
 
     Accessibility::setSingleElement(entry, QAccessible::StaticText);
-    entry->setAccessibleName(YourReportsSection::accessibilityText(report));
+    entry->setAccessibleName(OutsideText::shown(YourReportsSection::accessibilityText(report)));
     return entry;
 }
 

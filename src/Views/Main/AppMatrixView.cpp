@@ -13,6 +13,7 @@
 #include "ViewModels/WorkspaceTexts.h"
 #include "Views/Common/Accessibility.h"
 #include "Views/Common/AppIconCache.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -508,7 +509,7 @@ void AppMatrixView::render()
     const std::optional<QString> &error = store.lastError();
     m_banner->setVisible(state == ContentState::table && error.has_value());
     if (error)
-        m_bannerText->setText(tr("Catalog unavailable \u2014 %1").arg(*error));
+        m_bannerText->setText(tr("Catalog unavailable \u2014 %1").arg(OutsideText::shown(*error)));
 
     m_state = state;
     switch (state) {

@@ -1,5 +1,6 @@
 #include "Views/Main/AppTableDelegate.h"
 
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/TextStyles.h"
 #include "Views/Main/AppTableModel.h"
@@ -9,7 +10,6 @@
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QTextDocument>
 #include <QToolTip>
 
 namespace Quillmarten {
@@ -106,9 +106,7 @@ bool AppTableDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         event->ignore();
         return false;
     }
-    // QToolTip takes text that looks like markup for rich text; escaped, it shows as written.
-    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpacePre), view,
-                       option.rect);
+    QToolTip::showText(event->globalPos(), OutsideText::helpText(text), view, option.rect);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Models/AppArchitecture.h"
 #include "Models/AppFramework.h"
 #include "ViewModels/ByteCountFormatter.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 
 #include <QFontMetricsF>
@@ -55,7 +56,8 @@ InfoCell InfoCell::version(const AppRow &row)
 {
     if (!row.installed.version)
         return missing();
-    return InfoCell{*row.installed.version, Tone::primary, Capsule::none, std::nullopt, false};
+    return InfoCell{OutsideText::shown(*row.installed.version), Tone::primary, Capsule::none, std::nullopt,
+                    false};
 }
 
 InfoCell InfoCell::update(const AppRow &row)
@@ -71,9 +73,12 @@ InfoCell InfoCell::update(const AppRow &row)
         cell.accessibilityLabel = QStringLiteral("Up to date");
         return cell;
     }
-    case UpdateAvailability::Kind::available:
-        return InfoCell{state.version + u" \u2191", Tone::accent, Capsule::update,
-                        u"Update available: version " + state.version, false};
+    case UpdateAvailability::Kind::available: {
+        // The version comes from a feed or the store.
+        const QString version = OutsideText::shown(state.version);
+        return InfoCell{version + u" \u2191", Tone::accent, Capsule::update,
+                        u"Update available: version " + version, false};
+    }
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "Views/Main/NameCell.h"
 
 #include "Views/Common/AppIconView.h"
+#include "Views/Common/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,12 +55,14 @@ void NameCell::paint(QPainter &painter, const QRectF &cellRect, const AppRow &ro
     painter.save();
     painter.setFont(nameFont);
     painter.setPen(nameColour);
-    painter.drawText(nameRect, alignment,
-                     nameMetrics.elidedText(row.installed.name, Qt::ElideRight, textWidth));
+    painter.drawText(
+        nameRect, alignment,
+        nameMetrics.elidedText(OutsideText::shown(row.installed.name), Qt::ElideRight, textWidth));
     painter.setFont(subtitleFont);
     painter.setPen(subtitleColour);
-    painter.drawText(subtitleRect, alignment,
-                     subtitleMetrics.elidedText(appSubtitle(row), Qt::ElideRight, textWidth));
+    painter.drawText(
+        subtitleRect, alignment,
+        subtitleMetrics.elidedText(OutsideText::shown(appSubtitle(row)), Qt::ElideRight, textWidth));
     painter.restore();
 }
 

@@ -1,5 +1,6 @@
 #include "Views/Main/SourceFolderRow.h"
 
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Detail/ElidedLabel.h"
@@ -33,14 +34,14 @@ SourceFolderRow::SourceFolderRow(const QUrl &folder, QWidget *parent)
     // A title, not a value to copy: it takes no focus or selection.
     m_path->setTextInteractionFlags(Qt::NoTextInteraction);
     m_path->setFocusPolicy(Qt::NoFocus);
-    m_path->setToolTip(fullPath);
-    m_symbol->setToolTip(fullPath);
+    m_path->setToolTip(OutsideText::helpText(fullPath));
+    m_symbol->setToolTip(OutsideText::helpText(fullPath));
     m_symbol->setFixedSize(symbolSide, symbolSide);
 
     m_remove->setAutoRaise(true);
     m_remove->setIconSize(QSize(symbolSide, symbolSide));
     m_remove->setToolTip(tr("Remove this folder"));
-    m_remove->setAccessibleName(tr("Remove %1").arg(QFileInfo(fullPath).fileName()));
+    m_remove->setAccessibleName(tr("Remove %1").arg(OutsideText::shown(QFileInfo(fullPath).fileName())));
     connect(m_remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(m_folder); });
 
     auto *layout = new QHBoxLayout(this);

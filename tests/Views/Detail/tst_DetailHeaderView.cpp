@@ -1,10 +1,12 @@
 #include "DetailRowFixture.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "ViewModels/ReportFlowCoordinator.h"
 #include "Views/Common/Accessibility.h"
 #include "Views/Common/AppIconView.h"
 #include "Views/Common/VerdictChip.h"
 #include "Views/Detail/DetailHeaderView.h"
+#include "Views/Detail/ElidedLabel.h"
 
 #include <QLabel>
 #include <QTest>
@@ -98,6 +100,62 @@ private Q_SLOTS:
         QCOMPARE(chipOnNameRow(header), chipBeside);
         QCOMPARE(header.icon()->size(), QSize(iconSide, iconSide));
         QCOMPARE(header.chip()->model(), VerdictChipModel(row, sonoma));
+    }
+
+    void endlessWordsStayInTheWindow_data()
+    {
+        QTest::addColumn<AppDetailContext>("context");
+        QTest::addColumn<bool>("endlessName");
+
+        QTest::newRow("developer, inspector") << AppDetailContext::inspector << false;
+        QTest::newRow("developer, window") << AppDetailContext::window << false;
+        QTest::newRow("name, inspector") << AppDetailContext::inspector << true;
+        QTest::newRow("name, window") << AppDetailContext::window << true;
+    }
+
+    void endlessWordsStayInTheWindow()
+    {
+        QFETCH(AppDetailContext, context);
+        QFETCH(bool, endlessName);
+
+        AppRow row = withSlugAndDeveloper(sketchyRow(), u"sketchy"_s, HostileTexts::endlessWord());
+        if (endlessName)
+            row.installed.name = HostileTexts::endlessWord();
+        constexpr int windowWidth = 420;
+        DetailHeaderView header(inputs(row, context));
+        QVERIFY(header.sizeHint().width() < 1200);
+        QVERIFY(header.minimumSizeHint().width() < windowWidth);
+        header.resize(windowWidth, header.sizeHint().height());
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+
+        // Every value ends inside the window, the trailing buttons or chip included.
+        QList<QWidget *> shown{header.nameLabel(), header.developerLabel(), header.chip()};
+        if (header.favouriteButton())
+            shown << header.favouriteButton() << header.watchButton();
+        for (QWidget *widget : std::as_const(shown)) {
+            const QRect area(widget->mapTo(&header, QPoint(0, 0)), widget->size());
+            QVERIFY2(area.right() < windowWidth, widget->metaObject()->className());
+        }
+        QVERIFY(header.developerLabel()->isElided());
+        QCOMPARE(header.developerLabel()->fullText(), HostileTexts::endlessWord());
+        QCOMPARE(header.nameLabel()->isElided(), endlessName);
+    }
+
+    void outsideTextsShowAsWritten_data() { HostileTexts::addTextsAndReadings(); }
+
+    void outsideTextsShowAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+
+        AppRow row = withSlugAndDeveloper(sketchyRow(), u"sketchy"_s, text);
+        row.installed.name = text;
+        DetailHeaderView header(inputs(row, AppDetailContext::window));
+        for (ElidedLabel *line : {header.nameLabel(), header.developerLabel()}) {
+            QCOMPARE(line->fullText(), read);
+            QCOMPARE(HostileTexts::asShownInToolTip(line->toolTip()), read);
+        }
     }
 
     void buttonsShowTheFlagsTheyAreHanded_data()

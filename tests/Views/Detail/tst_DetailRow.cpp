@@ -1,3 +1,4 @@
+#include "HostileTexts.h"
 #include "Views/Common/Palette.h"
 #include "Views/Detail/DetailRow.h"
 #include "Views/Detail/ElidedLabel.h"
@@ -45,8 +46,8 @@ private Q_SLOTS:
         QVERIFY(label->text().startsWith(shownStart));
         QCOMPARE(label->text().endsWith(u'\u2026'), elided);
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        // The whole value is always at hand.
-        QCOMPARE(label->toolTip(), value);
+        // The whole value is always at hand, as written.
+        QCOMPARE(HostileTexts::asShownInToolTip(label->toolTip()), value);
         QCOMPARE(row.value(), QString(value).replace(u'\n', u' '));
         // One line, and never wider than the row.
         QCOMPARE(label->height(), label->sizeHint().height());

@@ -1,3 +1,4 @@
+#include "HostileTexts.h"
 #include "Views/Detail/ElidedLabel.h"
 
 #include <QTest>
@@ -86,6 +87,28 @@ private Q_SLOTS:
         const int to = endGap < 0 ? -endGap : shown - endGap;
         label->setSelection(from, to - from);
         QCOMPARE(label->textToCopy(), copied);
+    }
+
+    void outsideTextShowsAsWritten_data()
+    {
+        HostileTexts::addTextsAndReadings();
+    }
+
+    void outsideTextShowsAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+
+        ElidedLabel label(text);
+        QCOMPARE(label.fullText(), read);
+        QCOMPARE(HostileTexts::asShownInToolTip(label.toolTip()), read);
+    }
+
+    void anEndlessWordAsksForAnOrdinaryWidth()
+    {
+        ElidedLabel label(HostileTexts::endlessWord());
+        QVERIFY(label.sizeHint().width() < 1000);
+        QVERIFY(label.minimumSizeHint().width() < 50);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "DetailRowFixture.h"
 #include "DetailTestEnvironment.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "PendingCalls.h"
 #include "Views/Detail/DetailDisclosureRow.h"
@@ -169,6 +170,18 @@ private Q_SLOTS:
             << generalRow(u"2.1"_s, AppArchitecture::universal, info(1, feed), newer(u"2.2"_s))
             << u"Open Sketchy to Update"_s << u"Launch Sketchy so its updater can install 2.2"_s
             << QList<QUrl>() << 1;
+        QTest::newRow("markup in the name and in the feed's version shows as written")
+            <<
+            [&] {
+                AppRow row = generalRow(u"2.1"_s, AppArchitecture::universal, info(1, feed),
+                                        newer(u"2.2 "_s + HostileTexts::markup()));
+                row.installed.name = HostileTexts::markup();
+                return row;
+            }()
+            << u"Open "_s + HostileTexts::markup() + u" to Update"_s
+            << u"Launch "_s + HostileTexts::markup() + u" so its updater can install 2.2 "_s +
+                   HostileTexts::markup()
+            << QList<QUrl>() << 1;
         QTest::newRow("store source without a page")
             << generalRow(u"2.1"_s, AppArchitecture::universal, info(1, UpdateSource::macAppStore()),
                           newer(u"2.2"_s))
@@ -200,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(action ? action->text() : QString(), label);
         if (!action)
             return;
-        QCOMPARE(action->toolTip(), help);
+        QCOMPARE(HostileTexts::asShownInToolTip(action->toolTip()), help);
         action->click();
         QCOMPARE(test.workspace.openedURLs, opened);
         QCOMPARE(launched.size(), launches);

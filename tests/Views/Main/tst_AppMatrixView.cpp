@@ -1,6 +1,7 @@
 #include "CatalogPrinters.h"
 #include "CatalogRecordBuilder.h"
 #include "FakeWorkspace.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "LibraryStoreFixture.h"
 #include "TaskResult.h"
@@ -665,10 +666,42 @@ private Q_SLOTS:
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.viewport(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(),
-                 Qt::convertFromPlainText(u"No reports \u2014 No reports\nDeveloper: <b>beta</b>"_s,
-                                          Qt::WhiteSpacePre));
+        QCOMPARE(HostileTexts::asShownInToolTip(QToolTip::text()),
+                 u"No reports \u2014 No reports\nDeveloper: <b>beta</b>"_s);
         QToolTip::hideText();
+    }
+
+    // Past the last column the header goes on as an empty section, not as a blank strip.
+    void headerReachesTheEdge_data()
+    {
+        QTest::addColumn<TableLens>("lens");
+        QTest::newRow("compatibility") << TableLens::compatibility;
+        QTest::newRow("information") << TableLens::info;
+    }
+
+    void headerReachesTheEdge()
+    {
+        QFETCH(TableLens, lens);
+
+        Table table;
+        table.addStandardApps();
+        table.loadAndShow();
+        table.model->setLens(lens);
+        table.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.view.get()));
+        QHeaderView &header = *table.table().horizontalHeader();
+        const int end = header.length() - header.offset();
+        QVERIFY(end + 40 < header.width());
+
+        const QImage image = header.viewport()->grab().toImage();
+        const int last = header.count() - 1;
+        // The empty end of the last section, clear of its label and of its edge line.
+        const QPoint inSection(header.sectionViewportPosition(last) + header.sectionSize(last) - 6,
+                               header.height() / 2);
+        const QPoint beyond(end + 20, header.height() / 2);
+        QCOMPARE(image.pixelColor(beyond), image.pixelColor(inSection));
+        QCOMPARE(image.pixelColor(QPoint(header.width() - 3, header.height() / 2)),
+                 image.pixelColor(inSection));
     }
 
     // The table painted offscreen: verdict colours, the focus column's tint and the stripes.
