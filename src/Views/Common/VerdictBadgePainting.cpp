@@ -25,6 +25,20 @@ void paintVerdictBadge(QPainter &painter, const QRectF &circle, const QColor &fi
     painter.drawText(circle, Qt::AlignCenter, glyph);
 }
 
+qreal verdictSealSide(qreal points)
+{
+    // An 11 point seal takes a 12 point frame.
+    return points * 12 / 11;
+}
+
+QRectF verdictSealRect(const QRectF &badge, qreal side, qreal shift, Qt::LayoutDirection direction)
+{
+    // Right to left, the trailing corner is the left one, and outwards is to the left.
+    if (direction == Qt::RightToLeft)
+        return QRectF(badge.left() - shift, badge.top() - shift, side, side);
+    return QRectF(badge.right() - side + shift, badge.top() - shift, side, side);
+}
+
 void paintVerdictSeal(QPainter &painter, const QRectF &symbolRect, qreal ring, const VerdictSeal &seal,
                       const QColor &disc)
 {

@@ -27,6 +27,16 @@ VerdictSeal developerSeal(const DeveloperStatus &statement);
 void paintVerdictBadge(QPainter &painter, const QRectF &circle, const QColor &fill, const QString &glyph,
                        qreal glyphPoints);
 
+// The frame of the seal's symbol drawn at `points`: a symbol stands a little taller than its font's
+// size.
+qreal verdictSealSide(qreal points);
+
+// Where the seal's symbol of `side` goes on `badge`: laid out with its top trailing corner on the
+// badge's, then moved `shift` outwards (to the right, or to the left from right to left) and up,
+// out over the badge's edge and off its glyph.
+// The move does not change the layout.
+QRectF verdictSealRect(const QRectF &badge, qreal side, qreal shift, Qt::LayoutDirection direction);
+
 // The seal's symbol in `symbolRect` on a disc of `disc` that reaches `ring` beyond it, so that the
 // seal stands off the badge it overlaps.
 void paintVerdictSeal(QPainter &painter, const QRectF &symbolRect, qreal ring, const VerdictSeal &seal,

@@ -5,6 +5,7 @@
 #include "Platform/Workspace.h"
 #include "Views/Common/Accessibility.h"
 #include "Views/Common/CompatibilityTexts.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/TextStyles.h"
 #include "Views/Detail/DetailGroup.h"
@@ -14,8 +15,11 @@
 #include "Views/Detail/VerdictBadge.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Quillmarten {
 
@@ -30,6 +34,15 @@ constexpr double focusOpacity = 0.08;
 // keeps its badge and counts.
 constexpr int referenceTextWidth = 120;
 
+// The widths of what follows the badge on a row: the verdict word, the counts line and the
+// reference. Every row of the card takes the widest of each, so the badges stand in one column.
+struct TrailingWidths
+{
+    int word = 0;
+    int counts = 0;
+    int reference = 0;
+};
+
 // One release's line; the focus release lies on a faint accent background.
 class CompatibilityRowView : public QWidget
 {
@@ -41,9 +54,9 @@ public:
         cardFont.setBold(model.isFocus);
 
         auto *info = new QWidget(this);
-        info->setToolTip(model.tooltip());
+        info->setToolTip(OutsideText::helpText(model.tooltip()));
         Accessibility::setSingleElement(info, QAccessible::StaticText);
-        info->setAccessibleName(model.accessibilityLabel());
+        info->setAccessibleName(OutsideText::shown(model.accessibilityLabel()));
 
         auto *names = new QVBoxLayout;
         names->setSpacing(nameSpacing);
@@ -59,18 +72,43 @@ public:
         infoRow->addLayout(names);
         infoRow->addStretch(1);
         infoRow->addWidget(new VerdictBadge(model.verdict(), model.cell.developer), 0, Qt::AlignVCenter);
-        if (!compact)
-            infoRow->addWidget(plainLabel(verdictWord(model.verdict()), cardFont), 0, Qt::AlignVCenter);
-        auto *counts = new SecondaryLabel(compactCountsLine(model.cell.community));
-        counts->setFont(TextStyles::font(TextStyle::caption));
-        infoRow->addWidget(counts, 0, Qt::AlignVCenter);
+        if (!compact) {
+            m_word = plainLabel(verdictWord(model.verdict()), cardFont);
+            infoRow->addWidget(m_word, 0, Qt::AlignVCenter);
+        }
+        m_counts = new SecondaryLabel(compactCountsLine(model.cell.community));
+        m_counts->setFont(TextStyles::font(TextStyle::caption));
+        infoRow->addWidget(m_counts, 0, Qt::AlignVCenter);
+
+        // Present on every row, empty where the row has no reference, so that a reference on
+        // one row does not move the badges of the others.
+        m_referenceSlot = new QWidget(this);
+        auto *slot = new QHBoxLayout(m_referenceSlot);
+        slot->setContentsMargins(0, 0, 0, 0);
+        if (QWidget *reference = referenceView(model, workspace)) {
+            slot->addWidget(reference, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            m_referenceWidth = reference->sizeHint().width();
+        }
 
         auto *row = new QHBoxLayout(this);
         row->setSpacing(rowSpacing);
         row->setContentsMargins(rowPadding, rowPadding, rowPadding, rowPadding);
         row->addWidget(info, 1);
-        if (QWidget *reference = referenceView(model, workspace))
-            row->addWidget(reference, 0, Qt::AlignVCenter);
+        row->addWidget(m_referenceSlot, 0, Qt::AlignVCenter);
+    }
+
+    TrailingWidths naturalWidths() const
+    {
+        return {m_word ? m_word->sizeHint().width() : 0, m_counts->sizeHint().width(), m_referenceWidth};
+    }
+
+    void alignTo(const TrailingWidths &widths)
+    {
+        if (m_word)
+            m_word->setMinimumWidth(widths.word);
+        m_counts->setMinimumWidth(widths.counts);
+        m_referenceSlot->setFixedWidth(widths.reference);
+        m_referenceSlot->setVisible(widths.reference > 0);
     }
 
 protected:
@@ -98,7 +136,7 @@ private:
                                         TextStyles::font(TextStyle::caption));
             link->setAccessibleName(
                 CompatibilitySection::tr("Developer reference for %1").arg(model.versionName));
-            link->setToolTip(address->toString());
+            link->setToolTip(OutsideText::helpText(address->toString()));
             QObject::connect(link, &QAbstractButton::clicked, link,
                              [&workspace, url = *address] { workspace.openURL(url); });
             return link;
@@ -114,6 +152,10 @@ private:
     }
 
     bool m_isFocus;
+    QLabel *m_word = nullptr;
+    QLabel *m_counts = nullptr;
+    QWidget *m_referenceSlot = nullptr;
+    int m_referenceWidth = 0;
 };
 
 } // namespace
@@ -189,11 +231,20 @@ void CompatibilitySection::buildContent(QVBoxLayout &content)
         return;
     }
     Workspace &workspace = m_environment.desktop();
+    QList<CompatibilityRowView *> rows;
+    TrailingWidths widest;
     for (const CompatibilityRowModel &model : std::as_const(m_models)) {
-        content.addWidget(new CompatibilityRowView(model, m_compact, workspace));
+        auto *row = new CompatibilityRowView(model, m_compact, workspace);
+        rows.append(row);
+        const TrailingWidths natural = row->naturalWidths();
+        widest = {std::max(widest.word, natural.word), std::max(widest.counts, natural.counts),
+                  std::max(widest.reference, natural.reference)};
+        content.addWidget(row);
         if (model.key != m_models.constLast().key)
             content.addWidget(new Divider);
     }
+    for (CompatibilityRowView *row : std::as_const(rows))
+        row->alignTo(widest);
 }
 
 } // namespace Quillmarten

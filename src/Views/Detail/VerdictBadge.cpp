@@ -14,8 +14,8 @@ namespace {
 
 constexpr qreal badgeSide = 16;
 constexpr qreal glyphPoints = 9;
-// The seal's symbol, drawn at the size an 8-point symbol takes.
-constexpr qreal sealSide = 10;
+// The seal symbol's font size.
+constexpr qreal sealPoints = 8;
 // The seal sits this far right of and above the badge's top trailing corner.
 constexpr qreal sealOffset = 3;
 // The window-coloured ring that sets the seal off from the badge.
@@ -47,10 +47,24 @@ QString VerdictBadge::glyph() const
 
 QSize VerdictBadge::sizeHint() const
 {
-    // Room for the seal above and right of the badge on every row, so that the badges of rows
-    // with and without a seal line up.
-    const int extra = int(std::ceil(sealOffset));
+    // Room for the seal and its ring above and right of the badge on every row, so that the
+    // badges of rows with and without a seal line up.
+    const int extra = int(std::ceil(sealOffset + sealRing));
     return QSize(int(badgeSide) + extra, int(badgeSide) + extra);
+}
+
+QRectF VerdictBadge::badgeRect() const
+{
+    const qreal room = sizeHint().height() - badgeSide;
+    return QRectF(layoutDirection() == Qt::RightToLeft ? room : 0, room, badgeSide, badgeSide);
+}
+
+std::optional<QRectF> VerdictBadge::sealDiscRect() const
+{
+    if (!m_seal)
+        return std::nullopt;
+    return verdictSealRect(badgeRect(), verdictSealSide(sealPoints), sealOffset, layoutDirection())
+        .adjusted(-sealRing, -sealRing, sealRing, sealRing);
 }
 
 void VerdictBadge::paintEvent(QPaintEvent *)
@@ -59,13 +73,10 @@ void VerdictBadge::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QRectF badge(0, sealOffset, badgeSide, badgeSide);
-    paintVerdictBadge(painter, badge, colour(), glyph(), glyphPoints);
-    if (!m_seal)
-        return;
-    const QRectF symbol(badge.right() + sealOffset - sealRing - sealSide, badge.top() - sealOffset + sealRing,
-                        sealSide, sealSide);
-    paintVerdictSeal(painter, symbol, sealRing, *m_seal, Palette::windowBackground(palette()));
+    paintVerdictBadge(painter, badgeRect(), colour(), glyph(), glyphPoints);
+    if (const std::optional<QRectF> disc = sealDiscRect())
+        paintVerdictSeal(painter, disc->adjusted(sealRing, sealRing, -sealRing, -sealRing), sealRing, *m_seal,
+                         Palette::windowBackground(palette()));
 }
 
 } // namespace Quillmarten

@@ -30,6 +30,9 @@ public:
     std::optional<Symbol> seal() const { return m_seal ? std::optional(m_seal->symbol) : std::nullopt; }
 
     QSize sizeHint() const override;
+    // Where the badge and the seal's disc are drawn, in the widget's coordinates.
+    QRectF badgeRect() const;
+    std::optional<QRectF> sealDiscRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -16,8 +16,8 @@ namespace Quillmarten {
 namespace {
 
 constexpr qreal glyphSize = 12;
-// The seal symbol's frame at its 11 point bold font.
-constexpr qreal sealSide = 12;
+// The seal symbol's font size.
+constexpr qreal sealPoints = 11;
 // The seal's disc reaches one point beyond the symbol on every side.
 constexpr qreal sealDiscMargin = 1;
 // The seal sits this far right of and above the badge's corner, without moving anything else.
@@ -66,6 +66,7 @@ QPixmap sealPixmap(const MatrixCellView::Seal &seal, const QColor &disc, qreal r
     const QString key = u"quillmarten-seal:" + Symbols::name(seal.symbol) + u':' +
                         seal.colour.name(QColor::HexArgb) + u':' + disc.name(QColor::HexArgb) + u':' +
                         QString::number(ratio);
+    const qreal sealSide = verdictSealSide(sealPoints);
     return cachedPixmap(key, sealSide + 2 * sealDiscMargin, ratio, [&](QPainter &painter) {
         paintVerdictSeal(painter, QRectF(sealDiscMargin, sealDiscMargin, sealSide, sealSide), sealDiscMargin,
                          seal, disc);
@@ -178,10 +179,8 @@ QRectF MatrixCellView::badgeRect(const QRectF &cellRect) const
 
 QRectF MatrixCellView::sealDiscRect(const QRectF &cellRect, Qt::LayoutDirection direction) const
 {
-    const QRectF badge = badgeRect(cellRect);
-    // Laid out on the badge's top-trailing corner, then shifted right and up.
-    const qreal left = direction == Qt::RightToLeft ? badge.left() : badge.right() - sealSide;
-    const QRectF symbol(left + sealShift, badge.top() - sealShift, sealSide, sealSide);
+    const QRectF symbol =
+        verdictSealRect(badgeRect(cellRect), verdictSealSide(sealPoints), sealShift, direction);
     return symbol.adjusted(-sealDiscMargin, -sealDiscMargin, sealDiscMargin, sealDiscMargin);
 }
 

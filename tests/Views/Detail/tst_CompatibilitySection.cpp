@@ -1,6 +1,7 @@
 #include "CatalogPrinters.h"
 #include "DetailRowFixture.h"
 #include "DetailTestEnvironment.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "Views/Common/Palette.h"
 #include "Views/Detail/CompatibilitySection.h"
@@ -45,6 +46,17 @@ AppRow developerSays(const QString &status, const std::optional<QString> &refere
     if (reference)
         statement += R"(, "reference": ")" + reference->toUtf8() + "\"";
     return sketchyWith("{}", statement + "}}");
+}
+
+// Counts of different widths, words of different widths, and a reference on one row only.
+AppRow unevenRows()
+{
+    const QByteArray reference = "https://pencil.example/sequoia";
+    return sketchyWith(R"({"macos15": {"2,1": {"Works fine": 1}},
+                           "macos14": {"2,1": {"Works fine": 120, "Some problems": 33}},
+                           "monterey": {"2,0": {"Some problems": 1}}})",
+                       R"({"macos15": {"status": "supported", "reference": ")" + reference + R"("},
+                           "ventura": {"status": "unsupported"}})");
 }
 
 QStringList keysOf(const QList<CompatibilityRowModel> &models)
@@ -223,6 +235,64 @@ private Q_SLOTS:
         QCOMPARE(badge->seal(), seal);
         if (glyph == u"?")
             QCOMPARE(badge->colour(), Palette::tint(Palette::Tint::blue));
+    }
+
+    void theSealSitsOnTheBadgesCornerOffItsGlyph()
+    {
+        VerdictBadge badge(CommunityResult::worksFine, DeveloperStatus{u"supported"_s});
+        const QRectF circle = badge.badgeRect();
+        const QRectF disc = *badge.sealDiscRect();
+        // Moved 3 outwards and up from the corner, with its 1 point ring around it.
+        QCOMPARE(disc.right() - circle.right(), 3.0 + 1.0);
+        QCOMPARE(circle.top() - disc.top(), 3.0 + 1.0);
+        // It keeps to the badge's top trailing quarter, clear of the glyph in the middle.
+        QVERIFY(disc.left() > circle.center().x());
+        QVERIFY(disc.bottom() < circle.center().y());
+        // And the widget leaves room for all of it.
+        QVERIFY(QRectF(badge.rect()).contains(disc));
+    }
+
+    void badgesStandInOneColumn_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("inspector") << true;
+        QTest::newRow("window") << false;
+    }
+
+    void badgesStandInOneColumn()
+    {
+        QFETCH(bool, compact);
+
+        const AppRow row = unevenRows();
+        DetailTestEnvironment test;
+        CompatibilitySection section(row, sonoma, compact, test.environment());
+        section.resize(compact ? 300 : 460, section.sizeHint().height());
+        section.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&section));
+
+        const QList<VerdictBadge *> badges = section.findChildren<VerdictBadge *>();
+        QCOMPARE(badges.size(), 4);
+        const int column = badges.first()->mapTo(&section, QPoint(0, 0)).x();
+        for (const VerdictBadge *badge : badges)
+            QCOMPARE(badge->mapTo(&section, QPoint(0, 0)).x(), column);
+    }
+
+    void outsideTextsShowAsWritten()
+    {
+        // The developer's status and reference come from the catalog.
+        const QString status = HostileTexts::markup() + HostileTexts::reversed();
+        DetailTestEnvironment test;
+        CompatibilitySection section(
+            developerSays(status, u"https://pencil.example/"_s + HostileTexts::reversed()), sonoma, false,
+            test.environment());
+        for (const QWidget *widget : section.findChildren<QWidget *>()) {
+            QVERIFY(!HostileTexts::hasBidiControl(widget->accessibleName()));
+            QVERIFY(!HostileTexts::hasBidiControl(widget->toolTip()));
+            if (!widget->accessibleName().contains(u"Developer status"_s))
+                continue;
+            QVERIFY(
+                widget->accessibleName().contains(HostileTexts::markup() + HostileTexts::reversedAsStored()));
+        }
     }
 
     void reference_data()
