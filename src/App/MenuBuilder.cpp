@@ -143,9 +143,13 @@ private:
     void refreshViewMenu()
     {
         AppListViewModel *model = m_followed;
-        const QList<QAction *> items = {m_actions.compatibilityLens,        m_actions.infoLens,
-                                        m_actions.filterMenu->menuAction(), m_actions.showOnlyMatched,
-                                        m_actions.sortMenu->menuAction(),   m_actions.showInspector};
+        const QList<QAction *> items = {m_actions.compatibilityLens,
+                                        m_actions.infoLens,
+                                        m_actions.filterMenu->menuAction(),
+                                        m_actions.showOnlyMatched,
+                                        m_actions.sortMenu->menuAction(),
+                                        m_actions.toggleSidebar,
+                                        m_actions.showInspector};
         for (QAction *item : items)
             item->setEnabled(model);
 
@@ -161,6 +165,12 @@ private:
         m_actions.sortByName->setChecked(!byStatus);
         m_actions.sortByStatus->setChecked(byStatus);
         m_actions.showInspector->setChecked(model && model->isInspectorPresented());
+        const bool sidebarShown = !model || model->isSidebarPresented();
+        if (m_actions.toggleSidebar->isCheckable())
+            m_actions.toggleSidebar->setChecked(model && sidebarShown);
+        else
+            m_actions.toggleSidebar->setText(sidebarShown ? MenuBuilder::tr("Hide Sidebar")
+                                                          : MenuBuilder::tr("Show Sidebar"));
     }
 
     void refreshAccountMenu()
@@ -202,40 +212,8 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
     const QPointer<UpdaterViewModel> updater = m_dependencies.updater;
     MenuBarActions actions;
 
-    // Application menu. On macOS the items move into the system's application menu by their
-    // roles, so they need no menu of their own there.
-#if defined(Q_OS_MACOS)
-    QMenu *applicationMenu = nullptr;
-    QMenu applicationItems;
-#else
-    QMenu *applicationMenu = bar.addMenu(programName);
-    QMenu &applicationItems = *applicationMenu;
-#endif
-    actions.about = addItem(applicationItems, tr("About Quillmarten"));
-    actions.about->setMenuRole(QAction::AboutRole);
-    connect(actions.about, &QAction::triggered, this, &MenuBuilder::showAbout);
-    actions.checkForUpdates = addItem(applicationItems, tr("Check for Updates\u2026"));
-    actions.checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
-    connect(actions.checkForUpdates, &QAction::triggered, this, [updater] {
-        if (updater)
-            updater->checkForUpdates();
-    });
-    applicationItems.addSeparator();
-    actions.settings =
-        addItem(applicationItems, tr("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    actions.settings->setMenuRole(QAction::PreferencesRole);
-    connect(actions.settings, &QAction::triggered, this, [show = m_dependencies.showSettings] {
-        if (show)
-            show();
-    });
-    applicationItems.addSeparator();
-    actions.quit = addItem(applicationItems, tr("Quit Quillmarten"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    actions.quit->setMenuRole(QAction::QuitRole);
-    connect(actions.quit, &QAction::triggered, this, [quit = m_dependencies.quit] {
-        if (quit)
-            quit();
-    });
-
+    const bool macOS = m_dependencies.layout == MenuLayout::macOS;
+    actions.applicationMenu = macOS ? nullptr : bar.addMenu(programName);
     // File menu: the standard new-window item is not offered; Ctrl+N is the new report.
     QMenu &file = *bar.addMenu(tr("&File"));
     actions.fileMenu = &file;
@@ -279,9 +257,43 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
         if (!chosen.isEmpty() && folders)
             folders->add(chosen);
     });
-#if defined(Q_OS_MACOS)
-    file.addActions(applicationItems.actions());
-#endif
+    file.addSeparator();
+    actions.closeWindow = addItem(file, macOS ? tr("Close") : tr("Close Window"));
+    actions.closeWindow->setShortcuts(QKeySequence::Close);
+    connect(actions.closeWindow, &QAction::triggered, this, [] {
+        if (QWidget *front = QApplication::activeWindow())
+            front->close();
+    });
+
+    // The application items belong to a menu of this bar, so that they live as long as it does.
+    // On macOS the system takes them out of the File menu into its application menu.
+    QMenu &applicationItems = actions.applicationMenu ? *actions.applicationMenu : file;
+    actions.about = addItem(applicationItems, tr("About Quillmarten"));
+    actions.about->setMenuRole(QAction::AboutRole);
+    connect(actions.about, &QAction::triggered, this, &MenuBuilder::showAbout);
+    actions.checkForUpdates = addItem(applicationItems, tr("Check for Updates\u2026"));
+    actions.checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
+    connect(actions.checkForUpdates, &QAction::triggered, this, [updater] {
+        if (updater)
+            updater->checkForUpdates();
+    });
+    if (!macOS)
+        applicationItems.addSeparator();
+    actions.settings =
+        addItem(applicationItems, tr("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    actions.settings->setMenuRole(QAction::PreferencesRole);
+    connect(actions.settings, &QAction::triggered, this, [show = m_dependencies.showSettings] {
+        if (show)
+            show();
+    });
+    if (!macOS)
+        applicationItems.addSeparator();
+    actions.quit = addItem(applicationItems, tr("Quit Quillmarten"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actions.quit->setMenuRole(QAction::QuitRole);
+    connect(actions.quit, &QAction::triggered, this, [quit = m_dependencies.quit] {
+        if (quit)
+            quit();
+    });
 
     // View menu.
     QMenu &view = *bar.addMenu(tr("&View"));
@@ -301,6 +313,13 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
     actions.sortByName = addCheckItem(*actions.sortMenu, tr("Name"), sorts);
     actions.sortByStatus = addCheckItem(*actions.sortMenu, tr("Status"), sorts);
     view.addSeparator();
+    // The platform's sidebar item: macOS names what choosing it does; elsewhere it is a check item.
+    if (macOS) {
+        actions.toggleSidebar =
+            addItem(view, tr("Hide Sidebar"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
+    } else {
+        actions.toggleSidebar = addCheckItem(view, tr("Show Sidebar"), nullptr, QKeySequence(Qt::Key_F9));
+    }
     actions.showInspector =
         addCheckItem(view, tr("Show Inspector"), nullptr, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
 
@@ -313,6 +332,15 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
     connect(actions.signOut, &QAction::triggered, this, [auth] { auth->signOut(); });
     actions.signIn = account.addAction(tr("Sign In\u2026"));
     connect(actions.signIn, &QAction::triggered, this, [auth] { auth->setShowLoginSheet(true); });
+
+    // Window menu: the way back to a main window once the last one was closed.
+    QMenu &windows = *bar.addMenu(tr("&Window"));
+    actions.windowMenu = &windows;
+    actions.mainWindow = addItem(windows, tr("Main Window"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(actions.mainWindow, &QAction::triggered, this, [show = m_dependencies.showMainWindow] {
+        if (show)
+            show();
+    });
 
     // Help menu: the program's own links in place of the standard help item.
     QMenu &help = *bar.addMenu(tr("&Help"));
@@ -372,7 +400,8 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
     connect(actions.showInspector, &QAction::triggered, state, onModel([](AppListViewModel &model) {
                 model.setInspectorPresented(!model.isInspectorPresented());
             }));
-    Q_UNUSED(applicationMenu);
+    connect(actions.toggleSidebar, &QAction::triggered, state,
+            onModel([](AppListViewModel &model) { model.setSidebarPresented(!model.isSidebarPresented()); }));
     return actions;
 }
 

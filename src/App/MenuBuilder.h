@@ -24,10 +24,31 @@ class UpdaterViewModel;
 class Workspace;
 struct UpdateCheckResult;
 
-// The items of one menu bar, as the builder made them.
+// Where the application's own items go. On macOS they sit in the File menu, from where the
+// system moves them into its application menu by their roles; elsewhere the program has an
+// application menu of its own.
+enum class MenuLayout
+{
+    macOS,
+    applicationMenu,
+};
+
+// The layout of the system the program was built for.
+constexpr MenuLayout platformMenuLayout()
+{
+#if defined(Q_OS_MACOS)
+    return MenuLayout::macOS;
+#else
+    return MenuLayout::applicationMenu;
+#endif
+}
+
+// The items of one menu bar, as the builder made them. Each lives as long as the menu bar.
 struct MenuBarActions
 {
-    // The application menu (on macOS the system's own).
+    // The application items: in their own menu, or in the File menu for the system's application
+    // menu (then `applicationMenu` is null).
+    QMenu *applicationMenu = nullptr;
     QAction *about = nullptr;
     QAction *checkForUpdates = nullptr;
     QAction *settings = nullptr;
@@ -39,6 +60,8 @@ struct MenuBarActions
     QAction *newStatusReport = nullptr;
     QAction *openInNewWindow = nullptr;
     QAction *addFolder = nullptr;
+    // Closes the window in front, whichever it is.
+    QAction *closeWindow = nullptr;
 
     QMenu *viewMenu = nullptr;
     QAction *compatibilityLens = nullptr;
@@ -50,6 +73,8 @@ struct MenuBarActions
     QMenu *sortMenu = nullptr;
     QAction *sortByName = nullptr;
     QAction *sortByStatus = nullptr;
+    // The platform's show/hide sidebar item.
+    QAction *toggleSidebar = nullptr;
     QAction *showInspector = nullptr;
 
     QMenu *accountMenu = nullptr;
@@ -58,6 +83,10 @@ struct MenuBarActions
     QAction *signOut = nullptr;
     // Shown without an account.
     QAction *signIn = nullptr;
+
+    QMenu *windowMenu = nullptr;
+    // Brings a main window to the front, opening one when none is open.
+    QAction *mainWindow = nullptr;
 
     QMenu *helpMenu = nullptr;
     QAction *support = nullptr;
@@ -86,6 +115,7 @@ public:
         FolderChooser chooseFolders;
         std::function<void()> exportDiagnostics;
         std::function<void()> showSettings;
+        std::function<void()> showMainWindow;
         std::function<void()> quit;
         QUrl websiteURL;
         QUrl helpURL;
@@ -93,6 +123,7 @@ public:
         QUrl bugReportURL;
         // The program's version, for the about box.
         QString version;
+        MenuLayout layout = platformMenuLayout();
     };
 
     explicit MenuBuilder(Dependencies dependencies, QObject *parent = nullptr);

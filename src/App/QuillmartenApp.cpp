@@ -7,6 +7,7 @@
 #include "Backend/AppCreationService.h"
 #include "Backend/AuthService.h"
 #include "Backend/DiagnosticsExport.h"
+#include "Backend/LibraryService.h"
 #include "Backend/LiveFirebaseDatabaseClient.h"
 #include "Backend/ReportService.h"
 #include "Backend/S3IconUploader.h"
@@ -18,17 +19,20 @@
 #include "Platform/AuthClient.h"
 #include "Platform/BackendClients.h"
 #include "Platform/BackendConfig.h"
+#include "Platform/KeychainSecretStore.h"
 #include "Platform/Sleeper.h"
 #include "Platform/SystemFacts.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/CommandRouter.h"
+#include "Views/Common/WorkspaceFailurePresenter.h"
 #include "Views/Detail/AppDetailWindow.h"
 #include "Views/Detail/DetailWindowRegistry.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/FileSaveDialog.h"
 #include "Views/Main/SettingsView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -132,7 +136,11 @@ QuillmartenApp::Dependencies::live(std::shared_ptr<const SystemFacts> systemFact
         return std::make_shared<AnalyticsService>(std::make_shared<DeferredDatabaseClient>(),
                                                   std::move(store), device);
     };
-    live.configureBackend = [] { BackendClients::configure(BackendConfig::shared()); };
+    live.configureBackend = [] {
+        KeychainSecretStore::setUnavailableNotice(
+            [](const QString &message) { AppLogger::app().error(message); });
+        BackendClients::configure(BackendConfig::shared());
+    };
     live.logLaunch = [](const QString &line) { AppLogger::app().info(line); };
     live.makeSourceStore = [defaults = live.defaults] {
         return std::make_unique<SourceDirectoryStore>(*defaults);
@@ -211,6 +219,9 @@ QuillmartenApp::QuillmartenApp(Dependencies dependencies, QObject *parent)
     m_sourceStore = make.makeSourceStore();
     // The authentication service, the updater and the library store follow when the windows
     // are first built.
+    // What the desktop cannot open is told over whichever window is in front.
+    if (make.workspace)
+        new WorkspaceFailurePresenter(*make.workspace, this);
 }
 
 QuillmartenApp::~QuillmartenApp()
@@ -263,8 +274,10 @@ void QuillmartenApp::buildSharedObjects()
     auth();
     updater();
     libraryStore();
-    if (!m_router)
+    if (!m_router) {
         m_router = new CommandRouter(this);
+        followAccountWithoutMainWindow();
+    }
     if (!m_menus) {
         MenuBuilder::Dependencies menus;
         menus.router = m_router;
@@ -274,19 +287,36 @@ void QuillmartenApp::buildSharedObjects()
         menus.chooseFolders = m_dependencies.chooseFolders;
         menus.exportDiagnostics = m_dependencies.exportDiagnostics;
         menus.showSettings = [this] { showSettings(); };
+        menus.showMainWindow = [this] { showMainWindow(); };
         menus.quit = [this] { quit(); };
         menus.websiteURL = m_dependencies.websiteURL;
         menus.helpURL = m_dependencies.helpURL;
         menus.feedbackURL = m_dependencies.feedbackURL;
         menus.bugReportURL = m_dependencies.bugReportURL;
         menus.version = appShortVersion();
+        menus.layout = m_dependencies.menuLayout;
         m_menus = new MenuBuilder(std::move(menus), this);
-#if defined(Q_OS_MACOS)
-        // One menu bar serves every window there.
-        m_sharedMenuBar = std::make_unique<QMenuBar>();
-        m_menus->populate(*m_sharedMenuBar);
-#endif
+        if (m_dependencies.menuLayout == MenuLayout::macOS) {
+            // One menu bar serves every window there, and stays when the last window closes.
+            m_sharedMenuBar = std::make_unique<QMenuBar>();
+            m_menus->populate(*m_sharedMenuBar);
+        }
     }
+}
+
+void QuillmartenApp::followAccountWithoutMainWindow()
+{
+    // Each main window hands the account over itself (with its sidebar's selection); without one,
+    // a sign-in from a detail window must still reach the favourites of its toolbar.
+    connect(m_auth.get(), &AuthService::accountChanged, this,
+            [this](const std::optional<UserAccount> &account) {
+                if (mainWindows().isEmpty())
+                    libraryStore().library().setAccount(account);
+            });
+    connect(m_auth.get(), &AuthService::showLoginSheetChanged, this, [this](bool show) {
+        if (show && mainWindows().isEmpty())
+            showMainWindow();
+    });
 }
 
 ReportFlowServices QuillmartenApp::reportFlowServices()
@@ -333,10 +363,8 @@ QMainWindow *QuillmartenApp::presentWindow(QWidget *root)
     }
     // A window's view state (list view model, coordinator) lives exactly as long as the window.
     window->setAttribute(Qt::WA_DeleteOnClose);
-#if !defined(Q_OS_MACOS)
-    if (m_menus)
+    if (m_menus && m_dependencies.menuLayout != MenuLayout::macOS)
         m_menus->populate(*window->menuBar());
-#endif
     return window;
 }
 
@@ -359,6 +387,18 @@ QWidget *QuillmartenApp::openMainWindow()
     window->resize(size);
     m_mainWindows.append(window);
     connect(window, &QObject::destroyed, this, [this] { m_mainWindows.removeAll(nullptr); });
+    bringToFront(*window);
+    return window;
+}
+
+QWidget *QuillmartenApp::showMainWindow()
+{
+    const QList<QWidget *> windows = mainWindows();
+    if (windows.isEmpty())
+        return openMainWindow();
+    QWidget *window = windows.constLast();
+    if (window->isMinimized())
+        window->showNormal();
     bringToFront(*window);
     return window;
 }
@@ -397,6 +437,11 @@ QWidget *QuillmartenApp::showSettings()
             new SettingsView(*m_sourceStore, *m_dependencies.defaults, m_dependencies.chooseFolders);
         settings->setAttribute(Qt::WA_DeleteOnClose);
         settings->setWindowTitle(tr("Settings"));
+        // It has no menus of its own where each window has them; the close keys still work.
+        auto *close = new QAction(settings);
+        close->setShortcuts(QKeySequence::Close);
+        settings->addAction(close);
+        connect(close, &QAction::triggered, settings, &QWidget::close);
         m_settingsWindow = settings;
     }
     bringToFront(*m_settingsWindow);
@@ -407,7 +452,8 @@ QList<QWidget *> QuillmartenApp::mainWindows() const
 {
     QList<QWidget *> windows;
     for (const QPointer<QWidget> &window : m_mainWindows) {
-        if (window)
+        // A closed window waits for its deletion out of sight; it is gone for the user.
+        if (window && window->isVisible())
             windows.append(window);
     }
     return windows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/MenuBuilder.h"
 #include "Backend/DeviceSnapshot.h"
 #include "Backend/S3UploadPolicy.h"
 #include "ViewModels/ReportFlowServices.h"
@@ -115,6 +116,8 @@ public:
         QUrl helpURL;
         QUrl feedbackURL;
         QUrl bugReportURL;
+        // One menu bar for all windows (macOS), or one in each main and detail window.
+        MenuLayout menuLayout = platformMenuLayout();
 
         // The running program: the deployment settings (which must be readable), the live
         // services and clients, the standard user defaults, the program's windows, and the facts
@@ -143,6 +146,8 @@ public:
     // A new main window with its own view state over the shared library store; null when the
     // factory gave none.
     QWidget *openMainWindow();
+    // The main window opened last, brought to the front; a new one when none is open.
+    QWidget *showMainWindow();
     // The detail window of `bundlePath`: a new one, or the open one brought to the front. Null
     // for an empty path or when the factory gave none.
     QWidget *openDetailWindow(const QString &bundlePath);
@@ -150,6 +155,7 @@ public:
     QWidget *detailWindow(const QString &bundlePath) const;
     // The settings window, opened once and brought to the front after that.
     QWidget *showSettings();
+    // The main windows open now, in the order they were opened.
     QList<QWidget *> mainWindows() const;
 
     // The objects that live as long as the application; the first four are made on first use.
@@ -171,6 +177,9 @@ public:
 
 private:
     void buildSharedObjects();
+    // What the main windows do for the account while none is open: the favourites and watch list
+    // follow the signed-in account, and a sign-in asked for opens a window that shows its sheet.
+    void followAccountWithoutMainWindow();
     // The root view in its window, with the menus on systems where each window has its own.
     QMainWindow *presentWindow(QWidget *root);
     void quit();

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace Quillmarten {
 
 LibraryService::LibraryService(std::shared_ptr<FirebaseDatabaseClient> client, QObject *parent)
@@ -21,19 +23,42 @@ QCoro::Task<void> LibraryService::setAccount(std::optional<UserAccount> account)
     }
 
     const QPointer<LibraryService> self(this);
+    const UserAccount user = *account;
     // A later hand-over may replace the account while a read is out; its lists must never be
     // shown under the account that replaced it.
-    const auto stillCurrent = [&self, &account] { return self && self->m_account == account; };
-
-    QSet<QString> favourites = co_await loadKeySet(DatabasePaths::userFavourites(account->username));
-    if (!stillCurrent())
+    if (!co_await reload(List::favourites, user) || !self)
         co_return;
-    assign(List::favourites, std::move(favourites));
+    co_await reload(List::watching, user);
+}
 
-    QSet<QString> watching = co_await loadKeySet(DatabasePaths::userWatching(account->username));
-    if (!stillCurrent())
-        co_return;
-    assign(List::watching, std::move(watching));
+QCoro::Task<bool> LibraryService::reload(List list, UserAccount account)
+{
+    const QPointer<LibraryService> self(this);
+    const quint64 sentAt = ++m_clock;
+    m_readsOut.push_back(sentAt);
+    const QString path = list == List::favourites ? DatabasePaths::userFavourites(account.username)
+                                                  : DatabasePaths::userWatching(account.username);
+    QSet<QString> loaded = co_await loadKeySet(path);
+    if (!self)
+        co_return false;
+    m_readsOut.erase(std::find(m_readsOut.begin(), m_readsOut.end(), sentAt));
+    if (m_account != account) {
+        forgetSeenChanges();
+        co_return false;
+    }
+    // The read may have been answered before a toggle's write arrived: the toggle stands.
+    for (const Change &change : m_changes) {
+        if (change.list != list || change.account != account ||
+            (change.answeredAt && *change.answeredAt < sentAt))
+            continue;
+        if (change.member)
+            loaded.insert(change.slug);
+        else
+            loaded.remove(change.slug);
+    }
+    forgetSeenChanges();
+    assign(list, std::move(loaded));
+    co_return true;
 }
 
 QCoro::Task<void> LibraryService::toggleFavourite(QString slug)
@@ -77,6 +102,8 @@ QCoro::Task<void> LibraryService::toggle(List list, QString slug)
         changed.insert(slug);
     // Shown at once; the write follows.
     assign(list, std::move(changed));
+    const quint64 changeID = ++m_clock;
+    m_changes.push_back(Change{changeID, list, slug, !wasMember, account, std::nullopt});
 
     const QJsonValue value = wasMember ? QJsonValue(QJsonValue::Null) : QJsonValue(true);
     const QJsonObject update = list == List::favourites
@@ -93,9 +120,20 @@ QCoro::Task<void> LibraryService::toggle(List list, QString slug)
     } catch (...) {
         written = false;
     }
+    if (!self)
+        co_return;
+    const auto change = std::find_if(m_changes.begin(), m_changes.end(),
+                                     [changeID](const Change &kept) { return kept.id == changeID; });
+    if (change != m_changes.end()) {
+        if (written)
+            change->answeredAt = ++m_clock;
+        else
+            m_changes.erase(change);
+    }
+    forgetSeenChanges();
     // The undo is the inverse of this toggle's own change, applied to the set as it is now, and
     // only to the account the toggle was made for.
-    if (written || !self || self->m_account != account)
+    if (written || m_account != account)
         co_return;
     QSet<QString> restored = slugs(list);
     if (wasMember)
@@ -103,6 +141,16 @@ QCoro::Task<void> LibraryService::toggle(List list, QString slug)
     else
         restored.remove(slug);
     assign(list, std::move(restored));
+}
+
+void LibraryService::forgetSeenChanges()
+{
+    // A change is needed only by the reads sent before its write was answered.
+    const quint64 oldestRead =
+        m_readsOut.empty() ? m_clock + 1 : *std::min_element(m_readsOut.begin(), m_readsOut.end());
+    std::erase_if(m_changes, [oldestRead](const Change &change) {
+        return change.answeredAt && *change.answeredAt < oldestRead;
+    });
 }
 
 void LibraryService::assign(List list, QSet<QString> slugs)

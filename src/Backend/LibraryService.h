@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Quillmarten {
 
@@ -36,7 +37,9 @@ public:
 
     // Takes the account at once. None empties both sets without reading; an account reads its
     // favourites, then its watch list, and each set is replaced when its read is done, as long
-    // as that account is still the one held. Never throws.
+    // as that account is still the one held. A toggle whose write the read may have missed (one
+    // still out, or answered after the read was sent) keeps its change in the new set. Never
+    // throws.
     QCoro::Task<void> setAccount(std::optional<UserAccount> account);
 
     // Adds the slug when it is not in the set, else removes it. Without an account, or with an
@@ -59,14 +62,35 @@ private:
         watching,
     };
 
+    // A toggle's change, kept while a read of its list may not have seen its write.
+    struct Change
+    {
+        quint64 id = 0;
+        List list;
+        QString slug;
+        bool member = false;
+        UserAccount account;
+        // When its write was answered; none while it is out.
+        std::optional<quint64> answeredAt;
+    };
+
     QCoro::Task<void> toggle(List list, QString slug);
+    // Reads the list of `account` and replaces the set, unless the account changed meanwhile.
+    QCoro::Task<bool> reload(List list, UserAccount account);
     void assign(List list, QSet<QString> slugs);
     const QSet<QString> &slugs(List list) const;
+    void forgetSeenChanges();
 
     QSet<QString> m_favourites;
     QSet<QString> m_watching;
     std::shared_ptr<FirebaseDatabaseClient> m_client;
     std::optional<UserAccount> m_account;
+    // Counts the reads sent and the writes answered, so that each can be told before the other.
+    quint64 m_clock = 0;
+    // The times the reads still out were sent.
+    std::vector<quint64> m_readsOut;
+    // In the order the toggles were made.
+    std::vector<Change> m_changes;
 };
 
 } // namespace Quillmarten

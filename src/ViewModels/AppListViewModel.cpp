@@ -205,6 +205,11 @@ void AppListViewModel::setInspectorPresented(bool presented)
     assign(m_isInspectorPresented, presented, &AppListViewModel::isInspectorPresentedChanged);
 }
 
+void AppListViewModel::setSidebarPresented(bool presented)
+{
+    assign(m_isSidebarPresented, presented, &AppListViewModel::isSidebarPresentedChanged);
+}
+
 QStringList AppListViewModel::versionColumnKeys() const
 {
     if (!m_currentOSKey)
@@ -335,7 +340,7 @@ void AppListViewModel::sortRows(const RowFacts &facts, QList<qsizetype> &kept) c
 
 QMap<StatusScope, int> AppListViewModel::statusCounts() const
 {
-    return statusScopeCounts(m_store.rows(), m_focusKey);
+    return statusScopeCounts(m_store.rows(), m_focusKey, m_showsOnlyMatched);
 }
 
 int AppListViewModel::favouritesCount() const
@@ -391,7 +396,8 @@ const AppListViewModel::RowFacts &AppListViewModel::rowFacts() const
         const AppRow &row = rows.at(i);
         const size_t n = size_t(i);
         sameNames = sameNames && row.installed.name == m_facts.rows.at(i).installed.name;
-        if (i < m_facts.rows.size() && sameFacts(m_facts.rows.at(i), row)) {
+        if (i < m_facts.rows.size() &&
+            (AppRow::sameRevision(m_facts.rows.at(i), row) || sameFacts(m_facts.rows.at(i), row))) {
             next.sortKeys.push_back(m_facts.sortKeys[n]);
             next.searchNames.push_back(m_facts.searchNames[n]);
             next.searchDevelopers.push_back(m_facts.searchDevelopers[n]);

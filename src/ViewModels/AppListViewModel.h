@@ -37,6 +37,8 @@ class AppListViewModel : public QObject
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(Quillmarten::SidebarItem selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool isInspectorPresented READ isInspectorPresented NOTIFY isInspectorPresentedChanged)
+    Q_PROPERTY(bool isSidebarPresented READ isSidebarPresented WRITE setSidebarPresented NOTIFY
+                   isSidebarPresentedChanged)
     Q_PROPERTY(
         bool inspectorChangeAnimates READ inspectorChangeAnimates NOTIFY inspectorChangeAnimatesChanged)
     Q_PROPERTY(QList<Quillmarten::AppRowComparator> sortOrder READ sortOrder WRITE setSortOrder NOTIFY
@@ -96,6 +98,10 @@ public:
 
     // The only way the windows show or hide the inspector.
     void setInspectorPresented(bool presented);
+    // Window state like the inspector's, so that the View menu can show and hide the sidebar of
+    // the window in front. Shown in a new window.
+    bool isSidebarPresented() const { return m_isSidebarPresented; }
+    void setSidebarPresented(bool presented);
 
     // The release columns, newest first: every release without a running one, else the running one
     // and the newer ones, followed by the older ones while showsPreviousVersions is on.
@@ -103,7 +109,8 @@ public:
     // The store's rows that the selection, the search text, the verdict at the focus release and
     // the matched-only switch let through, in sortOrder (ties keep the store's order).
     AppRowList filteredRows() const;
-    // Over all of the store's rows, whatever the search, selection or switches.
+    // Over the store's rows whatever the search and the selection, and while showsOnlyMatched is
+    // on over the matched ones only, so that "All apps" counts the rows it shows.
     QMap<StatusScope, int> statusCounts() const;
     int favouritesCount() const;
     int watchingCount() const;
@@ -117,6 +124,7 @@ Q_SIGNALS:
     void searchTextChanged(const QString &searchText);
     void selectionChanged(const Quillmarten::SidebarItem &selection);
     void isInspectorPresentedChanged(bool isInspectorPresented);
+    void isSidebarPresentedChanged(bool isSidebarPresented);
     void inspectorChangeAnimatesChanged(bool inspectorChangeAnimates);
     void sortOrderChanged(const QList<Quillmarten::AppRowComparator> &sortOrder);
     void focusKeyChanged(const QString &focusKey);
@@ -155,6 +163,7 @@ private:
     QString m_searchText;
     SidebarItem m_selection;
     bool m_isInspectorPresented = false;
+    bool m_isSidebarPresented = true;
     bool m_inspectorChangeAnimates = false;
     QList<AppRowComparator> m_sortOrder;
     QString m_focusKey;

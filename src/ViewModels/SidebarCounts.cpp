@@ -50,12 +50,14 @@ bool hasAvailableUpdate(const AppRow &row)
     return updateAvailability(row).kind == UpdateAvailability::Kind::available;
 }
 
-QMap<StatusScope, int> statusScopeCounts(const QList<AppRow> &rows, const QString &focusKey)
+QMap<StatusScope, int> statusScopeCounts(const QList<AppRow> &rows, const QString &focusKey, bool onlyMatched)
 {
     QMap<StatusScope, int> counts;
     for (StatusScope scope : allStatusScopes)
         counts.insert(scope, 0);
     for (const AppRow &row : rows) {
+        if (onlyMatched && !row.match)
+            continue;
         const std::optional<CommunityResult> verdict = verdictAt(row, focusKey);
         for (StatusScope scope : allStatusScopes) {
             if (scopeAdmits(scope, verdict))

@@ -31,8 +31,10 @@ bool passesSlugSet(const AppRow &row, const QSet<QString> &slugs);
 UpdateAvailability updateAvailability(const AppRow &row);
 bool hasAvailableUpdate(const AppRow &row);
 
-// One entry for every scope, zero included. Neither the search text nor the selection applies.
-QMap<StatusScope, int> statusScopeCounts(const QList<AppRow> &rows, const QString &focusKey);
+// One entry for every scope, zero included. Neither the search text nor the selection applies;
+// `onlyMatched` leaves out the rows without a catalog match.
+QMap<StatusScope, int> statusScopeCounts(const QList<AppRow> &rows, const QString &focusKey,
+                                         bool onlyMatched = false);
 int slugMatchCount(const QList<AppRow> &rows, const QSet<QString> &slugs);
 int updatesAvailableCount(const QList<AppRow> &rows);
 

@@ -83,14 +83,19 @@ struct Harness
     MenuBarActions detailMenus;
     MenuBarActions sharedMenus;
 
+    MenuLayout layout;
+    int mainWindowsShown = 0;
+
     // Over a scripted updater with this flag.
-    explicit Harness(bool canCheckForUpdates = true)
-        : Harness(std::make_unique<ScriptedUpdateController>(canCheckForUpdates))
+    explicit Harness(bool canCheckForUpdates = true, MenuLayout layout = MenuLayout::applicationMenu)
+        : Harness(std::make_unique<ScriptedUpdateController>(canCheckForUpdates), layout)
     {
         updates = static_cast<ScriptedUpdateController *>(&updater->controller());
     }
 
-    explicit Harness(std::unique_ptr<UpdateController> controller)
+    explicit Harness(std::unique_ptr<UpdateController> controller,
+                     MenuLayout layout = MenuLayout::applicationMenu)
+        : layout(layout)
     {
         const std::shared_ptr<AuthClient> client = offlineAuthClient(library.defaults);
         auth = std::make_shared<AuthService>(library.database, client);
@@ -121,12 +126,14 @@ struct Harness
         };
         dependencies.exportDiagnostics = [this] { ++exports; };
         dependencies.showSettings = [this] { ++settingsShown; };
+        dependencies.showMainWindow = [this] { ++mainWindowsShown; };
         dependencies.quit = [this] { ++quits; };
         dependencies.websiteURL = QUrl(u"https://catalog.quillmarten.example"_s);
         dependencies.helpURL = QUrl(u"https://catalog.quillmarten.example/help/mac-app"_s);
         dependencies.feedbackURL = QUrl(u"https://catalog.quillmarten.example/contact"_s);
         dependencies.bugReportURL = QUrl(u"https://catalog.quillmarten.example/contact?bug"_s);
         dependencies.version = u"2.0.1"_s;
+        dependencies.layout = layout;
         menus = std::make_unique<MenuBuilder>(dependencies);
         mainMenus = menus->populate(*mainWindow->menuBar());
         detailMenus = menus->populate(*detailWindow->menuBar());
@@ -191,6 +198,7 @@ QHash<QString, QAction *> windowItems(const MenuBarActions &menus)
         {u"filter"_s, menus.filterMenu->menuAction()},
         {u"onlyMatched"_s, menus.showOnlyMatched},
         {u"sort"_s, menus.sortMenu->menuAction()},
+        {u"sidebar"_s, menus.toggleSidebar},
         {u"inspector"_s, menus.showInspector},
     };
 }
@@ -198,8 +206,10 @@ QHash<QString, QAction *> windowItems(const MenuBarActions &menus)
 // The items that work whatever window is in front.
 QList<QAction *> applicationItems(const MenuBarActions &menus)
 {
-    return {menus.about,   menus.checkForUpdates,   menus.settings, menus.quit,     menus.signIn,
-            menus.support, menus.exportDiagnostics, menus.website,  menus.feedback, menus.reportBug};
+    return {menus.about,      menus.checkForUpdates, menus.settings,
+            menus.quit,       menus.signIn,          menus.closeWindow,
+            menus.mainWindow, menus.support,         menus.exportDiagnostics,
+            menus.website,    menus.feedback,        menus.reportBug};
 }
 
 QStringList checkedNames(const MenuBarActions &menus)
@@ -267,7 +277,8 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *menu : harness.mainWindow->menuBar()->actions())
             titles.append(menu->text());
-        QCOMPARE(titles, (QStringList{u"Quillmarten"_s, u"&File"_s, u"&View"_s, u"&Account"_s, u"&Help"_s}));
+        QCOMPARE(titles, (QStringList{u"Quillmarten"_s, u"&File"_s, u"&View"_s, u"&Account"_s, u"&Window"_s,
+                                      u"&Help"_s}));
 
         const auto texts = [](QMenu *menu) {
             QStringList list;
@@ -280,10 +291,13 @@ private Q_SLOTS:
                               u"Quit Quillmarten"_s}));
         QCOMPARE(texts(harness.mainMenus.fileMenu),
                  (QStringList{u"Rescan Applications"_s, u"Refresh Catalog"_s, u"-"_s, u"New Status Report…"_s,
-                              u"Open in New Window"_s, u"-"_s, u"Add Folder to Scan…"_s}));
+                              u"Open in New Window"_s, u"-"_s, u"Add Folder to Scan…"_s, u"-"_s,
+                              u"Close Window"_s}));
         QCOMPARE(texts(harness.mainMenus.viewMenu),
                  (QStringList{u"as Compatibility"_s, u"as Info"_s, u"-"_s, u"Filter by Status"_s,
-                              u"Show Only Matched Apps"_s, u"Sort By"_s, u"-"_s, u"Show Inspector"_s}));
+                              u"Show Only Matched Apps"_s, u"Sort By"_s, u"-"_s, u"Show Sidebar"_s,
+                              u"Show Inspector"_s}));
+        QCOMPARE(texts(harness.mainMenus.windowMenu), QStringList{u"Main Window"_s});
         QCOMPARE(texts(harness.mainMenus.filterMenu),
                  (QStringList{u"All apps"_s, u"Works fine"_s, u"Some problems"_s, u"Doesn't work"_s,
                               u"Unknown / No reports"_s}));
@@ -300,8 +314,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rowSelected");
         QTest::addColumn<QStringList>("enabled");
 
-        const QStringList view{u"compatibility"_s, u"info"_s, u"filter"_s,
-                               u"onlyMatched"_s,   u"sort"_s, u"inspector"_s};
+        const QStringList view{u"compatibility"_s, u"info"_s,    u"filter"_s,   u"onlyMatched"_s,
+                               u"sort"_s,          u"sidebar"_s, u"inspector"_s};
         const QStringList mainAlways = QStringList{u"rescan"_s, u"refresh"_s, u"addFolder"_s} + view;
         QTest::newRow("main window") << Front::main << true << true
                                      << mainAlways + QStringList{u"report"_s, u"open"_s};
@@ -474,6 +488,14 @@ private Q_SLOTS:
             << u"Show Inspector"_s
             << Outcome([](const AppListViewModel &model) { return !model.isInspectorPresented(); })
             << QStringList{u"as Compatibility"_s, u"Name"_s, u"All apps"_s};
+        QTest::newRow("sidebar hidden")
+            << Arrange([](AppListViewModel &) {}) << u"Show Sidebar"_s
+            << Outcome([](const AppListViewModel &model) { return !model.isSidebarPresented(); })
+            << QStringList{u"as Compatibility"_s, u"Name"_s, u"All apps"_s};
+        QTest::newRow("sidebar shown again")
+            << Arrange([](AppListViewModel &model) { model.setSidebarPresented(false); }) << u"Show Sidebar"_s
+            << Outcome([](const AppListViewModel &model) { return model.isSidebarPresented(); })
+            << QStringList{u"as Compatibility"_s, u"Name"_s, u"All apps"_s};
     }
 
     void choosingViewItems()
@@ -515,6 +537,9 @@ private Q_SLOTS:
         QTest::newRow("inspector") << QKeySequence(u"Ctrl+Alt+I"_s) << u"Show Inspector"_s;
         QTest::newRow("settings") << QKeySequence(u"Ctrl+,"_s) << u"Settings…"_s;
         QTest::newRow("quit") << QKeySequence(u"Ctrl+Q"_s) << u"Quit Quillmarten"_s;
+        QTest::newRow("close window") << QKeySequence(QKeySequence::Close) << u"Close Window"_s;
+        QTest::newRow("sidebar") << QKeySequence(u"F9"_s) << u"Show Sidebar"_s;
+        QTest::newRow("main window") << QKeySequence(u"Ctrl+0"_s) << u"Main Window"_s;
     }
 
     void shortcuts()
@@ -535,6 +560,98 @@ private Q_SLOTS:
         QSignalSpy triggered(target, &QAction::triggered);
         QTest::keySequence(harness.mainWindow.get(), keys);
         QCOMPARE(triggered.size(), 1);
+    }
+
+    // The application items live as long as their menu bar in both layouts: on macOS in the File
+    // menu, from where the system takes them into its application menu, elsewhere in a menu of
+    // their own. The menus keep them current on every change of the account and the updater.
+    void everyItemLivesInItsMenuBar_data()
+    {
+        QTest::addColumn<MenuLayout>("layout");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("closeWindow");
+        QTest::addColumn<QString>("sidebar");
+
+        QTest::newRow("macOS") << MenuLayout::macOS
+                               << QStringList{u"&File"_s, u"&View"_s, u"&Account"_s, u"&Window"_s, u"&Help"_s}
+                               << u"Close"_s << u"Hide Sidebar"_s;
+        QTest::newRow("application menu")
+            << MenuLayout::applicationMenu
+            << QStringList{u"Quillmarten"_s, u"&File"_s, u"&View"_s, u"&Account"_s, u"&Window"_s, u"&Help"_s}
+            << u"Close Window"_s << u"Show Sidebar"_s;
+    }
+
+    void everyItemLivesInItsMenuBar()
+    {
+        QFETCH(MenuLayout, layout);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, closeWindow);
+        QFETCH(QString, sidebar);
+
+        Harness harness(false, layout);
+        QVERIFY(harness.openWindows());
+        QVERIFY(harness.bringToFront(Front::main));
+        QStringList shownTitles;
+        for (QAction *menu : harness.mainWindow->menuBar()->actions())
+            shownTitles.append(menu->text());
+        QCOMPARE(shownTitles, titles);
+        QCOMPARE(harness.mainMenus.applicationMenu == nullptr, layout == MenuLayout::macOS);
+        QCOMPARE(harness.mainMenus.closeWindow->text(), closeWindow);
+        QCOMPARE(harness.mainMenus.toggleSidebar->text(), sidebar);
+
+        // Every item is alive after the account and the updater changed, and in a menu of its bar.
+        harness.auth->setAccount(UserAccount{u"uid-1"_s, u"jane"_s});
+        harness.updates->report(true);
+        harness.auth->setAccount(std::nullopt);
+        for (const MenuBarActions *menus : {&harness.mainMenus, &harness.detailMenus, &harness.sharedMenus}) {
+            QList<QAction *> reachable;
+            for (QAction *menu : menus->fileMenu->parentWidget()->actions()) {
+                reachable.append(menu->menu()->actions());
+                for (QAction *item : menu->menu()->actions()) {
+                    if (item->menu())
+                        reachable.append(item->menu()->actions());
+                }
+            }
+            for (QAction *item : applicationItems(*menus))
+                QVERIFY2(reachable.contains(item), qPrintable(item->text()));
+            for (QAction *item : windowItems(*menus))
+                QVERIFY2(reachable.contains(item), qPrintable(item->text()));
+            QVERIFY(menus->checkForUpdates->isEnabled());
+        }
+
+        harness.mainMenus.settings->trigger();
+        harness.mainMenus.quit->trigger();
+        QCOMPARE(harness.settingsShown, 1);
+        QCOMPARE(harness.quits, 1);
+    }
+
+    void closeWindowClosesTheWindowInFront_data()
+    {
+        QTest::addColumn<Front>("front");
+        QTest::newRow("main window") << Front::main;
+        QTest::newRow("detail window") << Front::detail;
+    }
+
+    void closeWindowClosesTheWindowInFront()
+    {
+        QFETCH(Front, front);
+        Harness harness;
+        QVERIFY(harness.openWindows());
+        QVERIFY(harness.bringToFront(front));
+        QMainWindow *inFront = front == Front::main ? harness.mainWindow.get() : harness.detailWindow.get();
+        QMainWindow *behind = front == Front::main ? harness.detailWindow.get() : harness.mainWindow.get();
+        QTest::keySequence(inFront, QKeySequence::Close);
+        QTRY_VERIFY(!inFront->isVisible());
+        QVERIFY(behind->isVisible());
+    }
+
+    void mainWindowItem()
+    {
+        Harness harness;
+        QVERIFY(harness.bringToFront(Front::none));
+        QVERIFY(harness.sharedMenus.mainWindow->isEnabled());
+        harness.sharedMenus.mainWindow->trigger();
+        QCOMPARE(harness.mainWindowsShown, 1);
     }
 
     void shortcutsOfDisabledItemsDoNothing()

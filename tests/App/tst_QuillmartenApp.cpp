@@ -5,6 +5,7 @@
 #include "Backend/AnalyticsStore.h"
 #include "Backend/AppCreationService.h"
 #include "Backend/AuthService.h"
+#include "Backend/LibraryService.h"
 #include "Backend/ReportService.h"
 #include "Backend/S3IconUploader.h"
 #include "FakeSystemFacts.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,7 +30,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList menuTitles{u"Quillmarten"_s, u"&File"_s, u"&View"_s, u"&Account"_s, u"&Help"_s};
+const QStringList menuTitles{u"Quillmarten"_s, u"&File"_s,   u"&View"_s,
+                             u"&Account"_s,    u"&Window"_s, u"&Help"_s};
 
 // The application over services made for the test, which records every call to its factories in
 // the order they come.
@@ -370,6 +373,65 @@ private Q_SLOTS:
         QVERIFY(reopened->isVisible());
     }
 
+    // Closing the last main window leaves the detail windows; the Window menu brings a main
+    // window back, and a sign-in asked for or made without one still reaches its place.
+    void mainWindowComesBack()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QWidget *detail = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        QWidget *first = app.mainWindows().value(0);
+        QVERIFY(first && detail);
+
+        // With one open, the item brings it to the front.
+        const auto mainWindowItem = [](QWidget *window) {
+            for (QAction *item : window->findChildren<QAction *>()) {
+                if (item->text() == u"Main Window"_s)
+                    return item;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
+        QVERIFY(mainWindowItem(detail));
+        mainWindowItem(detail)->trigger();
+        QCOMPARE(app.mainWindows(), QList<QWidget *>{first});
+        QCOMPARE(fixture.mainEnvironments.size(), 1);
+
+        first->close();
+        QVERIFY(app.mainWindows().isEmpty());
+        QVERIFY(detail->isVisible());
+
+        // Without a main window the favourites follow a sign-in made elsewhere.
+        const UserAccount jane{u"uid-1"_s, u"jane"_s};
+        app.auth()->setAccount(jane);
+        QCOMPARE(app.libraryStore().library().account(), std::optional(jane));
+        app.auth()->setAccount(std::nullopt);
+        QCOMPARE(app.libraryStore().library().account(), std::nullopt);
+
+        mainWindowItem(detail)->trigger();
+        QCOMPARE(app.mainWindows().size(), 1);
+        QVERIFY(app.mainWindows().first() != first);
+        QVERIFY(app.mainWindows().first()->isVisible());
+
+        // "Sign In…" asked for without a main window opens one, which shows the sheet.
+        app.mainWindows().first()->close();
+        QVERIFY(app.mainWindows().isEmpty());
+        app.auth()->setShowLoginSheet(true);
+        QCOMPARE(app.mainWindows().size(), 1);
+        QCOMPARE(fixture.mainEnvironments.size(), 3);
+    }
+
+    void closeKeysCloseTheSettingsWindow()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QPointer<QWidget> settings = app.showSettings();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keySequence(settings, QKeySequence::Close);
+        QTRY_VERIFY(!settings);
+    }
+
     void settingsItemOpensTheSettingsWindow()
     {
         AppFixture fixture;
@@ -389,6 +451,34 @@ private Q_SLOTS:
                 item->trigger();
         }
         QVERIFY(settingsShown());
+    }
+
+    // A page the desktop cannot open is told over the window it was asked from, with its address
+    // to copy; the terminal is not where the user looks.
+    void unopenedPageIsToldInTheWindowInFront()
+    {
+        AppFixture fixture;
+        fixture.workspace->succeeds = false;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QWidget *detail = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        QApplication::setActiveWindow(detail);
+        QTRY_COMPARE(QApplication::activeWindow(), detail);
+
+        QAction *website = nullptr;
+        for (QAction *item : detail->findChildren<QAction *>()) {
+            if (item->text() == u"Quillmarten Website"_s)
+                website = item;
+        }
+        QVERIFY(website);
+        website->trigger();
+        QCOMPARE(fixture.workspace->openedURLs, QList<QUrl>{QUrl(u"https://catalog.quillmarten.example"_s)});
+        auto *message = detail->findChild<QMessageBox *>();
+        QVERIFY(message);
+        QVERIFY(message->isVisible());
+        QVERIFY2(message->text().endsWith(u"\nhttps://catalog.quillmarten.example"_s),
+                 qPrintable(message->text()));
+        QVERIFY(app.mainWindows().first()->findChildren<QMessageBox *>().isEmpty());
     }
 };
 

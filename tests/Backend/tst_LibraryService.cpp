@@ -57,6 +57,23 @@ public:
     }
 };
 
+// A slow service as a real one is: a read answers with the tree as it stood when the read
+// arrived, however long its answer takes; writes may be held as well.
+class SlowAnswerClient : public HeldUpdateClient
+{
+public:
+    using HeldUpdateClient::HeldUpdateClient;
+
+    WaitingRoom heldAnswers;
+
+    QCoro::Task<std::optional<QJsonValue>> value(QString path) override
+    {
+        const std::optional<QJsonValue> stored = valueAt(path);
+        co_await heldAnswers.wait();
+        co_return stored;
+    }
+};
+
 enum class List
 {
     favourites,
@@ -355,6 +372,85 @@ private Q_SLOTS:
                  (QStringList{u"users/jane,doe/favourites/some-app"_s,
                               u"v3/apps_meta/some-app/favourites/jane,doe"_s}));
         QCOMPARE(service.favourites(), Slugs{u"some-app"_s});
+    }
+
+    // The hand-over of a sign-in reads the lists while the request that waited for the sign-in is
+    // written: the toggle must stand in the set whichever answer comes first.
+    void toggleMadeWhileTheListsLoad_data()
+    {
+        QTest::addColumn<List>("list");
+        QTest::addColumn<QString>("slug");
+        // The account's lists were shown before this hand-over (a hand-over at launch).
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<bool>("writeAnsweredFirst");
+        QTest::addColumn<bool>("writeRefused");
+        QTest::addColumn<Slugs>("shown");
+
+        QTest::newRow("favourite added, read answered first")
+            << List::favourites << u"new-app"_s << false << false << false << Slugs{u"a"_s, u"new-app"_s};
+        QTest::newRow("favourite added, write answered first")
+            << List::favourites << u"new-app"_s << false << true << false << Slugs{u"a"_s, u"new-app"_s};
+        QTest::newRow("favourite removed, lists shown before")
+            << List::favourites << u"a"_s << true << false << false << Slugs{};
+        QTest::newRow("watch added") << List::watching << u"new-app"_s << false << false << false
+                                     << Slugs{u"b"_s, u"new-app"_s};
+        QTest::newRow("write refused")
+            << List::favourites << u"new-app"_s << false << false << true << Slugs{u"a"_s};
+    }
+
+    void toggleMadeWhileTheListsLoad()
+    {
+        QFETCH(List, list);
+        QFETCH(QString, slug);
+        QFETCH(bool, shownBefore);
+        QFETCH(bool, writeAnsweredFirst);
+        QFETCH(bool, writeRefused);
+        QFETCH(Slugs, shown);
+
+        const auto client = std::make_shared<SlowAnswerClient>(
+            treeOf({{u"jane,doe"_s, userLists(json(R"({"a": true})"), json(R"({"b": true})"))}}));
+        if (writeRefused)
+            client->updateFailure = DatabaseError(u"database.refused"_s, u"refused"_s, 400);
+        LibraryService service(client);
+        // The favourites' read goes first; the watch list's is sent once it is answered.
+        const auto answerRead = [&client] {
+            client->heldAnswers.releaseAll();
+            return QTest::qWaitFor([&client] { return client->heldAnswers.waitingCount() == 1; });
+        };
+        if (shownBefore) {
+            auto before = service.setAccount(jane);
+            QVERIFY(answerRead());
+            client->heldAnswers.releaseAll();
+            QVERIFY(runTask(std::move(before)).succeeded());
+        }
+        auto handOver = service.setAccount(jane);
+        if (list == List::watching)
+            QVERIFY(answerRead());
+        auto toggled = toggle(service, list, slug);
+        if (writeAnsweredFirst) {
+            client->heldUpdates.releaseAll();
+            QVERIFY(runTask(std::move(toggled)).succeeded());
+        }
+        if (list == List::favourites)
+            QVERIFY(answerRead());
+        client->heldAnswers.releaseAll();
+        QVERIFY(runTask(std::move(handOver)).succeeded());
+        if (!writeAnsweredFirst) {
+            if (!writeRefused)
+                QCOMPARE(slugs(service, list), shown);
+            client->heldUpdates.releaseAll();
+            QVERIFY(runTask(std::move(toggled)).succeeded());
+        }
+        QCOMPARE(slugs(service, list), shown);
+
+        // Once a read could see it, the toggle is the database's: a change made elsewhere shows.
+        client->tree = treeOf({{u"jane,doe"_s, userLists(json(R"({"elsewhere": true})"), {})}});
+        auto again = service.setAccount(jane);
+        QVERIFY(answerRead());
+        client->heldAnswers.releaseAll();
+        QVERIFY(runTask(std::move(again)).succeeded());
+        QCOMPARE(service.favourites(), Slugs{u"elsewhere"_s});
+        QCOMPARE(service.watching(), Slugs{});
     }
 
     void serviceGoneWhileAWriteWaits()

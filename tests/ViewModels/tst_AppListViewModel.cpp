@@ -432,16 +432,21 @@ private Q_SLOTS:
     void counts_data()
     {
         QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("onlyMatched");
         QTest::addColumn<QList<int>>("scopeCounts"); // all, works fine, some problems, doesn't work, unknown
 
         // The conflicting row counts only under All apps.
-        QTest::newRow("running release") << running << QList<int>{6, 1, 1, 1, 2};
-        QTest::newRow("older release") << older << QList<int>{6, 0, 0, 1, 5};
+        QTest::newRow("running release") << running << false << QList<int>{6, 1, 1, 1, 2};
+        QTest::newRow("older release") << older << false << QList<int>{6, 0, 0, 1, 5};
+        // E and F have no match; D's suggestion is one.
+        QTest::newRow("running release, only matched apps") << running << true << QList<int>{4, 1, 1, 1, 0};
+        QTest::newRow("older release, only matched apps") << older << true << QList<int>{4, 0, 0, 1, 3};
     }
 
     void counts()
     {
         QFETCH(QString, focus);
+        QFETCH(bool, onlyMatched);
         QFETCH(QList<int>, scopeCounts);
 
         Library library;
@@ -451,10 +456,12 @@ private Q_SLOTS:
         QCOMPARE(model.favouritesCount(), 0);
         QVERIFY(runTask(model.accountDidChange(jane)).succeeded());
 
-        // Neither the search, the switches nor the selection apply.
+        // Neither the search, the older releases' switch nor the selection apply; the matched-only
+        // switch does, so that "All apps" counts the rows it shows.
         model.setFocusKey(focus);
         model.setSearchText(u"alpha"_s);
-        model.setShowsOnlyMatched(true);
+        model.setShowsOnlyMatched(onlyMatched);
+        model.setShowsPreviousVersions(true);
         model.setSelection(SidebarItem::library(LibraryFilter::watching));
         QMap<StatusScope, int> expected;
         for (size_t i = 0; i < allStatusScopes.size(); ++i)
@@ -462,6 +469,10 @@ private Q_SLOTS:
         QCOMPARE(model.statusCounts(), expected);
         QCOMPARE(model.favouritesCount(), 2);
         QCOMPARE(model.watchingCount(), 1);
+
+        model.setSearchText(QString());
+        model.setSelection(SidebarItem::scope(StatusScope::all));
+        QCOMPARE(model.filteredRows().size(), model.statusCounts().value(StatusScope::all));
     }
 
     void rowsThatChangeAreFilteredAnew()
