@@ -1,8 +1,8 @@
 #pragma once
 
 // What the fuzz targets that drive a service through its network replies share: an event loop
-// for the coroutines, a transport that answers from the input, and a secret store that holds
-// nothing.
+// for the coroutines, a transport that answers from the input, and secret stores that hold
+// nothing or what the input gives.
 
 #include "Platform/Error.h"
 #include "Platform/HttpClient.h"
@@ -68,6 +68,31 @@ public:
     QCoro::Task<std::optional<QByteArray>> read(QString) override { co_return std::nullopt; }
     QCoro::Task<bool> write(QString, QByteArray) override { co_return false; }
     QCoro::Task<bool> remove(QString) override { co_return true; }
+};
+
+// Holds the one secret it was given, under any key, as a keychain that anything may have written
+// to; writes and removals succeed.
+class GivenSecretStore : public SecretStore
+{
+public:
+    explicit GivenSecretStore(std::optional<QByteArray> secret)
+        : m_secret(std::move(secret))
+    {}
+
+    QCoro::Task<std::optional<QByteArray>> read(QString) override { co_return m_secret; }
+    QCoro::Task<bool> write(QString, QByteArray secret) override
+    {
+        m_secret = std::move(secret);
+        co_return true;
+    }
+    QCoro::Task<bool> remove(QString) override
+    {
+        m_secret.reset();
+        co_return true;
+    }
+
+private:
+    std::optional<QByteArray> m_secret;
 };
 
 } // namespace Quillmarten::Fuzz
