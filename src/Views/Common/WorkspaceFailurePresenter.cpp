@@ -27,7 +27,8 @@ void WorkspaceFailurePresenter::present(Workspace::Request request, const QStrin
     box->setTextFormat(Qt::PlainText);
     box->setText(workspaceFailureMessage(request, target));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->setStandardButtons(QMessageBox::Ok);
+    // A plain button: the style's stock icon on it says nothing here.
+    box->setDefaultButton(box->addButton(tr("OK"), QMessageBox::AcceptRole));
     m_message = box;
     box->open();
 }
