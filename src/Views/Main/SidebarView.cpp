@@ -9,6 +9,7 @@
 #include "Updates/UpdateCheckService.h"
 #include "ViewModels/AppListViewModel.h"
 #include "ViewModels/SidebarCounts.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -313,7 +314,7 @@ void SidebarView::refreshFooter()
 void SidebarView::refreshAccount()
 {
     if (const std::optional<UserAccount> &account = m_auth.account()) {
-        m_accountButton->setText(u'@' + account->username);
+        m_accountButton->setText(u'@' + OutsideText::shown(account->username));
         m_accountButton->setSymbol(Symbol::personCropCircleFill);
         m_accountButton->setShowsMenuIndicator(true);
     } else {

@@ -2,6 +2,7 @@
 #include "Backend/AuthService.h"
 #include "CatalogPrinters.h"
 #include "FakeSystemFacts.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "LibraryStoreFixture.h"
 #include "LocalBackendProcess.h"
@@ -561,6 +562,8 @@ private Q_SLOTS:
         QTest::newRow("a name") << u"jane"_s << u"@jane"_s;
         QTest::newRow("an empty name") << QString() << u"@"_s;
         QTest::newRow("an ampersand is no shortcut") << u"R&D"_s << u"@R&D"_s;
+        QTest::newRow("a right-to-left override is taken out")
+            << HostileTexts::reversed() << u"@"_s + HostileTexts::reversedAsStored();
     }
 
     void accountLabel()
