@@ -1,8 +1,10 @@
 #include "DetailRowFixture.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "Views/Detail/DetailGroup.h"
 #include "Views/Detail/DetailRow.h"
 #include "Views/Detail/DetailsSection.h"
+#include "Views/Detail/ElidedLabel.h"
 #include "Views/Detail/ExpansionState.h"
 
 #include <QPointer>
@@ -92,6 +94,25 @@ private Q_SLOTS:
 
         DetailsSection section(row, AppDetailContext::window);
         QCOMPARE(shownValues(section), values);
+    }
+
+    void catalogNameShowsAsWritten_data() { HostileTexts::addTextsAndReadings(); }
+
+    // The Match row carries the catalog's name, in its text, its tooltip and what is read out.
+    void catalogNameShowsAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+
+        DetailsSection section(matched(text, AppMatch::Confidence::bundleId), AppDetailContext::window);
+        const QString expected = read + u" \u00b7 Bundle ID"_s;
+        const QList<DetailRow *> rows = section.findChildren<DetailRow *>();
+        const auto match = std::find_if(rows.begin(), rows.end(),
+                                        [](const DetailRow *row) { return row->label() == u"Match"_s; });
+        QVERIFY(match != rows.end());
+        QCOMPARE((*match)->value(), expected);
+        QCOMPARE(HostileTexts::asShownInToolTip((*match)->valueLabel()->toolTip()), expected);
+        QCOMPARE((*match)->accessibleName(), u"Match: "_s + expected);
     }
 
     void startsClosedInTheInspectorAndOpenInAWindow_data()
