@@ -232,31 +232,50 @@ private Q_SLOTS:
             QVERIFY2(!defaults.contains(key), qPrintable(key));
     }
 
+    // The project's rules take the counters anonymously: a launch counts signed out too. Sign-ins
+    // and reports are only ever counted signed in.
+    void againstTheLocalBackend_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+
+        QTest::newRow("signed in") << true;
+        QTest::newRow("signed out") << false;
+    }
+
     void againstTheLocalBackend()
     {
+        QFETCH(bool, signedIn);
         LocalDatabaseSession session(
             json(R"({"analytics": {"vedivo-deduze": {"opens": {"total": 41}}}})").toObject());
         QVERIFY(session.isReady());
+        if (!signedIn)
+            session.auth->signOut();
         Bookkeeping bookkeeping;
         AnalyticsService service(session.client, bookkeeping.store, device(), m_clock);
 
         QVERIFY(runTask(service.recordLaunch()).succeeded());
         QVERIFY(runTask(service.recordLaunch()).succeeded());
-        QVERIFY(runTask(service.recordSignIn()).succeeded());
-        QVERIFY(runTask(service.recordReport()).succeeded());
+        QCOMPARE(bookkeeping.store->firstLaunchRecorded(), true);
+        if (signedIn) {
+            QVERIFY(runTask(service.recordSignIn()).succeeded());
+            QVERIFY(runTask(service.recordReport()).succeeded());
+        }
 
-        QCOMPARE(session.stored(P.chopped(1)), json(R"({
+        QJsonObject expected = json(R"({
             "opens": {"total": 43, "daily": {"2025-02-01": 2}},
             "installs": {"total": 1, "active": {"2025-02": {"INSTALL-1": true}}},
             "models": {"MacBookPro183,1": 1},
             "arch": {"appleSilicon": 1},
             "meta": {"schema_version": 1},
             "os": {"macos15": 1},
-            "app_versions": {"2,1,0": 1},
-            "signins": {"total": 1, "monthly": {"2025-02": 1}},
-            "reports": {"total": 1, "monthly": {"2025-02": 1}}
-        })"));
-        QCOMPARE(bookkeeping.store->firstLaunchRecorded(), true);
+            "app_versions": {"2,1,0": 1}
+        })")
+                                   .toObject();
+        if (signedIn) {
+            expected.insert(u"signins"_s, json(R"({"total": 1, "monthly": {"2025-02": 1}})"));
+            expected.insert(u"reports"_s, json(R"({"total": 1, "monthly": {"2025-02": 1}})"));
+        }
+        QCOMPARE(session.stored(P.chopped(1)), QJsonValue(expected));
     }
 };
 

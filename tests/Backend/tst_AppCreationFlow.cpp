@@ -23,13 +23,15 @@ const QString email = QStringLiteral("jane@example.com");
 const QString password = QStringLiteral("secret");
 const QString signature = QStringLiteral("5e1f0c2d3b4a59687766554433221100ffeeddccbbaa99887766554433221100");
 
-// A catalog whose highest identifier is 41, with 42 already claimed.
+// A catalog whose highest identifier is 41, with 42 already claimed, and jane's account.
 QJsonObject seed()
 {
     QJsonObject seed = json(R"({
         "database": {
             "v3": {"apps": {"other": {"name": "Other", "slug": "other", "unique_id": 41, ".priority": 41}}},
-            "joins": {"uniqueIds_slugs": {"42": "claimed"}}
+            "joins": {"uniqueIds_slugs": {"42": "claimed"}},
+            "providers": {"uids": {"u1": "rec1"}},
+            "users": {"rec1": {"username": "jane"}}
         }
     })")
                            .toObject();

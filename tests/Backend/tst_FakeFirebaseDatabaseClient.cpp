@@ -110,10 +110,13 @@ private Q_SLOTS:
         QFETCH(QString, read);
 
         // The children rows order "r" by "u", which the service answers only with an index.
-        const QJsonObject seed{{QStringLiteral("database"), tree},
-                               {QStringLiteral("accounts"), QJsonArray{LocalBackendProcess::account(
-                                                                QStringLiteral("u1"), email, password)}},
-                               {QStringLiteral("rules"), json(R"({"rules": {"r": {".indexOn": "u"}}})")}};
+        const QJsonObject seed{
+            {QStringLiteral("database"), tree},
+            {QStringLiteral("accounts"),
+             QJsonArray{LocalBackendProcess::account(QStringLiteral("u1"), email, password)}},
+            {QStringLiteral("rules"),
+             json(
+                 R"({"rules": {".read": "auth != null", ".write": "auth != null", "r": {".indexOn": "u"}}})")}};
         LocalBackendProcess backend(LocalBackendProcess::Options{seed, {}, 0});
         QVERIFY2(backend.isRunning(), qPrintable(backend.errorString()));
         AuthClientFixture fixture(backend);

@@ -6,10 +6,29 @@
 
 namespace Quillmarten {
 
+namespace {
+
+QJsonObject withAccountRecords(QJsonObject database)
+{
+    const QString record = QStringLiteral("record-u1");
+    QJsonObject providers = database.value(QStringLiteral("providers")).toObject();
+    QJsonObject uids = providers.value(QStringLiteral("uids")).toObject();
+    uids.insert(QStringLiteral("u1"), record);
+    providers.insert(QStringLiteral("uids"), uids);
+    database.insert(QStringLiteral("providers"), providers);
+    QJsonObject users = database.value(QStringLiteral("users")).toObject();
+    users.insert(record,
+                 QJsonObject{{QStringLiteral("username"), LocalDatabaseSession::username.toString()}});
+    database.insert(QStringLiteral("users"), users);
+    return database;
+}
+
+} // namespace
+
 LocalDatabaseSession::LocalDatabaseSession(const QJsonObject &database, const QJsonArray &readOnlyPaths)
 {
     const QJsonObject seed{
-        {QStringLiteral("database"), database},
+        {QStringLiteral("database"), withAccountRecords(database)},
         {QStringLiteral("readOnlyPaths"), readOnlyPaths},
         {QStringLiteral("accounts"), QJsonArray{LocalBackendProcess::account(
                                          QStringLiteral("u1"), email.toString(), password.toString())}},

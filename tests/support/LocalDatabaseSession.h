@@ -18,6 +18,10 @@ class LocalDatabaseSession
 public:
     static constexpr QStringView email = u"jane@example.com";
     static constexpr QStringView password = u"secret";
+    // The account's user name: the tree gets its account records ("providers/uids/u1" and
+    // "users/<record>/username", under a record id that is not the name's user key), so that the
+    // project's rules let it write its own lists and reports.
+    static constexpr QStringView username = u"jane.doe";
 
     // Writes that touch `readOnlyPaths` are refused by the backend.
     explicit LocalDatabaseSession(const QJsonObject &database, const QJsonArray &readOnlyPaths = {});

@@ -33,7 +33,8 @@ QJsonObject seed()
                 "plain": {"a": {"v": 1, ".priority": 1}, "b": {".value": "text", ".priority": 2}}
             }
         },
-        "rules": {"rules": {"reports": {".indexOn": ["user", "n"]}, "nothing": {".indexOn": "user"}}}
+        "rules": {"rules": {".read": "auth != null", ".write": "auth != null", "v3": {"apps": {".read": true}},
+                            "reports": {".indexOn": ["user", "n"]}, "nothing": {".indexOn": "user"}}}
     })")
         .toObject();
 }

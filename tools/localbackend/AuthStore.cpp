@@ -188,6 +188,13 @@ AuthStore::TokenState AuthStore::checkIdToken(const QString &idToken) const
     return Clock::now() < it->expiry ? TokenState::Valid : TokenState::Expired;
 }
 
+std::optional<QString> AuthStore::uidOf(const QString &idToken) const
+{
+    if (checkIdToken(idToken) != TokenState::Valid)
+        return std::nullopt;
+    return m_idTokens.value(idToken).uid;
+}
+
 void AuthStore::expireIdTokens()
 {
     const auto now = Clock::now();

@@ -49,6 +49,8 @@ public:
     HttpReply refresh(const QString &apiKey, const QByteArray &contentType, const QByteArray &body);
 
     TokenState checkIdToken(const QString &idToken) const;
+    // The user of a valid ID token; none for any other.
+    std::optional<QString> uidOf(const QString &idToken) const;
     // Makes every ID token issued so far expire now; refresh tokens keep working.
     void expireIdTokens();
 

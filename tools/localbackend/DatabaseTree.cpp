@@ -404,6 +404,11 @@ DatabaseTree::prepareUpdate(const QStringList &base, const QJsonObject &entries)
     return writes;
 }
 
+QJsonValue DatabaseTree::value(const Write &write)
+{
+    return write.node ? toJson(*write.node, false) : QJsonValue();
+}
+
 void DatabaseTree::apply(Writes writes)
 {
     for (Write &write : writes) {

@@ -81,6 +81,9 @@ public:
     std::variant<Writes, DatabaseError> prepareUpdate(const QStringList &base,
                                                       const QJsonObject &entries) const;
 
+    // The value a checked write puts at its path; null for a removal.
+    static QJsonValue value(const Write &write);
+
     // Applies checked writes: each replaces (or removes) the node at its path; parents left
     // empty by a removal disappear too.
     void apply(Writes writes);

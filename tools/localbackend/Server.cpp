@@ -345,26 +345,25 @@ HttpReply Server::database(const Request &request)
     const QStringList &path = std::get<QStringList>(parsed);
 
     // A token that is sent must be good, even where none is needed.
-    const auto token =
-        m_auth.checkIdToken(request.query.queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded));
+    const QString idToken = request.query.queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded);
+    const auto token = m_auth.checkIdToken(idToken);
     if (token == AuthStore::TokenState::Unknown)
         return errorReply(401, QStringLiteral("Could not parse auth token."));
     if (token == AuthStore::TokenState::Expired)
         return errorReply(401, QStringLiteral("Auth token is expired"));
+    const std::optional<QString> uid = m_auth.uidOf(idToken);
 
     if (request.method == Method::Get)
-        return readDatabase(request, path, token);
+        return readDatabase(request, path, uid);
     if (request.method == Method::Patch)
-        return writeDatabase(request, path, token);
+        return writeDatabase(request, path, uid);
     return errorReply(405, QStringLiteral("Only GET and PATCH are served here"));
 }
 
-HttpReply Server::readDatabase(const Request &request, const QStringList &path, AuthStore::TokenState token)
+HttpReply Server::readDatabase(const Request &request, const QStringList &path,
+                               const std::optional<QString> &uid)
 {
-    // Anyone may read the catalog; everything else needs a signed-in user.
-    const bool isPublic =
-        path.size() >= 2 && path.at(0) == QLatin1String("v3") && path.at(1) == QLatin1String("apps");
-    if (!isPublic && token != AuthStore::TokenState::Valid)
+    if (!m_rules.allowsRead(path, uid, m_tree))
         return errorReply(401, QStringLiteral("Permission denied"));
 
     const QUrlQuery &query = request.query;
@@ -422,11 +421,9 @@ HttpReply Server::readDatabase(const Request &request, const QStringList &path, 
     return jsonValueReply(m_tree.query(path, treeQuery, exportFormat));
 }
 
-HttpReply Server::writeDatabase(const Request &request, const QStringList &path, AuthStore::TokenState token)
+HttpReply Server::writeDatabase(const Request &request, const QStringList &path,
+                                const std::optional<QString> &uid)
 {
-    if (token != AuthStore::TokenState::Valid)
-        return errorReply(401, QStringLiteral("Permission denied"));
-
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -442,6 +439,9 @@ HttpReply Server::writeDatabase(const Request &request, const QStringList &path,
                 return errorReply(401, QStringLiteral("Permission denied"));
         }
     }
+    // The whole update or nothing: one refused path refuses every other.
+    if (!m_rules.allowsWrites(writes, uid, m_tree))
+        return errorReply(401, QStringLiteral("Permission denied"));
     m_tree.apply(std::move(writes));
 
     if (request.query.queryItemValue(QStringLiteral("print")) == QLatin1String("silent"))

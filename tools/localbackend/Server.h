@@ -32,9 +32,9 @@ public:
     struct Options
     {
         QJsonObject seed;
-        // The database rules document; its ".indexOn" entries decide which queries by a child are
-        // served. Empty: no index anywhere, so every such query is refused. A seed's "rules"
-        // entry takes its place.
+        // The database rules document: who may read and write where, and which queries by a
+        // child are served. Empty: nothing may be read or written. A seed's "rules" entry takes
+        // its place.
         QJsonObject rules;
         QString staticDirectory; // empty: no static files
         std::chrono::seconds tokenLifetime{3600};
@@ -90,8 +90,11 @@ private:
     };
 
     HttpReply database(const Request &request);
-    HttpReply readDatabase(const Request &request, const QStringList &path, AuthStore::TokenState token);
-    HttpReply writeDatabase(const Request &request, const QStringList &path, AuthStore::TokenState token);
+    // `uid`: the user of the request's ID token; none when it carries none.
+    HttpReply readDatabase(const Request &request, const QStringList &path,
+                           const std::optional<QString> &uid);
+    HttpReply writeDatabase(const Request &request, const QStringList &path,
+                            const std::optional<QString> &uid);
     HttpReply lookup(const Request &request) const;
     HttpReply staticFile(const Request &request) const;
     HttpReply testControl(const Request &request);
