@@ -228,6 +228,83 @@ private Q_SLOTS:
                                                                                  .toObject());
     }
 
+    // The parts of the rules language the project's rules stand on, each with a document of its
+    // own over a tree of {"a": {"n": 1, "t": "x"}} and jane (u1) signed in.
+    void rulesLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("allowed");
+
+        const QByteArray cascade = R"({".write": "auth.uid == 'u1'"})";
+        QTest::newRow("a write rule above the path grants")
+            << cascade << QByteArray(R"({"a/b/c": 1})") << true;
+        QTest::newRow("a rule below the path grants nothing")
+            << QByteArray(R"({"a": {"b": {".write": true}}})") << QByteArray(R"({"a": {"b": 1}})") << false;
+        QTest::newRow("no rule: refused")
+            << QByteArray(R"({".read": true})") << QByteArray(R"({"a/n": 2})") << false;
+        const QByteArray wildcard =
+            R"({"$first": {"$second": {".write": "$first + '/' + $second == 'a/n'"}}})";
+        QTest::newRow("wildcards bind their keys") << wildcard << QByteArray(R"({"a/n": 2})") << true;
+        QTest::newRow("wildcards bind other keys") << wildcard << QByteArray(R"({"a/t": 2})") << false;
+        QTest::newRow("a named key goes before the wildcard")
+            << QByteArray(R"({"a": {"n": {".write": false}, "$other": {".write": true}}})")
+            << QByteArray(R"({"a/n": 2})") << false;
+        const QByteArray validated =
+            R"({".write": true, "a": {"$key": {".validate": "newData.isNumber() && newData.val() < 10"}}})";
+        QTest::newRow("validated below the path: passes")
+            << validated << QByteArray(R"({"a": {"n": 2, "m": 3}})") << true;
+        QTest::newRow("validated below the path: one child fails")
+            << validated << QByteArray(R"({"a": {"n": 2, "m": 30}})") << false;
+        QTest::newRow("a removal is not validated") << validated << QByteArray(R"({"a/t": null})") << true;
+        QTest::newRow("validated above the path")
+            << QByteArray(
+                   R"({".write": true, "a": {".validate": "newData.hasChildren(['n', 't']) == true"}})")
+            << QByteArray(R"({"a/t": null})") << false;
+        QTest::newRow("an increment is seen as its result")
+            << QByteArray(R"({"a": {"n": {".write": "newData.val() == data.val() + 1"}}})")
+            << QByteArray(R"({"a/n": {".sv": {"increment": 1}}})") << true;
+        QTest::newRow("other paths of the update are seen written")
+            << QByteArray(
+                   R"({"a": {"n": {".write": "newData.parent().child('t').val() == 'y'"}, "t": {".write": true}}})")
+            << QByteArray(R"({"a/n": 5, "a/t": "y"})") << true;
+        QTest::newRow("text methods")
+            << QByteArray(
+                   R"({"a": {"t": {".write": "newData.val().replace('.', ',').matches(/^J,D$/i) && newData.val().length == 3"}}})")
+            << QByteArray(R"({"a/t": "j.d"})") << true;
+        QTest::newRow("a failing expression counts as false")
+            << QByteArray(R"({"a": {".write": "data.child('missing').val().length == 0 || true"}})")
+            << QByteArray(R"({"a/t": "y"})") << false;
+        QTest::newRow("the other side of an or")
+            << QByteArray(R"({"a": {".write": "true || data.child('missing').val().length == 0"}})")
+            << QByteArray(R"({"a/t": "y"})") << true;
+    }
+
+    void rulesLanguage()
+    {
+        QFETCH(QByteArray, rules);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, allowed);
+
+        QJsonObject backendSeed = seed();
+        backendSeed.insert(u"database"_s, json(R"({"a": {"n": 1, "t": "x"}})"));
+        backendSeed.insert(u"rules"_s, QJsonObject{{u"rules"_s, QJsonDocument::fromJson(rules).object()}});
+        m_backend = std::make_unique<LocalBackendProcess>(LocalBackendProcess::Options{backendSeed, {}, 0});
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+        const auto reply =
+            m_backend->send(QByteArrayLiteral("PATCH"), signedIn(u"/.json"_s, u"jane@example.com"_s), body);
+        QCOMPARE(reply.status, allowed ? 200 : 401);
+    }
+
+    void ruleThatIsNoExpressionStopsTheStart()
+    {
+        QJsonObject backendSeed = seed();
+        backendSeed.insert(u"rules"_s, json(R"({"rules": {"a": {".write": "auth.uid == "}}})"));
+        LocalBackendProcess backend(LocalBackendProcess::Options{backendSeed, {}, 0});
+        QVERIFY(!backend.isRunning());
+        QVERIFY2(backend.errorString().contains(u"/a/.write"_s), qPrintable(backend.errorString()));
+    }
+
     void readsStayAsTheyWere_data()
     {
         QTest::addColumn<QString>("path");
