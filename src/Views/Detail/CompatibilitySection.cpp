@@ -87,7 +87,7 @@ public:
         slot->setContentsMargins(0, 0, 0, 0);
         if (QWidget *reference = referenceView(model, workspace)) {
             slot->addWidget(reference, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            m_referenceWidth = reference->sizeHint().width();
+            m_referenceWidth = std::min(reference->sizeHint().width(), reference->maximumWidth());
         }
 
         auto *row = new QHBoxLayout(this);
