@@ -88,8 +88,8 @@ std::unique_ptr<AppLibraryStore> LibraryStoreFixture::build(SourceDirectoryStore
     return std::make_unique<AppLibraryStore>(
         [this](QList<QUrl> folders) { return scan ? scan(std::move(folders)) : ready(apps); },
         [this] { return catalogNow(); }, [this] { return catalogNow(); }, sources,
-        std::make_unique<LibraryService>(database), std::move(infoService), std::move(updateService),
-        defaults);
+        std::make_unique<LibraryService>(libraryDatabase ? libraryDatabase : database),
+        std::move(infoService), std::move(updateService), defaults);
 }
 
 QCoro::Task<CatalogIndex> LibraryStoreFixture::catalogNow() const

@@ -29,6 +29,8 @@ struct LibraryStoreFixture
     UserDefaults defaults{folder.filePath(QStringLiteral("settings.conf"))};
     std::unique_ptr<SourceDirectoryStore> sourceStore;
     std::shared_ptr<FakeFirebaseDatabaseClient> database = std::make_shared<FakeFirebaseDatabaseClient>();
+    // When set, the favourites and watch list go to this database instead, such as a live one.
+    std::shared_ptr<FirebaseDatabaseClient> libraryDatabase;
 
     QList<InstalledApp> apps;
     CatalogIndex catalog;

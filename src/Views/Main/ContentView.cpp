@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QSplitter>
@@ -79,7 +80,6 @@ ContentView::ContentView(AppLibraryStore &store, UserDefaults &defaults, ReportF
 
     m_coordinator = AppDetailWindow::makeCoordinator(m_services, store);
 
-    setMinimumSize(minimumWindowWidth, minimumWindowHeight);
     buildLayout();
     buildToolbar();
 
@@ -89,8 +89,18 @@ ContentView::ContentView(AppLibraryStore &store, UserDefaults &defaults, ReportF
     addAction(m_escapeAction);
     connect(m_escapeAction, &QAction::triggered, this, [this] { m_viewModel->setInspectorPresented(false); });
 
+    m_findAction = new QAction(tr("Find"), this);
+    m_findAction->setShortcuts(QKeySequence::Find);
+    m_findAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_findAction);
+    connect(m_findAction, &QAction::triggered, this, [this] {
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+
     connect(m_viewModel.get(), &AppListViewModel::isInspectorPresentedChanged, this,
             &ContentView::showInspector);
+    connect(m_viewModel.get(), &AppListViewModel::isSidebarPresentedChanged, this, &ContentView::showSidebar);
     connect(m_viewModel.get(), &AppListViewModel::changed, this, [this] {
         showInspectorContent();
         publishCommands();
@@ -155,6 +165,7 @@ void ContentView::buildLayout()
             m_inspectorWidth = m_inspectorColumn->width();
     });
     setCentralWidget(m_splitter);
+    m_splitter->installEventFilter(this);
 }
 
 QWidget *ContentView::makeSidebar()
@@ -351,7 +362,7 @@ void ContentView::showInspector()
     // The window holds the three columns at their narrowest while the inspector is shown, rather
     // than cutting into one of them; it grows when it is narrower.
     if (presented)
-        fitMinimumWidth(true);
+        fitMinimumSize();
 
     const bool animates = m_viewModel->inspectorChangeAnimates() && isVisible();
     if (!animates || presented == m_inspectorColumn->isVisible()) {
@@ -360,7 +371,7 @@ void ContentView::showInspector()
         if (presented)
             setInspectorWidth(m_inspectorWidth);
         else
-            fitMinimumWidth(false);
+            fitMinimumSize();
         return;
     }
 
@@ -380,10 +391,29 @@ void ContentView::showInspector()
         m_inspectorColumn->setMinimumWidth(inspectorMinimumWidth);
         m_inspectorColumn->setVisible(presented);
         if (!presented)
-            fitMinimumWidth(false);
+            fitMinimumSize();
         m_inspectorAnimation->deleteLater();
     });
     m_inspectorAnimation->start();
+}
+
+void ContentView::showSidebar()
+{
+    const bool presented = m_viewModel->isSidebarPresented();
+    if (presented == m_sidebarColumn->isVisible())
+        return;
+    QList<int> sizes = m_splitter->sizes();
+    // The table gives the room and takes it back; the sidebar comes back at the width it had.
+    if (presented) {
+        sizes[0] = m_sidebarWidth;
+        sizes[1] = qMax(0, sizes.at(1) - m_sidebarWidth - m_splitter->handleWidth());
+    } else {
+        m_sidebarWidth = sizes.at(0);
+        sizes[1] += sizes.at(0) + m_splitter->handleWidth();
+    }
+    m_sidebarColumn->setVisible(presented);
+    m_splitter->setSizes(sizes);
+    fitMinimumSize();
 }
 
 void ContentView::setInspectorWidth(int width)
@@ -396,14 +426,38 @@ void ContentView::setInspectorWidth(int width)
     m_splitter->setSizes(sizes);
 }
 
-void ContentView::fitMinimumWidth(bool withInspector)
+void ContentView::fitMinimumSize()
 {
-    int width = minimumWindowWidth;
-    if (withInspector) {
-        const int handles = 2 * m_splitter->handleWidth();
-        width = qMax(width, sidebarMinimumWidth + tableMinimumWidth + inspectorMinimumWidth + handles);
+    // At least the window's own minimum, and never less than its columns need side by side, so
+    // that no column is cut at the smallest size: the sidebar's footer, the table's scroll bar.
+    const bool inspector = m_viewModel->isInspectorPresented();
+    const bool sidebar = m_viewModel->isSidebarPresented();
+    QSize least;
+    int columns = 0;
+    for (QWidget *column : {m_sidebarColumn, m_tableColumn, m_inspectorColumn}) {
+        if ((column == m_sidebarColumn && !sidebar) || (column == m_inspectorColumn && !inspector))
+            continue;
+        const QSize needed = column->minimumSizeHint().expandedTo(column->minimumSize());
+        least.rwidth() += needed.width();
+        least.setHeight(qMax(least.height(), needed.height()));
+        ++columns;
     }
-    setMinimumWidth(width);
+    least.rwidth() += qMax(0, columns - 1) * m_splitter->handleWidth();
+    const QSize minimum = least.expandedTo(QSize(minimumWindowWidth, minimumWindowHeight));
+    if (minimum == m_splitter->minimumSize())
+        return;
+    m_splitter->setMinimumSize(minimum);
+    // The window grows at once rather than on its next layout, so that nothing is cut meanwhile.
+    if (QLayout *windowLayout = layout())
+        windowLayout->activate();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A column whose content needs more room asks its splitter to lay it out again.
+    if (watched == m_splitter && event->type() == QEvent::LayoutRequest)
+        fitMinimumSize();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ContentView::showInspectorContent()

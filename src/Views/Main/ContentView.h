@@ -118,6 +118,8 @@ public:
     QLineEdit *searchField() const { return m_searchField; }
     QToolBar *toolbar() const { return m_toolbar; }
     QAction *escapeAction() const { return m_escapeAction; }
+    // Puts the focus into the search field.
+    QAction *findAction() const { return m_findAction; }
     // Runs while the inspector opens or closes with an animation.
     QVariantAnimation *inspectorAnimation() const { return m_inspectorAnimation.data(); }
 
@@ -127,6 +129,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The launch work for one showing of the window; `showing` tells it apart from later ones.
@@ -144,8 +147,9 @@ private:
     void accountDidChange();
     bool isSigningInThroughSheet() const;
     void showInspector();
+    void showSidebar();
     void setInspectorWidth(int width);
-    void fitMinimumWidth(bool withInspector);
+    void fitMinimumSize();
     void showInspectorContent();
     void publishCommands();
 
@@ -174,9 +178,12 @@ private:
     QToolBar *m_toolbar = nullptr;
     QLineEdit *m_searchField = nullptr;
     QAction *m_escapeAction = nullptr;
+    QAction *m_findAction = nullptr;
     QPointer<QVariantAnimation> m_inspectorAnimation;
     // The inspector's width while it is open, kept across closing and opening it again.
     int m_inspectorWidth = inspectorIdealWidth;
+    // The sidebar's width while it is shown, kept across hiding and showing it again.
+    int m_sidebarWidth = sidebarIdealWidth;
 };
 
 } // namespace Quillmarten

@@ -10,6 +10,7 @@
 #include "InstalledAppFixture.h"
 #include "LibraryStoreFixture.h"
 #include "LocalBackendProcess.h"
+#include "LocalReportFlow.h"
 #include "Models/DatabasePaths.h"
 #include "Models/ProgramFacts.h"
 #include "Platform/BackendConfig.h"
@@ -18,24 +19,31 @@
 #include "ViewModels/CommandRouter.h"
 #include "ViewModels/ReportFlowCoordinator.h"
 #include "Views/Detail/AppDetailView.h"
+#include "Views/Detail/DetailHeaderView.h"
+#include "Views/Detail/ElidedLabel.h"
 #include "Views/Detail/LoginView.h"
 #include "Views/Detail/ReportSheet.h"
 #include "Views/Detail/SheetPresenter.h"
 #include "Views/Main/AccountButton.h"
 #include "Views/Main/AppMatrixView.h"
 #include "Views/Main/ContentView.h"
+#include "Views/Main/SidebarListModel.h"
 #include "Views/Main/SidebarView.h"
 #include "WaitingRoom.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -628,7 +636,8 @@ private Q_SLOTS:
     void layoutKeepsItsColumns()
     {
         ContentView &window = showWindow();
-        QCOMPARE(window.minimumSize(), QSize(900, 560));
+        QCOMPARE(window.centralWidget()->minimumSize().expandedTo(QSize(900, 560)),
+                 window.centralWidget()->minimumSize());
         QCOMPARE(window.sidebarColumn()->minimumWidth(), 220);
         QCOMPARE(window.sidebarColumn()->maximumWidth(), 300);
         QCOMPARE(window.tableColumn()->minimumSize(), QSize(480, 360));
@@ -658,6 +667,160 @@ private Q_SLOTS:
         window.viewModel().setInspectorPresented(false);
         finishInspectorAnimation(window);
         QCOMPARE(window.minimumWidth(), 900);
+    }
+
+    // At its smallest the window shows the whole sidebar footer (this computer's facts and the
+    // account button) and the table's horizontal scroll bar, with the inspector open or closed.
+    void nothingIsCutAtTheSmallestSize_data()
+    {
+        QTest::addColumn<bool>("inspector");
+        QTest::newRow("inspector closed") << false;
+        QTest::newRow("inspector open") << true;
+    }
+
+    void nothingIsCutAtTheSmallestSize()
+    {
+        QFETCH(bool, inspector);
+        ContentView &window = showWindow();
+        window.viewModel().setShowsPreviousVersions(true);
+        window.viewModel().setInspectorPresented(inspector);
+        finishInspectorAnimation(window);
+        window.setSelectedID(pathOf(m_alpha));
+        window.resize(1, 1);
+        QTRY_COMPARE(window.size(), window.minimumSizeHint().expandedTo(window.minimumSize()));
+        QApplication::processEvents();
+
+        const QImage shot = window.grab().toImage();
+        shot.save(
+            QDir(QStringLiteral(QT_TESTCASE_BUILDDIR))
+                .filePath(u"contentview-smallest-%1.png"_s.arg(inspector ? u"inspector"_s : u"plain"_s)));
+        const QRect shown = window.rect();
+        const auto wholeInWindow = [&](QWidget *part) {
+            const QRect area(part->mapTo(&window, QPoint(0, 0)), part->size());
+            return part->isVisible() && shown.contains(area);
+        };
+        SidebarView *sidebar = window.sidebar();
+        for (QWidget *part : {static_cast<QWidget *>(sidebar->accountButton()),
+                              static_cast<QWidget *>(sidebar->systemLineLabel()),
+                              static_cast<QWidget *>(sidebar->macLineLabel())}) {
+            QVERIFY2(wholeInWindow(part), part->metaObject()->className());
+            QVERIFY(part->height() >= part->minimumSizeHint().height());
+        }
+        QTableView *table = window.table()->tableView();
+        // The release columns are wider than the table here: the scroll bar is up, and whole.
+        QScrollBar *scrollBar = table->horizontalScrollBar();
+        QTRY_VERIFY(scrollBar->isVisible());
+        QVERIFY(wholeInWindow(scrollBar));
+        QVERIFY(scrollBar->height() >= scrollBar->sizeHint().height());
+        QVERIFY(wholeInWindow(table));
+        if (inspector)
+            QVERIFY(wholeInWindow(window.inspectorColumn()));
+    }
+
+    void findKeysGoToTheSearchField()
+    {
+        ContentView &window = showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.table()->tableView()->setFocus();
+        window.viewModel().setSearchText(u"be"_s);
+        QTest::keySequence(&window, QKeySequence::Find);
+        QVERIFY(window.searchField()->hasFocus());
+        // What is there is chosen, so that typing replaces it.
+        QCOMPARE(window.searchField()->selectedText(), u"be"_s);
+        QTest::keyClicks(window.searchField(), u"gam"_s);
+        QCOMPARE(window.viewModel().searchText(), u"gam"_s);
+    }
+
+    void sidebarCanBeHidden()
+    {
+        ContentView &window = showWindow();
+        QVERIFY(window.sidebarColumn()->isVisible());
+        const int tableWidth = window.tableColumn()->width();
+        window.viewModel().setSidebarPresented(false);
+        QVERIFY(!window.sidebarColumn()->isVisible());
+        QTRY_VERIFY(window.tableColumn()->width() > tableWidth);
+        window.viewModel().setSidebarPresented(true);
+        QVERIFY(window.sidebarColumn()->isVisible());
+        QCOMPARE(window.sidebarColumn()->width(), 240);
+    }
+
+    // A favourite or watch asked for while signed out is written after the sign-in and shows as
+    // soon as it is: the pane's button and the sidebar's count, against the local backend, whose
+    // answer to the hand-over's read may come before the write.
+    void libraryRequestWhileSignedOutShowsAfterSignIn_data()
+    {
+        QTest::addColumn<LibraryFilter>("list");
+        QTest::newRow("favourite") << LibraryFilter::favourites;
+        QTest::newRow("watch") << LibraryFilter::watching;
+    }
+
+    void libraryRequestWhileSignedOutShowsAfterSignIn()
+    {
+        QFETCH(LibraryFilter, list);
+        const bool favourite = list == LibraryFilter::favourites;
+        const std::unique_ptr<LocalBackendProcess> backend = LocalReportFlow::startBackend();
+        QVERIFY(backend->isRunning());
+        LocalReportFlow local(*backend);
+        const std::shared_ptr<FirebaseDatabaseClient> database = local.liveDatabase();
+        LibraryStoreFixture library;
+        library.libraryDatabase = database;
+        library.apps = {m_alpha};
+        library.catalog = catalogIndex(
+            {CatalogRecordBuilder(u"alpha"_s, u"Alpha"_s).bundleId(u"com.example.alpha"_s).build()});
+        AppLibraryStore &store = library.make();
+        const ReportFlowServices services = local.services(database);
+        ContentView::Environment environment;
+        environment.workspace = m_workspace;
+        environment.sleeper = std::make_shared<FakeSleeper>();
+        ContentView window(store, library.defaults, services, environment);
+        window.resize(1200, 700);
+        window.show();
+        QTRY_VERIFY(store.phase() == LoadPhase::loaded() && window.launchTask() &&
+                    window.launchTask()->isReady());
+
+        window.setSelectedID(pathOf(m_alpha));
+        window.viewModel().setInspectorPresented(true);
+        QTRY_VERIFY(window.detailView());
+        const auto button = [&] {
+            DetailHeaderView *header = window.detailView()->header();
+            return favourite ? header->favouriteButton() : header->watchButton();
+        };
+        QVERIFY(!button()->isOn());
+        button()->click();
+        LoginView *login = window.sheets()->loginView();
+        QVERIFY(login);
+        QTest::keyClicks(login->emailField(), LocalReportFlow::email.toString());
+        QTest::keyClicks(login->passwordField(), LocalReportFlow::password.toString());
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.sheets()->sheet(), 20000);
+
+        const QString stored = (favourite ? DatabasePaths::userFavourites(LocalReportFlow::jane().username)
+                                          : DatabasePaths::userWatching(LocalReportFlow::jane().username)) +
+                               u"/alpha"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(local.stored(stored) == QJsonValue(true), 20000);
+        // Every read of the hand-over has been answered by now; the state stays.
+        QTRY_VERIFY(window.launchTask()->isReady());
+        QTest::qWait(200);
+        QVERIFY(button()->isOn());
+        QTRY_COMPARE(window.sidebar()->listModel()->count(SidebarItem::library(list)), 1);
+    }
+
+    // "Show Only Matched Apps" shows in the sidebar: All apps counts the rows the table shows.
+    void allAppsCountsTheRowsShown_data()
+    {
+        QTest::addColumn<bool>("onlyMatched");
+        QTest::newRow("every app") << false;
+        QTest::newRow("only matched apps") << true;
+    }
+
+    void allAppsCountsTheRowsShown()
+    {
+        QFETCH(bool, onlyMatched);
+        ContentView &window = showWindow();
+        window.viewModel().setShowsOnlyMatched(onlyMatched);
+        const int shown = window.table()->tableView()->model()->rowCount();
+        QCOMPARE(shown, onlyMatched ? 1 : 3);
+        QTRY_COMPARE(window.sidebar()->listModel()->count(SidebarItem::scope(StatusScope::all)), shown);
     }
 };
 
