@@ -16,10 +16,6 @@ std::pair<QString, QString> describe(AppCreationError::Kind kind)
     case AppCreationError::Kind::uniqueIdAllocationFailed:
         return {QStringLiteral("appCreation.uniqueIdAllocationFailed"),
                 QStringLiteral("Couldn't find a free catalog number for this app. Please try again.")};
-    case AppCreationError::Kind::settingsMissing:
-        return {QStringLiteral("appCreation.settingsMissing"),
-                QStringLiteral("This copy of Quillmarten can\u2019t add apps to the catalog: its settings "
-                               "lack the icon upload policy.")};
     case AppCreationError::Kind::unusableName:
         break;
     }
@@ -32,14 +28,6 @@ std::pair<QString, QString> describe(AppCreationError::Kind kind)
 AppCreationError::AppCreationError(Kind kind)
     : Error(describe(kind).first, describe(kind).second)
     , m_kind(kind)
-{}
-
-AppCreationError::AppCreationError(const QStringList &missingSettings)
-    : Error(describe(Kind::settingsMissing).first,
-            QStringLiteral("This copy of Quillmarten can\u2019t add apps to the catalog: its settings "
-                           "file lacks %1.")
-                .arg(missingSettings.join(QStringLiteral(", "))))
-    , m_kind(Kind::settingsMissing)
 {}
 
 } // namespace Quillmarten

@@ -3,7 +3,6 @@
 #include "Platform/Error.h"
 
 #include <QHashFunctions>
-#include <QStringList>
 
 namespace Quillmarten {
 
@@ -21,13 +20,9 @@ public:
         // The application's name gives no catalog slug: it holds no letter a to z, digit,
         // "_" or space.
         unusableName,
-        // The deployment settings lack what a new record needs (the icon upload policy).
-        settingsMissing,
     };
 
     explicit AppCreationError(Kind kind);
-    // settingsMissing, naming the settings in its message.
-    explicit AppCreationError(const QStringList &missingSettings);
 
     Kind kind() const noexcept { return m_kind; }
 

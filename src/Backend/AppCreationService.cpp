@@ -4,6 +4,8 @@
 #include "Backend/AppIcon.h"
 #include "Backend/BackgroundWork.h"
 #include "Backend/DeveloperName.h"
+#include "Backend/S3UploadError.h"
+#include "Logging/LogCategory.h"
 #include "Models/DatabasePaths.h"
 #include "Models/JsonCoding.h"
 #include "Models/NewCatalogApp.h"
@@ -96,11 +98,6 @@ QCoro::Task<CreatedApp> AppCreationService::ensure(std::shared_ptr<const Parts> 
     if (existing && !existing->isNull() && !existing->isUndefined())
         co_return CreatedApp{slug, std::nullopt, false};
 
-    // A record is written together with its icon, so without the upload policy nothing is
-    // added: the user learns why instead of the catalog growing records without icons.
-    if (const QStringList missing = parts->iconUploader->missingSettings(); !missing.isEmpty())
-        throw AppCreationError(missing);
-
     const qint64 uniqueId = co_await allocate(parts);
     // Named, not a temporary of the co_await expression: GCC 12 mishandles the destruction of
     // such temporaries in coroutines.
@@ -163,11 +160,16 @@ QCoro::Task<std::optional<QString>> AppCreationService::upload(std::shared_ptr<c
 
     const QString key =
         QStringLiteral("assets/icons/") + slug + u'-' + parts->randomHex() + QStringLiteral(".png");
+    // An icon is a nicety: whatever makes the upload fail, the record is written without one.
     std::optional<QString> address;
     try {
         address = co_await parts->iconUploader->upload(*png, key);
+    } catch (const S3UploadError &error) {
+        // An upload that is not set up fails every time, so whoever deployed the program learns
+        // what its settings lack (by name; their values are secret).
+        if (error.kind() == S3UploadError::Kind::notConfigured)
+            qCWarning(loggingCategory(LogCategory::app)).noquote() << error.message();
     } catch (...) {
-        // An icon is a nicety: the record is written without one.
     }
     co_return address;
 }

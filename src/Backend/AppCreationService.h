@@ -55,15 +55,15 @@ public:
     // The record for `app`: found (no catalog record in the result, wasCreated false) or newly
     // written (with the record the library store merges, wasCreated true). `createdBy` is the
     // signed-in user's name. Throws AppCreationError before any database access when the
-    // application has no bundle identifier or its name gives no slug, and before any write when
-    // the uploader lacks settings (settingsMissing); throws uniqueIdAllocationFailed, and the
-    // database client's errors unchanged.
+    // application has no bundle identifier or its name gives no slug; throws
+    // uniqueIdAllocationFailed, and the database client's errors unchanged.
     virtual QCoro::Task<CreatedApp> ensureCatalogApp(InstalledApp app, QString createdBy);
     // The first identifier after the catalog's highest that no slug owns. Throws
     // AppCreationError::uniqueIdAllocationFailed after maxUniqueIdProbes taken ones.
     virtual QCoro::Task<qint64> allocateUniqueId();
     // The public address of the application's uploaded icon; none when there is no icon or the
-    // upload failed (the failure is dropped). Never throws.
+    // upload failed (the failure is dropped; one that is not set up is logged as a warning naming
+    // what the settings lack). Never throws.
     virtual QCoro::Task<std::optional<QString>> uploadIcon(InstalledApp app, QString slug);
 
     // signingDeveloperName(), appIconPNG() at iconSize, and eight lower-case hexadecimal digits

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-#include <QStringList>
 
 namespace Quillmarten {
 
@@ -16,9 +15,6 @@ public:
     // Stores `png` under `key` and returns the object's public address. Throws S3UploadError
     // or the transport's NetworkError.
     virtual QCoro::Task<QString> upload(QByteArray png, QString key) = 0;
-
-    // The deployment settings the uploader lacks, by name; empty when it has them all.
-    virtual QStringList missingSettings() const { return {}; }
 };
 
 } // namespace Quillmarten

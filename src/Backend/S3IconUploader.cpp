@@ -59,6 +59,9 @@ S3IconUploader::S3IconUploader(S3UploadPolicy policy, QUrl publicBaseURL, std::s
 
 QCoro::Task<QString> S3IconUploader::upload(QByteArray png, QString key)
 {
+    // A form without one of the signed fields would only be refused by the storage service.
+    if (!m_policy.missing.isEmpty())
+        throw S3UploadError(m_policy.missing);
     const std::optional<QUrl> endpoint = webAddress(m_policy.bucketEndpoint);
     if (!endpoint)
         throw S3UploadError(S3UploadError::Kind::notConfigured);

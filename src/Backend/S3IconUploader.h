@@ -25,12 +25,11 @@ public:
 
     const S3UploadPolicy &policy() const { return m_policy; }
 
-    // Throws S3UploadError::notConfigured before sending anything when the endpoint is no
-    // http(s) address or the policy is empty, S3UploadError::rejected on an answer outside
-    // 200 to 299, and the transport's NetworkError unchanged. Neither logs nor retries.
+    // Throws S3UploadError::notConfigured before sending anything when the settings file lacks
+    // any of the policy's texts (naming them), the endpoint is no http(s) address or the policy
+    // is empty, S3UploadError::rejected on an answer outside 200 to 299, and the transport's
+    // NetworkError unchanged. Neither logs nor retries.
     QCoro::Task<QString> upload(QByteArray png, QString key) override;
-    // The policy's texts that the settings file lacks.
-    QStringList missingSettings() const override { return m_policy.missing; }
 
 private:
     S3UploadPolicy m_policy;

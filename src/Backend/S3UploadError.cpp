@@ -27,4 +27,11 @@ S3UploadError::S3UploadError(Kind kind)
     , m_kind(kind)
 {}
 
+S3UploadError::S3UploadError(const QStringList &missingSettings)
+    : Error(
+          describe(Kind::notConfigured).first,
+          QStringLiteral("The icon upload settings lack %1.").arg(missingSettings.join(QStringLiteral(", "))))
+    , m_kind(Kind::notConfigured)
+{}
+
 } // namespace Quillmarten

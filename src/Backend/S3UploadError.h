@@ -2,6 +2,8 @@
 
 #include "Platform/Error.h"
 
+#include <QStringList>
+
 namespace Quillmarten {
 
 // The icon upload could not take place or the storage service refused it.
@@ -10,11 +12,14 @@ class S3UploadError : public Error
 public:
     enum class Kind
     {
-        notConfigured, // the endpoint is no address or the policy is empty
+        notConfigured, // settings missing, the endpoint is no address or the policy is empty
         rejected,      // the storage service answered, but not with success
     };
 
     explicit S3UploadError(Kind kind);
+    // notConfigured, naming the settings the deployment lacks ("uploadPolicy.policy"), never
+    // their values.
+    explicit S3UploadError(const QStringList &missingSettings);
 
     Kind kind() const noexcept { return m_kind; }
 

@@ -84,7 +84,7 @@ BackendConfig BackendConfig::parse(const QByteArray &json, const QString &path)
     const QJsonObject root = document.object();
 
     // The upload policy is provisioned apart from the rest and may be absent: start-up goes on,
-    // and only adding an application to the catalog needs it.
+    // and only the icon upload needs it.
     const QJsonValue policyValue = root.value(QStringLiteral("uploadPolicy"));
     if (!isAbsent(policyValue) && !policyValue.isObject())
         malformed(path, QStringLiteral("\"uploadPolicy\" must be an object."));

@@ -27,7 +27,7 @@ private:
 struct BackendConfig
 {
     // The signed browser-form upload; its values are checked by the uploader, not here, so that
-    // an unusable or missing policy only keeps applications out of the catalog instead of
+    // an unusable or missing policy only leaves new catalog records without an icon instead of
     // stopping the program.
     struct UploadPolicy
     {

@@ -1,3 +1,4 @@
+#include "CapturedLog.h"
 #include "CatalogPrinters.h"
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
@@ -31,15 +32,11 @@ public:
         return QStringLiteral("https://icons.example/") + key;
     };
 
-    QStringList missing;
-
     QCoro::Task<QString> upload(QByteArray png, QString key) override
     {
         uploads.append({png, key});
         co_return answer(key);
     }
-
-    QStringList missingSettings() const override { return missing; }
 };
 
 // The functions the service calls for a bundle, with what they were called with and where.
@@ -143,6 +140,8 @@ enum class UploadOutcome
     stored,
     rejected,
     transportFailure,
+    // The settings file lacks part of the upload policy.
+    notSetUp,
 };
 
 } // namespace
@@ -209,40 +208,6 @@ private Q_SLOTS:
         QCOMPARE(result.errorAs<AppCreationError>(), expected);
         QCOMPARE(m_database->readPaths, QStringList());
         QCOMPARE(m_database->updates.size(), 0);
-        QCOMPARE(m_facts->developerURLs.size() + m_facts->iconURLs.size(), 0);
-    }
-
-    // Start-up goes on without the upload policy; adding an application then fails, naming what
-    // is missing, before anything is written. An existing record needs no policy.
-    void settingsMissing_data()
-    {
-        QTest::addColumn<bool>("recordExists");
-
-        QTest::newRow("a new application") << false;
-        QTest::newRow("an application the catalog holds") << true;
-    }
-
-    void settingsMissing()
-    {
-        QFETCH(bool, recordExists);
-        makeService(recordExists ? json(R"({"v3": {"apps": {"my-app": {"name": "My App"}}}})").toObject()
-                                 : QJsonObject());
-        m_uploader->missing = QStringList{u"uploadPolicy.policy"_s, u"uploadPolicy.xAmzSignature"_s};
-
-        const auto result = runTask(m_service->ensureCatalogApp(myApp(), u"jane"_s));
-        QCOMPARE(m_database->updates.size(), 0);
-        if (recordExists) {
-            QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
-            QCOMPARE(result.value->wasCreated, false);
-            return;
-        }
-        QCOMPARE(result.errorAs<AppCreationError>(),
-                 AppCreationError(AppCreationError::Kind::settingsMissing));
-        QCOMPARE(result.errorMessage(),
-                 u"This copy of Quillmarten can\u2019t add apps to the catalog: its settings file lacks "
-                 u"uploadPolicy.policy, uploadPolicy.xAmzSignature."_s);
-        QCOMPARE(m_database->readPaths, QStringList{u"v3/apps/my-app"_s});
-        QCOMPARE(m_uploader->uploads.size(), 0);
         QCOMPARE(m_facts->developerURLs.size() + m_facts->iconURLs.size(), 0);
     }
 
@@ -322,22 +287,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bundleId");
         QTest::addColumn<QString>("expectedDeveloper");
         QTest::addColumn<bool>("expectIcon");
+        QTest::addColumn<QStringList>("warnings");
 
         const QVariant developer(QStringLiteral("Example Tools Ltd"));
         const QVariant png(QByteArrayLiteral("\x89PNG"));
         const QString bundleId = QStringLiteral("com.example.myapp");
-        QTest::newRow("unsigned app")
-            << QVariant() << png << UploadOutcome::stored << bundleId << QStringLiteral("Unknown") << true;
+        QTest::newRow("unsigned app") << QVariant() << png << UploadOutcome::stored << bundleId
+                                      << QStringLiteral("Unknown") << true << QStringList();
         QTest::newRow("no icon") << developer << QVariant() << UploadOutcome::stored << bundleId
-                                 << QStringLiteral("Example Tools Ltd") << false;
+                                 << QStringLiteral("Example Tools Ltd") << false << QStringList();
         QTest::newRow("upload refused") << developer << png << UploadOutcome::rejected << bundleId
-                                        << QStringLiteral("Example Tools Ltd") << false;
+                                        << QStringLiteral("Example Tools Ltd") << false << QStringList();
         QTest::newRow("upload without connection")
             << developer << png << UploadOutcome::transportFailure << bundleId
-            << QStringLiteral("Example Tools Ltd") << false;
+            << QStringLiteral("Example Tools Ltd") << false << QStringList();
+        // Start-up goes on without the upload policy; the application is still added, without
+        // its icon, and the log names what the settings lack.
+        QTest::newRow("upload without its settings")
+            << developer << png << UploadOutcome::notSetUp << bundleId << QStringLiteral("Example Tools Ltd")
+            << false
+            << QStringList{
+                   u"The icon upload settings lack uploadPolicy.policy, uploadPolicy.xAmzSignature."_s};
         QTest::newRow("empty bundle identifier counts as one")
             << developer << png << UploadOutcome::stored << QString(QLatin1String(""))
-            << QStringLiteral("Example Tools Ltd") << true;
+            << QStringLiteral("Example Tools Ltd") << true << QStringList();
     }
 
     void creationVariants()
@@ -348,6 +321,7 @@ private Q_SLOTS:
         QFETCH(QString, bundleId);
         QFETCH(QString, expectedDeveloper);
         QFETCH(bool, expectIcon);
+        QFETCH(QStringList, warnings);
 
         makeService();
         m_facts->developer = developer.isNull() ? std::nullopt : std::optional(developer.toString());
@@ -360,8 +334,14 @@ private Q_SLOTS:
             m_uploader->answer = [](const QString &) -> QString {
                 throw NetworkError(QStringLiteral("network.unreachable"), QStringLiteral("Offline."));
             };
+        if (upload == UploadOutcome::notSetUp)
+            m_uploader->answer = [](const QString &) -> QString {
+                throw S3UploadError(QStringList{u"uploadPolicy.policy"_s, u"uploadPolicy.xAmzSignature"_s});
+            };
 
+        CapturedLog log("quillmarten.app");
         const auto result = runTask(m_service->ensureCatalogApp(myApp(bundleId), QStringLiteral("jane")));
+        QCOMPARE(log.messages, warnings);
         QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
         QVERIFY(result.value->wasCreated);
         QCOMPARE(result.value->catalogApp->developer, std::optional(expectedDeveloper));

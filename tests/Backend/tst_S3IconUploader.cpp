@@ -225,21 +225,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<S3UploadPolicy>("policy");
         QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("message"); // of the refusal
 
+        const QString notSetUp = QStringLiteral("Icon uploads aren't set up for this copy of the program.");
         const S3UploadPolicy good = samplePolicy(QStringLiteral("https://uploads.example/bucket/"));
         const auto withEndpoint = [&good](const QString &endpoint) {
             S3UploadPolicy policy = good;
             policy.bucketEndpoint = endpoint;
             return policy;
         };
-        QTest::newRow("empty endpoint") << withEndpoint({}) << false;
-        QTest::newRow("endpoint not an address") << withEndpoint(QStringLiteral("not an address")) << false;
-        QTest::newRow("endpoint without a host") << withEndpoint(QStringLiteral("https:///bucket/")) << false;
+        QTest::newRow("empty endpoint") << withEndpoint({}) << false << notSetUp;
+        QTest::newRow("endpoint not an address")
+            << withEndpoint(QStringLiteral("not an address")) << false << notSetUp;
+        QTest::newRow("endpoint without a host")
+            << withEndpoint(QStringLiteral("https:///bucket/")) << false << notSetUp;
         QTest::newRow("endpoint of another scheme")
-            << withEndpoint(QStringLiteral("ftp://uploads.example/b/")) << false;
+            << withEndpoint(QStringLiteral("ftp://uploads.example/b/")) << false << notSetUp;
         S3UploadPolicy noPolicy = good;
         noPolicy.policy.clear();
-        QTest::newRow("empty policy") << noPolicy << false;
+        QTest::newRow("empty policy") << noPolicy << false << notSetUp;
+
+        // What the settings file lacks is named, never the values it has.
+        S3UploadPolicy withoutSignature = good;
+        withoutSignature.xAmzSignature.clear();
+        withoutSignature.missing = QStringList{QStringLiteral("uploadPolicy.xAmzSignature")};
+        QTest::newRow("settings without the signature")
+            << withoutSignature << false
+            << QStringLiteral("The icon upload settings lack uploadPolicy.xAmzSignature.");
+        S3UploadPolicy withoutPolicy;
+        for (const char *key : {"bucketEndpoint", "policy", "xAmzAlgorithm", "xAmzCredential", "xAmzDate",
+                                "xAmzSignature", "xAmzMetaUUID"})
+            withoutPolicy.missing.append(QStringLiteral("uploadPolicy.") + QLatin1String(key));
+        QTest::newRow("settings without the upload policy")
+            << withoutPolicy << false
+            << QStringLiteral(
+                   "The icon upload settings lack uploadPolicy.bucketEndpoint, uploadPolicy.policy, "
+                   "uploadPolicy.xAmzAlgorithm, uploadPolicy.xAmzCredential, uploadPolicy.xAmzDate, "
+                   "uploadPolicy.xAmzSignature, uploadPolicy.xAmzMetaUUID.");
 
         // Only the endpoint and the policy are checked; the service judges the rest.
         S3UploadPolicy blanks = good;
@@ -248,13 +270,14 @@ private Q_SLOTS:
         blanks.xAmzDate.clear();
         blanks.xAmzSignature.clear();
         blanks.xAmzMetaUUID.clear();
-        QTest::newRow("empty signed fields are sent") << blanks << true;
+        QTest::newRow("empty signed fields are sent") << blanks << true << QString();
     }
 
     void settings()
     {
         QFETCH(S3UploadPolicy, policy);
         QFETCH(bool, sent);
+        QFETCH(QString, message);
 
         auto http = std::make_shared<FakeHttpClient>();
         S3IconUploader uploader(policy, QUrl(QStringLiteral("https://cdn.example/bucket/")), http);
@@ -265,6 +288,7 @@ private Q_SLOTS:
             QVERIFY(http->requests.first().body.contains("name=\"x-amz-signature\"\r\n\r\n\r\n--"));
         } else {
             QCOMPARE(result.errorAs<S3UploadError>(), S3UploadError(S3UploadError::Kind::notConfigured));
+            QCOMPARE(result.errorMessage(), message);
         }
     }
 };

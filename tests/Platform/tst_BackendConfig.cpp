@@ -97,7 +97,7 @@ private Q_SLOTS:
     }
 
     // The upload policy is provisioned on its own; without it the program still starts, and the
-    // settings name what is missing for whoever adds an application to the catalog.
+    // settings name what is missing for the icon upload, which then fails.
     void startsWithoutTheUploadPolicy_data()
     {
         QTest::addColumn<Edit>("edit");
