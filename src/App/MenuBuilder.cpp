@@ -8,6 +8,7 @@
 #include "Platform/Workspace.h"
 #include "ViewModels/AppListViewModel.h"
 #include "ViewModels/CommandRouter.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/TextStyles.h"
 
@@ -25,6 +26,7 @@ namespace Quillmarten {
 namespace {
 
 const QString programName = QStringLiteral("Quillmarten");
+constexpr int aboutIconSide = 64;
 
 // Menu texts take "&" for a mnemonic; a name from outside is shown as it is.
 QString literalMenuText(QString text)
@@ -177,7 +179,8 @@ private:
     {
         const std::optional<UserAccount> account = m_auth ? m_auth->account() : std::nullopt;
         if (account)
-            m_actions.signedInAs->setText(literalMenuText(tr("Signed in as @%1").arg(account->username)));
+            m_actions.signedInAs->setText(
+                literalMenuText(tr("Signed in as @%1").arg(OutsideText::shown(account->username))));
         m_actions.signedInAs->setVisible(account.has_value());
         m_actions.signOut->setVisible(account.has_value());
         m_actions.signIn->setVisible(!account);
@@ -422,7 +425,17 @@ void MenuBuilder::showAbout()
                        "<p style=\"font-size: %3pt; color: %4;\">%5</p>")
             .arg(programName, tr("Version %1").arg(m_dependencies.version).toHtmlEscaped(),
                  QString::number(small.pointSizeF()), Palette::secondaryText(palette).name(), creditsHtml);
-    QMessageBox::about(QApplication::activeWindow(), tr("About Quillmarten"), text);
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(tr("About Quillmarten"));
+    box.setTextFormat(Qt::RichText);
+    box.setText(text);
+    const QIcon icon = QApplication::windowIcon();
+    box.setIconPixmap(icon.pixmap(icon.actualSize(QSize(aboutIconSide, aboutIconSide))));
+    // A plain button: some styles put a stock icon on the standard ones.
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    ok->setIcon(QIcon());
+    box.setEscapeButton(ok);
+    box.exec();
 }
 
 QWidget *MenuBuilder::showUpdateResult(const UpdateCheckResult &result)
@@ -431,8 +444,8 @@ QWidget *MenuBuilder::showUpdateResult(const UpdateCheckResult &result)
     box->setAttribute(Qt::WA_DeleteOnClose);
     // The texts carry versions read from the feed: never markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(result.headline);
-    box->setInformativeText(result.message);
+    box->setText(OutsideText::shown(result.headline));
+    box->setInformativeText(OutsideText::shown(result.message));
     if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
 

@@ -34,6 +34,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -242,6 +243,15 @@ QString QuillmartenApp::programVersion()
     return QStringLiteral(QUILLMARTEN_VERSION);
 }
 
+QIcon QuillmartenApp::programIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/quillmarten.png").arg(side),
+                     QSize(side, side));
+    return icon;
+}
+
 std::shared_ptr<AuthService> QuillmartenApp::auth()
 {
     if (!m_auth)
@@ -265,6 +275,7 @@ AppLibraryStore &QuillmartenApp::libraryStore()
 
 void QuillmartenApp::start()
 {
+    QApplication::setWindowIcon(programIcon());
     buildSharedObjects();
     openMainWindow();
 }

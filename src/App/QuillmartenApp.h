@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class QIcon;
 class QMainWindow;
 class QMenuBar;
 class QWidget;
@@ -138,6 +139,8 @@ public:
 
     // The program's version as the build declares it.
     static QString programVersion();
+    // The program's icon at every size it is drawn at; start() gives it to every window.
+    static QIcon programIcon();
 
     // Builds what the windows share (authentication service, updater, library store, menus) and
     // opens the first main window.

@@ -15,6 +15,7 @@
 #include "Views/Detail/AppDetailView.h"
 #include "Views/Detail/AppDetailWindow.h"
 #include "Views/Detail/DetailHeaderView.h"
+#include "Views/Detail/ElidedLabel.h"
 #include "Views/Detail/LoginView.h"
 #include "Views/Detail/ProgressButton.h"
 #include "Views/Detail/ReportSheet.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -188,6 +190,37 @@ private Q_SLOTS:
         QCOMPARE(m_window->detailView()->inputs().row.id(), m_selectedPath);
     }
 
+    // At its smallest, with the inspector open and closed, the window keeps the sidebar's
+    // footer and the table's scroll bar whole.
+    void smallestWindowCutsNothing()
+    {
+        QVERIFY(m_window);
+        const QSize before = m_window->size();
+        m_window->viewModel().setShowsPreviousVersions(true);
+        for (const bool inspector : {true, false}) {
+            m_window->viewModel().setInspectorPresented(inspector);
+            QTRY_VERIFY(!m_window->inspectorAnimation());
+            m_window->resize(1, 1);
+            QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+            QTest::qWait(200);
+            saveScreenshot(m_window,
+                           inspector ? u"program-smallest-inspector.png"_s : u"program-smallest.png"_s);
+            const QRect shown = m_window->rect();
+            const auto whole = [&](QWidget *part) {
+                return part->isVisible() && part->height() >= part->minimumSizeHint().height() &&
+                       shown.contains(QRect(part->mapTo(m_window, QPoint(0, 0)), part->size()));
+            };
+            QVERIFY(whole(m_window->sidebar()->accountButton()));
+            QVERIFY(whole(m_window->sidebar()->systemLineLabel()));
+            QScrollBar *scrollBar = m_window->table()->tableView()->horizontalScrollBar();
+            QTRY_VERIFY(scrollBar->isVisible());
+            QVERIFY(whole(scrollBar));
+        }
+        m_window->viewModel().setShowsPreviousVersions(false);
+        m_window->viewModel().setInspectorPresented(true);
+        m_window->resize(before);
+    }
+
     void signInThroughTheSheet()
     {
         QVERIFY(m_window);
@@ -243,6 +276,26 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(detail));
         QTest::qWait(200);
         saveScreenshot(detail, u"program-detail-window.png"_s);
+
+        // At its smallest the toolbar keeps every control and the pane its column.
+        const QSize before = detail->size();
+        detail->resize(1, 1);
+        QTRY_COMPARE(detail->size(), detail->minimumSize());
+        QTest::qWait(200);
+        saveScreenshot(detail, u"program-detail-smallest.png"_s);
+        const QRect shown = detail->rect();
+        for (QAction *control : {detail->reportAction(), detail->favouriteAction(), detail->watchAction()}) {
+            QWidget *button = detail->toolBar()->widgetForAction(control);
+            QVERIFY(button && button->isVisible());
+            QVERIFY(shown.contains(QRect(button->mapTo(detail, QPoint(0, 0)), button->size())));
+        }
+        QVERIFY(detail->moreButton()->isVisible());
+        QVERIFY(shown.contains(
+            QRect(detail->moreButton()->mapTo(detail, QPoint(0, 0)), detail->moreButton()->size())));
+        QVERIFY(detail->centralWidget()->height() >= AppDetailWindow::minimumContentSize.height());
+        // The pane does not scroll sideways: its cards fit its width.
+        QVERIFY(detail->detailView()->widget()->width() <= detail->detailView()->viewport()->width());
+        detail->resize(before);
     }
 
     void screenshotIsNotBlank()
@@ -259,6 +312,34 @@ private Q_SLOTS:
                 colours.insert(shot.pixel(x, y));
         }
         QVERIFY2(colours.size() > 16, "the main window's screenshot is blank");
+    }
+
+    // Ctrl+W closes the main window in front; the detail window stays, and its Window menu brings
+    // a new main window, with the program's icon like every window.
+    void mainWindowComesBack()
+    {
+        QVERIFY(m_window);
+        auto *detail = qobject_cast<AppDetailWindow *>(m_app->detailWindow(m_selectedPath));
+        QVERIFY(detail);
+        QCOMPARE(detail->windowIcon().availableSizes(), QuillmartenApp::programIcon().availableSizes());
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        QTest::keySequence(m_window, QKeySequence::Close);
+        QTRY_VERIFY(!m_window);
+        QVERIFY(m_app->mainWindows().isEmpty());
+        QVERIFY(detail->isVisible());
+
+        detail->activateWindow();
+        QTRY_VERIFY(detail->isActiveWindow());
+        QTest::keyClick(detail, Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(m_app->mainWindows().size(), 1);
+        m_window = qobject_cast<ContentView *>(m_app->mainWindows().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QCOMPARE(m_window->windowIcon().availableSizes(), QuillmartenApp::programIcon().availableSizes());
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->table()->tableView()->model()->rowCount() >= 5, longWait);
+        QTest::qWait(200);
+        saveScreenshot(m_window, u"program-main-window-again.png"_s);
     }
 
     void quit()

@@ -18,11 +18,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -867,6 +870,54 @@ private Q_SLOTS:
         QVERIFY(shown.contains(u"Made by the Quillmarten developers.<br>"
                                u"Compatibility data from the community at catalog.quillmarten.example."_s));
         QCOMPARE(harness.menus->credits().count(u'\n'), 1);
+    }
+
+    // The about box shows the program's icon and a plain OK button, also in a style that puts
+    // stock icons on standard buttons.
+    void aboutBoxLooks()
+    {
+        class StockIconsStyle : public QProxyStyle
+        {
+        public:
+            int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                          QStyleHintReturn *returned) const override
+            {
+                if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+                    return 1;
+                return QProxyStyle::styleHint(hint, option, widget, returned);
+            }
+        };
+        const QIcon before = QApplication::windowIcon();
+        QPixmap program(64, 64);
+        program.fill(Qt::darkCyan);
+        QApplication::setWindowIcon(QIcon(program));
+        auto *style = new StockIconsStyle;
+        QApplication::setStyle(style);
+
+        Harness harness;
+        QImage shownIcon;
+        QStringList buttons;
+        bool buttonIcons = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownIcon = box->iconPixmap().toImage();
+            for (QAbstractButton *button : box->buttons()) {
+                buttons.append(button->text().remove(u'&'));
+                buttonIcons = buttonIcons || !button->icon().isNull();
+            }
+            box->grab().save(QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(u"about-box.png"_s));
+            box->reject();
+        });
+        harness.mainMenus.about->trigger();
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setWindowIcon(before);
+
+        QCOMPARE(shownIcon.size(), QSize(64, 64));
+        QCOMPARE(shownIcon.pixelColor(32, 32), QColor(Qt::darkCyan));
+        QCOMPARE(buttons, QStringList{u"OK"_s});
+        QVERIFY(!buttonIcons);
     }
 
     void updaterFlag()

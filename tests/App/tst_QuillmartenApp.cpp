@@ -432,6 +432,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!settings);
     }
 
+    // One icon, drawn for the program at the usual sizes, on every window.
+    void programIcon()
+    {
+        const QIcon icon = QuillmartenApp::programIcon();
+        QCOMPARE(icon.availableSizes(),
+                 (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        for (const QSize &size : icon.availableSizes())
+            QCOMPARE(icon.pixmap(size).size(), size);
+
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QWidget *detail = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        for (QWidget *window : {app.mainWindows().first(), detail, app.showSettings()})
+            QCOMPARE(window->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QCOMPARE(QApplication::windowIcon().availableSizes(), icon.availableSizes());
+    }
+
     void settingsItemOpensTheSettingsWindow()
     {
         AppFixture fixture;

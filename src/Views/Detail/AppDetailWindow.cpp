@@ -16,6 +16,8 @@
 #include "ViewModels/ReportDisabledReason.h"
 #include "ViewModels/ReportFlowCoordinator.h"
 #include "ViewModels/UpdateStatusText.h"
+#include "ViewModels/WorkspaceTexts.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -26,7 +28,9 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QLayout>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -230,7 +234,7 @@ void AppDetailWindow::buildToolBar()
     m_watch = m_toolBar->addAction(QString(), this, &AppDetailWindow::requestWatch);
 
     auto *more = new QMenu(this);
-    m_showInFinder = more->addAction(tr("Show in Finder"), this, &AppDetailWindow::showInFinder);
+    m_showInFinder = more->addAction(showInFileManagerTitle(), this, &AppDetailWindow::showInFinder);
     m_webPage = more->addAction(tr("View on Quillmarten"), this, &AppDetailWindow::openWebPage);
     m_moreButton = new QToolButton(m_toolBar);
     m_moreButton->setText(tr("More"));
@@ -245,7 +249,7 @@ void AppDetailWindow::buildToolBar()
 void AppDetailWindow::refresh()
 {
     const DetailWindowStatus status = this->status();
-    const QString title = detailWindowTitle(status.row, m_path);
+    const QString title = OutsideText::shown(detailWindowTitle(status.row, m_path));
     // Names are shown as they are, never as markup or through a translation.
     setWindowTitle(title);
     m_titleLine->setFullText(title);
@@ -266,16 +270,19 @@ void AppDetailWindow::showContent(const DetailWindowStatus &status)
                                           m_environment.workspace.get(), &machine()};
             m_detailView = new AppDetailView(paneInputs(*status.row), std::move(environment), m_pages);
             m_pages->addWidget(m_detailView);
+            m_detailView->widget()->installEventFilter(this);
         } else {
             m_detailView->setInputs(paneInputs(*status.row));
         }
         m_pages->setCurrentWidget(m_detailView);
+        fitMinimumSize();
         break;
     case DetailWindowStatus::Kind::scanning:
         m_pages->setCurrentWidget(m_scanning);
         break;
     case DetailWindowStatus::Kind::missing:
-        m_missingText->setText(tr("%1 is no longer installed").arg(detailWindowTitle(std::nullopt, m_path)));
+        m_missingText->setText(
+            tr("%1 is no longer installed").arg(OutsideText::shown(detailWindowTitle(std::nullopt, m_path))));
         m_pages->setCurrentWidget(m_missing);
         break;
     }
@@ -405,6 +412,29 @@ void AppDetailWindow::updateIcons()
     const qreal side = std::ceil(QFontMetricsF(TextStyles::font(TextStyle::largeTitle)).height());
     m_missingSymbol->setPixmap(
         Symbols::pixmap(Symbol::questionmarkAppDashed, side, secondary, devicePixelRatioF()));
+}
+
+void AppDetailWindow::fitMinimumSize()
+{
+    // The pane does not scroll sideways: the window is never narrower than its cards need.
+    QSize least = minimumContentSize;
+    if (m_detailView) {
+        const int chrome =
+            2 * m_detailView->frameWidth() + m_detailView->verticalScrollBar()->sizeHint().width();
+        least.setWidth(qMax(least.width(), m_detailView->widget()->minimumSizeHint().width() + chrome));
+    }
+    if (least == m_pages->minimumSize())
+        return;
+    m_pages->setMinimumSize(least);
+    if (QLayout *windowLayout = layout())
+        windowLayout->activate();
+}
+
+bool AppDetailWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_detailView && watched == m_detailView->widget() && event->type() == QEvent::LayoutRequest)
+        fitMinimumSize();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void AppDetailWindow::showEvent(QShowEvent *event)

@@ -100,6 +100,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolBar();
@@ -114,6 +115,7 @@ private:
     void showInFinder();
     void openWebPage();
     void updateIcons();
+    void fitMinimumSize();
     const SystemFacts &machine() const;
 
     QString m_path;
