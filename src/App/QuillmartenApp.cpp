@@ -324,8 +324,10 @@ void QuillmartenApp::followAccountWithoutMainWindow()
                 if (mainWindows().isEmpty())
                     libraryStore().library().setAccount(account);
             });
+    // The main window presents the sign-in sheet; asked for from another window, it comes to the
+    // front with it.
     connect(m_auth.get(), &AuthService::showLoginSheetChanged, this, [this](bool show) {
-        if (show && mainWindows().isEmpty())
+        if (show && !mainWindows().contains(QApplication::activeWindow()))
             showMainWindow();
     });
 }

@@ -180,8 +180,9 @@ public:
 
 private:
     void buildSharedObjects();
-    // What the main windows do for the account while none is open: the favourites and watch list
-    // follow the signed-in account, and a sign-in asked for opens a window that shows its sheet.
+    // The account's hand-over without a main window: the favourites and watch list follow the
+    // signed-in account while none is open, and a sign-in asked for from another window brings a
+    // main window (a new one when none is open) to the front with its sheet.
     void followAccountWithoutMainWindow();
     // The root view in its window, with the menus on systems where each window has its own.
     QMainWindow *presentWindow(QWidget *root);

@@ -23,6 +23,7 @@
 #include "Views/Main/AccountButton.h"
 #include "Views/Main/AppMatrixView.h"
 #include "Views/Main/ContentView.h"
+#include "Views/Main/SidebarListModel.h"
 #include "Views/Main/SidebarView.h"
 #include "demodata/DemoData.h"
 
@@ -34,6 +35,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -312,6 +314,43 @@ private Q_SLOTS:
                 colours.insert(shot.pixel(x, y));
         }
         QVERIFY2(colours.size() > 16, "the main window's screenshot is blank");
+    }
+
+    // The find keys reach the search field, the View menu hides and shows the sidebar, and "Show
+    // Only Matched Apps" shows in the sidebar's All apps count.
+    void keyboardAndViewConventions()
+    {
+        QVERIFY(m_window);
+        m_window->raise();
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        m_window->table()->tableView()->setFocus();
+        QTest::keySequence(m_window, QKeySequence::Find);
+        QTRY_VERIFY(m_window->searchField()->hasFocus());
+
+        QTest::keyClick(m_window, Qt::Key_F9);
+        QTRY_VERIFY(!m_window->sidebarColumn()->isVisible());
+        QTest::qWait(200);
+        saveScreenshot(m_window, u"program-sidebar-hidden.png"_s);
+        QTest::keyClick(m_window, Qt::Key_F9);
+        QTRY_VERIFY(m_window->sidebarColumn()->isVisible());
+
+        QAction *onlyMatched = nullptr;
+        for (QAction *item : m_window->menuBar()->findChildren<QAction *>()) {
+            if (item->text() == u"Show Only Matched Apps"_s)
+                onlyMatched = item;
+        }
+        QVERIFY(onlyMatched && onlyMatched->isEnabled());
+        onlyMatched->trigger();
+        QVERIFY(onlyMatched->isChecked());
+        const SidebarListModel *sidebar = m_window->sidebar()->listModel();
+        QTRY_COMPARE(sidebar->count(SidebarItem::scope(StatusScope::all)),
+                     m_window->table()->tableView()->model()->rowCount());
+        QTest::qWait(200);
+        saveScreenshot(m_window, u"program-only-matched.png"_s);
+        onlyMatched->trigger();
+        QTRY_COMPARE(sidebar->count(SidebarItem::scope(StatusScope::all)),
+                     m_window->table()->tableView()->model()->rowCount());
     }
 
     // Ctrl+W closes the main window in front; the detail window stays, and its Window menu brings

@@ -413,7 +413,13 @@ private Q_SLOTS:
         QVERIFY(app.mainWindows().first() != first);
         QVERIFY(app.mainWindows().first()->isVisible());
 
-        // "Sign In…" asked for without a main window opens one, which shows the sheet.
+        // "Sign In…" asked for from the detail window brings the main window, which shows the
+        // sheet, to the front; without one it opens one.
+        detail->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(detail));
+        app.auth()->setShowLoginSheet(true);
+        QTRY_COMPARE(QApplication::activeWindow(), app.mainWindows().first());
+        app.auth()->setShowLoginSheet(false);
         app.mainWindows().first()->close();
         QVERIFY(app.mainWindows().isEmpty());
         app.auth()->setShowLoginSheet(true);
