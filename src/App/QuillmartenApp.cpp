@@ -450,11 +450,13 @@ QWidget *QuillmartenApp::showSettings()
             new SettingsView(*m_sourceStore, *m_dependencies.defaults, m_dependencies.chooseFolders);
         settings->setAttribute(Qt::WA_DeleteOnClose);
         settings->setWindowTitle(tr("Settings"));
-        // It has no menus of its own where each window has them; the close keys still work.
-        auto *close = new QAction(settings);
-        close->setShortcuts(QKeySequence::Close);
-        settings->addAction(close);
-        connect(close, &QAction::triggered, settings, &QWidget::close);
+        if (m_dependencies.menuLayout != MenuLayout::macOS) {
+            // It has no menus of its own where each window has them; the close keys still work.
+            auto *close = new QAction(settings);
+            close->setShortcuts(QKeySequence::Close);
+            settings->addAction(close);
+            connect(close, &QAction::triggered, settings, &QWidget::close);
+        }
         m_settingsWindow = settings;
     }
     bringToFront(*m_settingsWindow);
