@@ -1,6 +1,7 @@
 #include "Views/Common/WorkspaceFailurePresenter.h"
 
 #include "ViewModels/WorkspaceTexts.h"
+#include "Views/Common/OutsideText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,7 +26,7 @@ void WorkspaceFailurePresenter::present(Workspace::Request request, const QStrin
     box->setWindowTitle(QApplication::applicationName());
     // The address or path comes from outside (a catalog slug, a bundle's name): never markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(workspaceFailureMessage(request, target));
+    box->setText(OutsideText::shown(workspaceFailureMessage(request, target)));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A plain button: the style's stock icon on it says nothing here.
     box->setDefaultButton(box->addButton(tr("OK"), QMessageBox::AcceptRole));

@@ -1,4 +1,5 @@
 #include "FakeWorkspace.h"
+#include "HostileTexts.h"
 
 #include "Views/Common/WorkspaceFailurePresenter.h"
 
@@ -40,6 +41,10 @@ private Q_SLOTS:
         QTest::newRow("markup in a bundle name stays text")
             << Workspace::Request::openApplication << u"/Applications/<b>Fox</b>.app"_s
             << u"/Applications/<b>Fox</b>.app"_s << u"couldn\u2019t open this app"_s;
+        QTest::newRow("a right-to-left override in a bundle name is taken out")
+            << Workspace::Request::revealFile << u"/Applications/"_s + HostileTexts::reversed() + u".app"_s
+            << u"/Applications/"_s + HostileTexts::reversedAsStored() + u".app"_s
+            << u"couldn\u2019t show this item in a file manager"_s;
     }
 
     void failureIsToldOverTheWindowInFront()

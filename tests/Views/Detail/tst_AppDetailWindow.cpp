@@ -1,5 +1,6 @@
 #include "Backend/AuthService.h"
 #include "FakeFirebaseDatabaseClient.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "LibraryStoreFixture.h"
 #include "LocalReportFlow.h"
@@ -165,16 +166,30 @@ private Q_SLOTS:
         QVERIFY(!reportCommandEnabled(windows.router));
     }
 
+    void pathNeverHeld_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("plain") << u"Gamma"_s << u"Gamma"_s;
+        QTest::newRow("right-to-left override is taken out")
+            << HostileTexts::reversed() << HostileTexts::reversedAsStored();
+    }
+
     // A path the store never held: the window's title is the bundle's file name.
     void pathNeverHeld()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+
         Windows windows(*m_backend);
         QVERIFY(windows.library.load());
-        const auto window = windows.open(u"/Applications/Gamma.app"_s);
+        const auto window = windows.open(u"/Applications/"_s + name + u".app"_s);
         QVERIFY(activate(*window));
         QCOMPARE(window->status(), DetailWindowStatus::missing());
-        QCOMPARE(window->windowTitle(), u"Gamma"_s);
-        QCOMPARE(window->missingText()->text(), u"Gamma is no longer installed"_s);
+        QCOMPARE(window->windowTitle(), title);
+        QCOMPARE(window->titleLine()->fullText(), title);
+        QCOMPARE(window->missingText()->text(), title + u" is no longer installed"_s);
         QCOMPARE(shownPage(*window), window->missingState());
     }
 
