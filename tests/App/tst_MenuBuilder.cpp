@@ -3,6 +3,7 @@
 #include "Backend/AuthService.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeWorkspace.h"
+#include "HostileTexts.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "LibraryStoreFixture.h"
 #include "OfflineAuthClient.h"
@@ -785,6 +786,9 @@ private Q_SLOTS:
         QTest::newRow("a name with an ampersand")
             << std::optional<UserAccount>(UserAccount{u"uid-3"_s, u"R&D"_s})
             << QStringList{u"Signed in as @R&D"_s, u"Sign Out"_s};
+        QTest::newRow("a right-to-left override is taken out")
+            << std::optional<UserAccount>(UserAccount{u"uid-4"_s, HostileTexts::reversed()})
+            << QStringList{u"Signed in as @"_s + HostileTexts::reversedAsStored(), u"Sign Out"_s};
     }
 
     void accountMenu()
@@ -1011,14 +1015,17 @@ private Q_SLOTS:
         UpdateCheckResult result;
         result.outcome = UpdateCheckResult::Outcome::updateAvailable;
         result.headline = u"<b>A new version</b>"_s;
-        result.message = u"Quillmarten <img src=x> is available."_s;
+        // The version comes from the feed.
+        result.message = u"Quillmarten <img src=x> "_s + HostileTexts::reversed() + u" is available."_s;
+        const QString shownMessage =
+            u"Quillmarten <img src=x> "_s + HostileTexts::reversedAsStored() + u" is available."_s;
         result.downloadPage = QUrl(u"https://quillmarten.example/download"_s);
         QPointer<QWidget> dialog = harness.menus->showUpdateResult(result);
         QVERIFY(dialog);
         const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
         int plain = 0;
         for (QLabel *label : labels) {
-            if (label->text() == result.headline || label->text() == result.message) {
+            if (label->text() == result.headline || label->text() == shownMessage) {
                 QCOMPARE(label->textFormat(), Qt::PlainText);
                 ++plain;
             }
