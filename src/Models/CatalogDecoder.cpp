@@ -43,7 +43,7 @@ bool textsWithinLimit(const simdjson::dom::element &value)
 // The decoded items a record holds: itself, its list entries and its tree entries.
 qsizetype itemCount(const CatalogApp &app)
 {
-    qsizetype count = 1;
+    qsizetype count = CatalogLimits::itemsPerRecord;
     if (app.platforms)
         count += app.platforms->size();
     if (app.bundleIdOsx)
@@ -88,7 +88,8 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
 
     DecodedCatalog decoded;
     CatalogApps &apps = decoded.apps;
-    apps.reserve(qsizetype(std::min<size_t>(object.size(), size_t(CatalogLimits::maxItems))));
+    apps.reserve(qsizetype(
+        std::min<size_t>(object.size(), size_t(CatalogLimits::maxItems / CatalogLimits::itemsPerRecord))));
     qsizetype items = 0;
     for (const simdjson::dom::key_value_pair member : object) {
         if (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !textsWithinLimit(member.value)) {

@@ -18,12 +18,14 @@ public:
 
 // What one catalog may cost once decoded. Names and notes are short; a text far beyond that is
 // an attack on the memory, not a record. The real catalog holds tens of thousands of records
-// with about a hundred thousand status entries; every decoded item (record, list entry, status
-// entry) costs up to a few hundred bytes, so their number bounds the memory a document can take.
+// with about a hundred thousand status entries. Decoded, a list or tree entry costs up to about a
+// hundred bytes and a record about four times that, so a record counts as four items, and the
+// number of items bounds the memory a document can take (some 300 MB at the limit).
 struct CatalogLimits
 {
     static constexpr qsizetype maxTextBytes = 64 * 1024;
     static constexpr qsizetype maxItems = 2'000'000;
+    static constexpr qsizetype itemsPerRecord = 4;
 };
 
 struct DecodedCatalog

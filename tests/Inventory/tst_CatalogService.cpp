@@ -45,6 +45,7 @@ enum class Server
     errorObject,         // a 200 answer whose only member is an error text
     trickle,             // a byte now and then, never silent long enough for the transfer timeout
     oversizedText,       // the catalog, with one more record whose name is far too long
+    redirectElsewhere,   // a redirect to another host, which answers with a catalog
     truncated,
     oversized, // announces a body longer than any catalog may be
     refused,
@@ -87,6 +88,7 @@ struct Harness
 {
     QTemporaryDir folder;
     TestHttpServer server;
+    TestHttpServer elsewhere; // must never be asked
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<RotatingLogFile> log = std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s));
     std::shared_ptr<NetworkHttpClient> http = std::make_shared<NetworkHttpClient>();
@@ -166,6 +168,11 @@ struct Harness
         }
         case Server::oversizedText:
             server.setReply(path, json(withOversizedText()));
+            break;
+        case Server::redirectElsewhere:
+            elsewhere.setDefaultReply(json(serverCatalog));
+            server.setReply(path,
+                            {302, {{"Location"_ba, elsewhere.url(u"/v3/apps.json"_s).toEncoded()}}, {}});
             break;
         case Server::truncated: {
             TestHttpServer::Reply reply = json(serverCatalog);
@@ -330,6 +337,10 @@ void tst_CatalogService::operations_data()
     QTest::newRow("refresh: error object, no cache")
         << true << Cache::none << qint64(0) << Server::errorObject << none << u"catalog.noRecords"_s << 1
         << QByteArray() << unavailable(noRecords);
+    QTest::newRow("refresh: redirected to another host")
+        << true << Cache::catalog << qint64(0) << Server::redirectElsewhere << cachedKeys << QString() << 1
+        << cachedCatalog
+        << served(u"network.redirectRefused: The server sent the request on to another address."_s);
     QTest::newRow("refresh: trickle past the deadline")
         << true << Cache::catalog << qint64(0) << Server::trickle << cachedKeys << QString() << 1
         << cachedCatalog
@@ -385,6 +396,7 @@ void tst_CatalogService::operations()
         QVERIFY(!service->index());
     }
     QCOMPARE(harness.server.requests().size(), expectedRequests);
+    QVERIFY(harness.elsewhere.requests().isEmpty());
     QCOMPARE(readFile(harness.cachePath), cacheAfter);
     QCOMPARE(harness.logLines(), expectedLog);
 
