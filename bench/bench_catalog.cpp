@@ -24,15 +24,10 @@ const QByteArray &catalog()
 
 void bareParse(benchmark::State &state)
 {
-    // The same call the decoder makes on the same bytes, with a parser that stays warm as the
-    // decoder's does.
-    simdjson::dom::parser parser;
-    // One untimed parse first, as the decoder's parser is warm after its first use: the first
-    // iteration must not pay for the buffers, or for deciding how many iterations to run.
-    simdjson::dom::element warm;
-    if (parser.parse(catalog().constData(), size_t(catalog().size())).get(warm) != simdjson::SUCCESS)
-        state.SkipWithError("the generated catalog does not parse");
+    // The same call the decoder makes on the same bytes, with a parser of its own each time as
+    // the decoder's: it gives its document-sized buffers back when a decode ends.
     for (auto _ : state) {
+        simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(catalog().constData(), size_t(catalog().size())).get(root) != simdjson::SUCCESS)
             state.SkipWithError("the generated catalog does not parse");
@@ -44,8 +39,8 @@ void bareParse(benchmark::State &state)
 void decodeAndIndex(benchmark::State &state)
 {
     // As in the program, a new index is built while the previous one is still held, and the
-    // previous one is released afterwards, outside the timed part. An untimed first decode warms
-    // the decoder's parser and gives the first iteration a previous index to hold.
+    // previous one is released afterwards, outside the timed part. An untimed first decode gives
+    // the first iteration a previous index to hold.
     std::unique_ptr<CatalogIndex> previous = std::make_unique<CatalogIndex>(decodeCatalog(catalog()));
     for (auto _ : state) {
         auto index = std::make_unique<CatalogIndex>(decodeCatalog(catalog()));

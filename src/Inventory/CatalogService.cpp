@@ -33,6 +33,15 @@ struct Decoded
     QStringList refusedKeys;  // records left out for an oversized text
 };
 
+// A decode frees several times the document's size at once; glibc keeps such memory for the
+// process unless asked to give it back.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 Decoded decode(const QByteArray &document)
 {
     try {
@@ -56,7 +65,9 @@ Decoded decodeFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return decode(file.readAll());
+    Decoded decoded = decode(file.readAll());
+    giveBackFreedMemory();
+    return decoded;
 }
 
 // Only a document that decoded replaces the cache: an error page or a cut-off answer must never
@@ -64,18 +75,11 @@ Decoded decodeFile(const QString &path)
 Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
 {
     Decoded decoded = decode(document);
+    // The parser's buffers, and all of a refused document, are garbage by now.
+    giveBackFreedMemory();
     if (decoded.index)
         CacheFile::write(cachePath, document);
     return decoded;
-}
-
-// A decode frees several times the document's size at once; glibc keeps such memory for the
-// process unless asked to give it back.
-void giveBackFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 QString failureReason(const std::exception_ptr &failure)
@@ -114,7 +118,7 @@ public:
     {
         if (operation.service)
             operation.service->m_index = index;
-        // Once the caller has taken the new index and let the old one go: the caller resumes
+        // The previous index goes once the caller has taken the new one: the caller resumes
         // before the queued call runs.
         QTimer::singleShot(0, [pool = operation.settings.decodePool] { pool->start(giveBackFreedMemory); });
         return index;

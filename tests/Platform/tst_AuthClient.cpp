@@ -211,6 +211,9 @@ private Q_SLOTS:
         const auto result = runTask(client->signIn(janeEmail, janePassword));
         QCOMPARE(result.errorCode(), errorCode);
         QCOMPARE(client->currentUser(), errorCode.isEmpty() ? std::optional<AuthUser>(jane) : std::nullopt);
+        // However steadily a reply trickles in, the sign-in ends at its deadline.
+        QCOMPARE(http->requests.constFirst().deadline,
+                 std::optional<std::chrono::milliseconds>(AuthClient::requestDeadline));
     }
 
     void unreachableServiceIsANetworkError()
