@@ -8,16 +8,23 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <coroutine>
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "Platform/CacheFile.h"
 
@@ -25,21 +32,38 @@ namespace Quillmarten {
 
 namespace {
 
-// Results of background work that have arrived and not been taken yet, in order of arrival, and
-// how much work is still out. The run waits on it for the next result.
+// Results of the inspections of one run that have arrived and not been taken yet, in order of
+// arrival, and how many workers are still going. The run waits on it for the next results; what
+// arrives within one turn of the event loop is handed over together.
 template<typename T> class ArrivalQueue
 {
 public:
-    // Hands the future's result to the queue once it is ready (on this thread's event loop).
-    static void watch(std::shared_ptr<ArrivalQueue> queue, QFuture<T> future)
+    ArrivalQueue() = default;
+    ArrivalQueue(const ArrivalQueue &) = delete;
+    ArrivalQueue &operator=(const ArrivalQueue &) = delete;
+
+    // Takes each result the worker's future reports as it comes (on this thread's event loop).
+    void watch(QFuture<T> future)
     {
-        ++queue->m_outstanding;
-        deliver(std::move(queue), std::move(future));
+        ++m_outstanding;
+        auto *watcher = new QFutureWatcher<T>;
+        m_watchers.emplace_back(watcher);
+        QObject::connect(watcher, &QFutureWatcherBase::resultsReadyAt, watcher,
+                         [this, watcher](int from, int to) {
+                             for (int i = from; i < to; ++i)
+                                 m_arrived.append(watcher->future().resultAt(i));
+                             wakeAtEndOfTurn();
+                         });
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this] {
+            --m_outstanding;
+            wakeAtEndOfTurn();
+        });
+        watcher->setFuture(std::move(future));
     }
 
     bool isDrained() const { return m_outstanding == 0 && m_arrived.isEmpty(); }
 
-    // Ready once a result waits, or when nothing is out any more (check isDrained() then).
+    // Ready once results wait, or when nothing is out any more; gives every result waiting.
     auto next()
     {
         struct Awaiter
@@ -50,30 +74,59 @@ public:
                 return !queue.m_arrived.isEmpty() || queue.m_outstanding == 0;
             }
             void await_suspend(std::coroutine_handle<> waiter) noexcept { queue.m_waiter = waiter; }
-            std::optional<T> await_resume() const
-            {
-                if (queue.m_arrived.isEmpty())
-                    return std::nullopt;
-                return queue.m_arrived.takeFirst();
-            }
+            QList<T> await_resume() const { return std::exchange(queue.m_arrived, {}); }
         };
         return Awaiter{*this};
     }
 
 private:
-    static QCoro::Task<void> deliver(std::shared_ptr<ArrivalQueue> queue, QFuture<T> future)
+    void wakeAtEndOfTurn()
     {
-        T value = co_await future;
-        queue->m_arrived.append(std::move(value));
-        --queue->m_outstanding;
-        if (std::coroutine_handle<> waiter = std::exchange(queue->m_waiter, nullptr))
-            waiter.resume();
+        if (m_wakePending || !m_waiter)
+            return;
+        m_wakePending = true;
+        QTimer::singleShot(0, m_watchers.front().get(), [this] {
+            m_wakePending = false;
+            if (std::coroutine_handle<> waiter = std::exchange(m_waiter, nullptr))
+                waiter.resume();
+        });
     }
 
+    std::vector<std::unique_ptr<QFutureWatcher<T>>> m_watchers;
     QList<T> m_arrived;
     int m_outstanding = 0;
+    bool m_wakePending = false;
     std::coroutine_handle<> m_waiter;
 };
+
+// The applications a run still has to inspect. Each worker takes the next one as soon as it has
+// finished its last, without waiting for the main thread, and reports to `results`.
+struct Inspections
+{
+    QList<InstalledApp> pending;
+    AppInfoService::Dependencies dependencies;
+    CancellationToken cancellation;
+    QThreadPool *pool = nullptr;
+    std::atomic<qsizetype> next = 0;
+    std::atomic<int> workers = 0;
+    QPromise<std::optional<std::pair<QString, AppInfoCacheEntry>>> results;
+};
+
+// One inspection on a pool thread, then the next one queued behind whatever else waits for the
+// pool (a storage walk asked for meanwhile goes first). Once cancelled, nothing more starts;
+// what runs already finishes.
+void inspectNext(const std::shared_ptr<Inspections> &run)
+{
+    const qsizetype next = run->next.fetch_add(1);
+    if (next >= run->pending.size() || run->cancellation.isCancelled()) {
+        if (run->workers.fetch_sub(1) == 1)
+            run->results.finish();
+        return;
+    }
+    run->results.addResult(
+        AppInfoService::computeEntry(run->pending.at(next), run->dependencies, run->cancellation));
+    run->pool->start([run] { inspectNext(run); });
+}
 
 // Both absent, or both present and less than a second apart.
 bool sameModificationDate(const std::optional<QDateTime> &cached, const std::optional<QDateTime> &current)
@@ -91,6 +144,12 @@ AppInfoService::AppInfoService(QUrl cacheURL, Dependencies dependencies, QObject
     , m_dependencies(std::move(dependencies))
 {
     loadCache();
+    m_writer = std::make_unique<CacheFileWriter>(
+        m_cacheURL.toLocalFile(),
+        [this]() -> CacheFileWriter::Encoding {
+            return [cache = m_cache] { return CacheEntry::encodeCacheFile(cache); };
+        },
+        poolOf(m_dependencies), m_dependencies.sleeper, m_dependencies.saveDelay);
 }
 
 const AppInfoService::Dependencies &AppInfoService::Dependencies::live()
@@ -112,13 +171,18 @@ const AppInfoService::Dependencies &AppInfoService::Dependencies::live()
 
 std::optional<QDateTime> AppInfoService::Dependencies::bundleModificationDate(const QUrl &bundleURL)
 {
-    const QFileInfo item(bundlePathText(bundleURL));
-    if (!item.exists())
+    // In UTC straight from the file system: a local time would read the time-zone rules for every
+    // bundle, here and again when the cache is written.
+    struct stat status;
+    if (::stat(QFile::encodeName(bundlePathText(bundleURL)).constData(), &status) != 0)
         return std::nullopt;
-    const QDateTime modified = item.lastModified();
-    if (!modified.isValid())
-        return std::nullopt;
-    return modified;
+#ifdef Q_OS_DARWIN
+    const timespec &modified = status.st_mtimespec;
+#else
+    const timespec &modified = status.st_mtim;
+#endif
+    return QDateTime::fromMSecsSinceEpoch(qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1'000'000,
+                                          Qt::UTC);
 }
 
 QUrl AppInfoService::defaultCacheURL()
@@ -154,50 +218,54 @@ QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps)
 
 QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, CancellationToken cancellation)
 {
+    QPointer<AppInfoService> self(this);
     const QList<InstalledApp> pending = pendingApps(apps);
+    const Dependencies dependencies = m_dependencies;
     if (pending.isEmpty()) {
-        saveCache();
+        // Said also when nothing is left to do, so a start served wholly from the cache can be
+        // told from one that never read it.
+        if (!apps.isEmpty())
+            dependencies.logger.info(QStringLiteral("app info: all %1 apps cached").arg(apps.size()));
+        co_await m_writer->save();
         co_return;
     }
-    const Dependencies dependencies = m_dependencies;
     dependencies.logger.info(QStringLiteral("computing app info for %1 apps (%2 cached)")
                                  .arg(pending.size())
                                  .arg(apps.size() - pending.size()));
 
-    QPointer<AppInfoService> self(this);
     auto arrivals = std::make_shared<ArrivalQueue<Result>>();
-    qsizetype next = 0;
-    // Children start whatever the token says; each looks at it once, before it does anything.
-    const auto startNext = [&] {
-        ArrivalQueue<Result>::watch(arrivals,
-                                    QtConcurrent::run(&poolOf(dependencies), &AppInfoService::computeEntry,
-                                                      pending.at(next++), dependencies, cancellation));
-    };
-    while (next < qMin<qsizetype>(pending.size(), maxConcurrentEntries))
-        startNext();
+    auto inspections = std::make_shared<Inspections>();
+    inspections->pending = pending;
+    inspections->dependencies = dependencies;
+    inspections->cancellation = cancellation;
+    inspections->pool = &poolOf(dependencies);
+    inspections->workers = int(qMin<qsizetype>(pending.size(), maxConcurrentEntries));
+    inspections->results.start();
+    arrivals->watch(inspections->results.future());
+    for (int worker = inspections->workers; worker > 0; --worker)
+        inspections->pool->start([inspections] { inspectNext(inspections); });
 
-    int storedSinceSave = 0;
     while (!arrivals->isDrained()) {
-        std::optional<Result> arrived = co_await arrivals->next();
+        const QList<Result> arrived = co_await arrivals->next();
         if (!self)
             co_return;
-        if (!arrived)
-            continue;
-        // The next inspection starts before this result is stored.
-        if (next < pending.size())
-            startNext();
-        if (!*arrived)
-            continue;
-        auto &[bundlePath, entry] = **arrived;
-        m_cache.insert(bundlePath, entry);
-        publish(bundlePath, entry.info);
-        if (++storedSinceSave == resultsPerSave) {
-            saveCache();
-            storedSinceSave = 0;
+        bool stored = false;
+        for (const Result &result : arrived) {
+            if (!result)
+                continue;
+            m_cache.insert(result->first, result->second);
+            m_infoByPath.insert(result->first, result->second.info);
+            stored = true;
+        }
+        if (stored) {
+            publish();
+            m_writer->saveLater();
         }
     }
 
-    saveCache();
+    co_await m_writer->save();
+    if (!self)
+        co_return;
     dependencies.logger.info(QStringLiteral("app info ready for %1 apps").arg(m_infoByPath.size()));
 }
 
@@ -214,10 +282,9 @@ QCoro::Task<std::optional<StorageBreakdown>> AppInfoService::storage(InstalledAp
         co_await QtConcurrent::run(&poolOf(dependencies), dependencies.storage, std::move(app));
     if (!self)
         co_return breakdown;
-    if (const auto entry = m_infoByPath.constFind(bundlePath); entry != m_infoByPath.constEnd()) {
-        AppInfo info = *entry;
-        info.storage = breakdown;
-        publish(bundlePath, info);
+    if (const auto entry = m_infoByPath.find(bundlePath); entry != m_infoByPath.end()) {
+        entry->storage = breakdown;
+        publish();
     }
     co_return breakdown;
 }
@@ -225,11 +292,6 @@ QCoro::Task<std::optional<StorageBreakdown>> AppInfoService::storage(InstalledAp
 void AppInfoService::loadCache()
 {
     m_cache = CacheEntry::decodeCacheFile(CacheFile::read(m_cacheURL.toLocalFile()));
-}
-
-void AppInfoService::saveCache() const
-{
-    CacheFile::write(m_cacheURL.toLocalFile(), CacheEntry::encodeCacheFile(m_cache));
 }
 
 QList<InstalledApp> AppInfoService::pendingApps(const QList<InstalledApp> &apps)
@@ -240,14 +302,20 @@ QList<InstalledApp> AppInfoService::pendingApps(const QList<InstalledApp> &apps)
     m_cache.removeIf([&](const Cache::iterator &entry) { return !given.contains(entry.key()); });
 
     QList<InstalledApp> pending;
+    bool published = false;
     for (const InstalledApp &app : apps) {
         const QString bundlePath = bundlePathText(app.path);
         const auto cached = m_cache.constFind(bundlePath);
-        if (cached != m_cache.constEnd() && isValid(*cached, app))
-            publish(bundlePath, cached->info);
-        else
+        if (cached != m_cache.constEnd() && isValid(*cached, app)) {
+            m_infoByPath.insert(bundlePath, cached->info);
+            published = true;
+        } else {
             pending.append(app);
+        }
     }
+    // Everything the cache holds reaches the subscribers at once.
+    if (published)
+        publish();
     return pending;
 }
 
@@ -258,14 +326,13 @@ bool AppInfoService::isValid(const CacheEntry &entry, const InstalledApp &app) c
            sameModificationDate(entry.modifiedAt, m_dependencies.modificationDate(app.path));
 }
 
-void AppInfoService::publish(const QString &bundlePath, const AppInfo &info)
+void AppInfoService::publish()
 {
-    m_infoByPath.insert(bundlePath, info);
     Q_EMIT infoByPathChanged(m_infoByPath);
 }
 
-AppInfoService::Result AppInfoService::computeEntry(InstalledApp app, Dependencies dependencies,
-                                                    CancellationToken cancellation)
+AppInfoService::Result AppInfoService::computeEntry(const InstalledApp &app, const Dependencies &dependencies,
+                                                    const CancellationToken &cancellation)
 {
     if (cancellation.isCancelled())
         return std::nullopt;

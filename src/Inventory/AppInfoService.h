@@ -7,7 +7,9 @@
 #include "Models/InstalledApp.h"
 #include "Models/StorageBreakdown.h"
 #include "Models/UpdateSource.h"
+#include "Platform/CacheFileWriter.h"
 #include "Platform/CancellationToken.h"
+#include "Platform/Sleeper.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,7 +19,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -51,9 +55,13 @@ public:
         std::function<std::optional<StorageBreakdown>(const InstalledApp &app)> storage;
         // Also asked on the main thread, to tell whether a cached entry still holds.
         std::function<std::optional<QDateTime>(const QUrl &bundleURL)> modificationDate;
-        // Where inspections and storage walks run; workPool() when null.
+        // Where inspections, storage walks and cache writes run; workPool() when null.
         QThreadPool *pool = nullptr;
         AppLogger logger = AppLogger::inventory();
+        // Results are written to the cache file at most once per saveDelay while a run goes on,
+        // waited through `sleeper` (the event loop's timers when null), and once at its end.
+        std::shared_ptr<Sleeper> sleeper;
+        std::chrono::milliseconds saveDelay{2000};
 
         // The production values, made once per process on first use.
         static const Dependencies &live();
@@ -63,8 +71,6 @@ public:
 
     // Inspections of one run working at once.
     static constexpr int maxConcurrentEntries = 4;
-    // A run writes the cache file after this many stored results, and once more at its end.
-    static constexpr int resultsPerSave = 8;
 
     // Loads the cache from `cacheURL`; a file that is missing or does not decode as a whole is an
     // empty cache. Nothing is published here.
@@ -79,8 +85,9 @@ public:
     const AppInfoMap &infoByPath() const { return m_infoByPath; }
     const QUrl &cacheURL() const { return m_cacheURL; }
 
-    // One run over `apps`: keeps the cache to these bundles, publishes what it still holds, and
-    // inspects the others, four at a time, publishing each result as it arrives. Never fails.
+    // One run over `apps`: keeps the cache to these bundles, publishes what it still holds (as one
+    // change), and inspects the others, four at a time, publishing the results that arrive
+    // together as one change. Ends once the cache file is written. Never fails.
     // Once `cancellation` is set, inspections that have not started yet are skipped; those
     // already running finish and are stored. Runs may overlap; a restart does not wait for the
     // cancelled run.
@@ -92,25 +99,28 @@ public:
     // then goes into the published entry when there is one). Never cached on disk.
     QCoro::Task<std::optional<StorageBreakdown>> storage(InstalledApp app);
 
+    using Result = std::optional<std::pair<QString, CacheEntry>>;
+    // One application's facts, on a pool thread; none when the run is cancelled already.
+    static Result computeEntry(const InstalledApp &app, const Dependencies &dependencies,
+                               const CancellationToken &cancellation);
+
 Q_SIGNALS:
-    // After every single change of infoByPath, with the whole new map.
+    // After every change of infoByPath, with the whole new map.
     void infoByPathChanged(const Quillmarten::AppInfoMap &infoByPath);
 
 private:
-    using Result = std::optional<std::pair<QString, CacheEntry>>;
-
     void loadCache();
-    void saveCache() const;
     QList<InstalledApp> pendingApps(const QList<InstalledApp> &apps);
     bool isValid(const CacheEntry &entry, const InstalledApp &app) const;
-    void publish(const QString &bundlePath, const AppInfo &info);
-    static Result computeEntry(InstalledApp app, Dependencies dependencies, CancellationToken cancellation);
+    void publish();
     static QThreadPool &poolOf(const Dependencies &dependencies);
 
     AppInfoMap m_infoByPath;
     QUrl m_cacheURL;
     Dependencies m_dependencies;
     Cache m_cache;
+    // After m_cache, which its last write reads.
+    std::unique_ptr<CacheFileWriter> m_writer;
 };
 
 } // namespace Quillmarten

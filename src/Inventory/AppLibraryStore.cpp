@@ -7,14 +7,20 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Models/Constants.h"
 #include "Platform/Error.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/HttpClient.h"
 #include "Platform/UserDefaults.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace Quillmarten {
 
@@ -89,10 +95,19 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
     connect(m_library.get(), &LibraryService::watchingChanged, this, [this](const QSet<QString> &watching) {
         publish(m_watchingSlugs, watching, &AppLibraryStore::watchingSlugsChanged);
     });
+    m_patchTimer.setSingleShot(true);
+    m_patchTimer.setInterval(patchInterval);
+    connect(&m_patchTimer, &QTimer::timeout, this, &AppLibraryStore::patchRows);
     connect(m_appInfoService.get(), &AppInfoService::infoByPathChanged, this,
-            [this](const AppInfoMap &infoByPath) { patchRows(&AppRow::info, infoByPath); });
+            [this](const AppInfoMap &infoByPath) {
+                m_pendingInfo = infoByPath;
+                schedulePatch();
+            });
     connect(m_updateCheckService.get(), &UpdateCheckService::updateByPathChanged, this,
-            [this](const UpdateInfoMap &updateByPath) { patchRows(&AppRow::update, updateByPath); });
+            [this](const UpdateInfoMap &updateByPath) {
+                m_pendingUpdates = updateByPath;
+                schedulePatch();
+            });
     connect(&m_defaults, &UserDefaults::changed, this, &AppLibraryStore::userDefaultsDidChange);
 }
 
@@ -102,8 +117,13 @@ AppLibraryStore::~AppLibraryStore() = default;
 
 AppLibraryStore::ScanOperation AppLibraryStore::liveScan()
 {
-    return
-        [](QList<QUrl> folders) -> QCoro::Task<QList<InstalledApp>> { co_return scanInstalledApps(folders); };
+    // Reading a few thousand bundles takes long enough to freeze the window, so it leaves the
+    // main thread; the store still takes the result there.
+    return [](QList<QUrl> folders) -> QCoro::Task<QList<InstalledApp>> {
+        QFuture<QList<InstalledApp>> scanned = QtConcurrent::run(
+            QThreadPool::globalInstance(), [folders] { return scanInstalledApps(folders); });
+        co_return co_await scanned;
+    };
 }
 
 QCoro::Task<void> AppLibraryStore::load()
@@ -114,10 +134,11 @@ QCoro::Task<void> AppLibraryStore::load()
 
     QPointer<AppLibraryStore> self(this);
     QCoro::Task<Scan> scan = runScanOnNextTurn();
-    std::optional<CatalogIndex> index;
+    std::optional<MatchService> catalog;
     std::optional<QString> failure;
     try {
-        index = co_await m_loadCatalog();
+        CatalogIndex index = co_await m_loadCatalog();
+        catalog = co_await prepareCatalog(std::move(index));
     } catch (...) {
         failure = currentErrorDescription();
     }
@@ -126,7 +147,7 @@ QCoro::Task<void> AppLibraryStore::load()
         co_return;
 
     keepScan(std::move(scanned));
-    useCatalog(std::move(index));
+    useCatalog(std::move(catalog));
     publish(m_lastError, std::move(failure), &AppLibraryStore::lastErrorChanged);
     rebuildRows();
     publish(m_phase, LoadPhase::loaded(), &AppLibraryStore::phaseChanged);
@@ -149,8 +170,9 @@ QCoro::Task<void> AppLibraryStore::refresh()
     QCoro::Task<Scan> scan = runScanOnNextTurn();
     try {
         CatalogIndex index = co_await m_refreshCatalog();
+        MatchService catalog = co_await prepareCatalog(std::move(index));
         if (self) {
-            useCatalog(std::move(index));
+            useCatalog(std::move(catalog));
             publish(m_lastError, std::nullopt, &AppLibraryStore::lastErrorChanged);
         }
     } catch (...) {
@@ -168,16 +190,23 @@ void AppLibraryStore::applyCreatedApp(const CreatedApp &created)
         return;
     CatalogApps records = m_catalog ? m_catalog->index().apps : CatalogApps();
     records.insert(created.catalogApp->slug, *created.catalogApp);
-    useCatalog(CatalogIndex(std::move(records)));
+    useCatalog(MatchService(CatalogIndex(std::move(records))));
     rebuildRows();
 }
 
 void AppLibraryStore::rebuildRows()
 {
-    publish(m_rows,
-            buildRows(m_installedApps, m_catalog, m_appInfoService->infoByPath(),
-                      m_updateCheckService->updateByPath()),
-            &AppLibraryStore::rowsChanged);
+    // The new rows hold everything the services know, so a patch still to come has nothing to add.
+    m_patchTimer.stop();
+    m_pendingInfo.reset();
+    m_pendingUpdates.reset();
+    QList<AppRow> rows = buildRows(m_installedApps, m_catalog, m_appInfoService->infoByPath(),
+                                   m_updateCheckService->updateByPath());
+    m_rowIDs.clear();
+    m_rowIDs.reserve(rows.size());
+    for (const AppRow &row : std::as_const(rows))
+        m_rowIDs.append(row.id());
+    publish(m_rows, std::move(rows), &AppLibraryStore::rowsChanged);
 }
 
 QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScan()
@@ -197,12 +226,26 @@ QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScanOnNextTurn()
     co_return co_await runScan();
 }
 
-void AppLibraryStore::useCatalog(std::optional<CatalogIndex> index)
+QCoro::Task<MatchService> AppLibraryStore::prepareCatalog(CatalogIndex index)
 {
-    if (index)
-        m_catalog.emplace(std::move(*index));
-    else
-        m_catalog.reset();
+    // The word match of a catalog of tens of thousands of records takes longer than a frame.
+    QFuture<MatchService> prepared = QtConcurrent::run(
+        QThreadPool::globalInstance(), [](CatalogIndex records) { return MatchService(std::move(records)); },
+        std::move(index));
+    co_return co_await prepared;
+}
+
+void AppLibraryStore::useCatalog(std::optional<MatchService> catalog)
+{
+    // Freeing the catalog in use, tens of thousands of records, is no work for the main thread
+    // either (the rows keep what they use of it), and the memory goes back to the system: each
+    // refresh would otherwise leave the process larger.
+    if (m_catalog)
+        QThreadPool::globalInstance()->start([retired = std::move(*m_catalog)]() mutable {
+            retired = MatchService();
+            giveBackFreedMemory();
+        });
+    m_catalog = std::move(catalog);
 }
 
 void AppLibraryStore::keepScan(Scan scan)
@@ -250,15 +293,59 @@ void AppLibraryStore::restartRefreshTask(std::optional<CancellationToken> &task,
     task = cancellation;
 }
 
-template<typename Value, typename Map>
-void AppLibraryStore::patchRows(std::optional<Value> AppRow::*field, const Map &byPath)
+void AppLibraryStore::schedulePatch()
 {
+    if (!m_patchTimer.isActive())
+        m_patchTimer.start();
+}
+
+void AppLibraryStore::patchRows()
+{
+    QElapsedTimer cost;
+    cost.start();
+    const std::optional<AppInfoMap> infoByPath = std::exchange(m_pendingInfo, std::nullopt);
+    const std::optional<UpdateInfoMap> updateByPath = std::exchange(m_pendingUpdates, std::nullopt);
+    // Only the rows whose fields change are copied apart and get a new revision; the others stay
+    // shared with what the windows hold, which is how they tell them unchanged.
     QList<AppRow> patched = m_rows;
-    for (AppRow &row : patched) {
-        const auto entry = byPath.constFind(row.id());
-        row.*field = entry == byPath.constEnd() ? std::nullopt : std::optional<Value>(*entry);
+    bool changed = false;
+    for (qsizetype i = 0; i < patched.size(); ++i) {
+        const QString &bundlePath = m_rowIDs.at(i);
+        const AppRow &row = std::as_const(patched).at(i);
+        std::optional<AppInfo> newInfo = row.info;
+        std::optional<UpdateInfo> newUpdate = row.update;
+        const bool infoChanged = infoByPath && patchField(newInfo, *infoByPath, bundlePath);
+        const bool updateChanged = updateByPath && patchField(newUpdate, *updateByPath, bundlePath);
+        if (!infoChanged && !updateChanged)
+            continue;
+        AppRow &target = patched[i];
+        target.info = std::move(newInfo);
+        target.update = std::move(newUpdate);
+        target.revision = AppRow::nextRevision();
+        changed = true;
     }
-    publish(m_rows, std::move(patched), &AppLibraryStore::rowsChanged);
+    if (changed)
+        publish(m_rows, std::move(patched), &AppLibraryStore::rowsChanged);
+    // A patch of a large table costs more, windows and all; patches then come further apart, so
+    // that they take a small share of the main thread however many rows there are.
+    m_patchTimer.setInterval(
+        std::max(patchInterval, std::chrono::milliseconds(cost.elapsed() * patchCostFactor)));
+}
+
+template<typename Value, typename Map>
+bool AppLibraryStore::patchField(std::optional<Value> &field, const Map &byPath, const QString &bundlePath)
+{
+    const auto entry = byPath.constFind(bundlePath);
+    if (entry == byPath.constEnd()) {
+        if (!field)
+            return false;
+        field.reset();
+        return true;
+    }
+    if (field && *field == *entry)
+        return false;
+    field = *entry;
+    return true;
 }
 
 void AppLibraryStore::userDefaultsDidChange()

@@ -16,8 +16,11 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,7 +64,7 @@ public:
                     std::unique_ptr<AppInfoService> appInfoService,
                     std::unique_ptr<UpdateCheckService> updateCheckService, UserDefaults &defaults,
                     QObject *parent = nullptr);
-    // The running program's store: scans on the main thread, the catalog through a catalog service
+    // The running program's store: scans with liveScan(), the catalog through a catalog service
     // at Constants::catalogURL() with the default cache file and refresh interval, the favourites
     // and watch list over the live database client, the live application-info and update-check
     // services and the standard user defaults.
@@ -71,8 +74,14 @@ public:
                     QObject *parent = nullptr);
     ~AppLibraryStore() override;
 
-    // scanInstalledApps() over the folders, run on the calling (main) thread.
+    // scanInstalledApps() over the folders, on the global thread pool.
     static ScanOperation liveScan();
+
+    // Results the services publish within this long of each other reach the rows as one patch,
+    // so the windows redraw at most once a frame however fast results come.
+    static constexpr std::chrono::milliseconds patchInterval{16};
+    // ... or this many times as long as the last patch took, when that is longer.
+    static constexpr int patchCostFactor = 8;
 
     const LoadPhase &phase() const { return m_phase; }
     const QList<AppRow> &rows() const { return m_rows; }
@@ -131,8 +140,10 @@ private:
     // The scan of a load or refresh: it starts once the caller waits for the catalog, so that the
     // two overlap.
     QCoro::Task<Scan> runScanOnNextTurn();
+    // On a worker.
+    static QCoro::Task<MatchService> prepareCatalog(CatalogIndex index);
     // None when no catalog could be had.
-    void useCatalog(std::optional<CatalogIndex> index);
+    void useCatalog(std::optional<MatchService> catalog);
     // Keeps the scan's applications unless a newer scan has been kept already.
     void keepScan(Scan scan);
     // The application-info refresh first, then the update check.
@@ -140,8 +151,13 @@ private:
     void restartInfoRefresh();
     void restartUpdateCheck();
     void restartRefreshTask(std::optional<CancellationToken> &task, const RefreshRun &run);
+    // Patches the rows once the frame is over.
+    void schedulePatch();
+    // Copies the maps the services published last into the rows that they change, and publishes
+    // the rows once when any did.
+    void patchRows();
     template<typename Value, typename Map>
-    void patchRows(std::optional<Value> AppRow::*field, const Map &byPath);
+    static bool patchField(std::optional<Value> &field, const Map &byPath, const QString &bundlePath);
     void userDefaultsDidChange();
     void sourceDirectoriesDidChange(const QList<QUrl> &directories);
     void beginRefreshing();
@@ -154,6 +170,12 @@ private:
 
     LoadPhase m_phase = LoadPhase::idle();
     QList<AppRow> m_rows;
+    // The bundle path of each row, worked out once per rebuild.
+    QStringList m_rowIDs;
+    QTimer m_patchTimer;
+    // What the services published since the last patch or rebuild.
+    std::optional<AppInfoMap> m_pendingInfo;
+    std::optional<UpdateInfoMap> m_pendingUpdates;
     bool m_isRefreshing = false;
     std::optional<QString> m_lastError;
     QSet<QString> m_favouriteSlugs;

@@ -39,6 +39,7 @@ AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,
 {
     AppRow row;
     row.installed = app;
+    row.revision = AppRow::nextRevision();
     if (match) {
         row.cells = versionCells(match->catalogApp, app.version, releaseKeys());
         row.match = std::move(match);

@@ -10,10 +10,13 @@
 #include "Updates/LiveSparkleAppcastClient.h"
 #include "Updates/UpdateSourceRule.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <coroutine>
 #include <exception>
@@ -121,6 +124,12 @@ UpdateCheckService::UpdateCheckService(QUrl cacheURL, Dependencies dependencies,
     , m_dependencies(std::move(dependencies))
 {
     loadCache();
+    m_writer = std::make_unique<CacheFileWriter>(
+        m_cacheURL.toLocalFile(),
+        [this]() -> CacheFileWriter::Encoding {
+            return [cache = m_cache] { return UpdateInfo::encodeCacheFile(cache); };
+        },
+        *QThreadPool::globalInstance(), m_dependencies.saveSleeper, m_dependencies.saveDelay);
 }
 
 const UpdateCheckService::Dependencies &UpdateCheckService::Dependencies::live()
@@ -189,17 +198,19 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
     const Dependencies dependencies = m_dependencies;
     const QDateTime now = dependencies.clock->now();
 
+    QPointer<UpdateCheckService> self(this);
     prune(apps);
-    Targets targets = partition(apps, now, dependencies);
+    Targets targets = co_await partition(apps, now, dependencies);
+    if (!self)
+        co_return;
     if (targets.feeds.isEmpty() && targets.appStore.isEmpty()) {
-        saveCache();
+        co_await m_writer->save();
         co_return;
     }
     dependencies.logger.info(QStringLiteral("checking updates: %1 Sparkle, %2 App Store")
                                  .arg(targets.feeds.size())
                                  .arg(targets.appStore.size()));
 
-    QPointer<UpdateCheckService> self(this);
     co_await checkSparkleFeeds(std::move(targets.feeds), dependencies, cancellation);
     if (!self)
         co_return;
@@ -207,7 +218,9 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
     if (!self)
         co_return;
 
-    saveCache();
+    co_await m_writer->save();
+    if (!self)
+        co_return;
     dependencies.logger.info(
         QStringLiteral("update check complete: %1 lookup results").arg(m_updateByPath.size()));
 }
@@ -215,11 +228,6 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
 void UpdateCheckService::loadCache()
 {
     m_cache = UpdateInfo::decodeCacheFile(CacheFile::read(m_cacheURL.toLocalFile()));
-}
-
-void UpdateCheckService::saveCache() const
-{
-    CacheFile::write(m_cacheURL.toLocalFile(), UpdateInfo::encodeCacheFile(m_cache));
 }
 
 void UpdateCheckService::prune(const QList<InstalledApp> &apps)
@@ -230,28 +238,48 @@ void UpdateCheckService::prune(const QList<InstalledApp> &apps)
     m_cache.removeIf([&](const UpdateInfoMap::iterator &entry) { return !installed.contains(entry.key()); });
 }
 
-UpdateCheckService::Targets UpdateCheckService::partition(const QList<InstalledApp> &apps,
-                                                          const QDateTime &now,
-                                                          const Dependencies &dependencies)
+QCoro::Task<UpdateCheckService::Targets>
+UpdateCheckService::partition(QList<InstalledApp> apps, QDateTime now, Dependencies dependencies)
 {
-    Targets targets;
-    for (const InstalledApp &app : apps) {
+    QList<InstalledApp> unknown;
+    bool published = false;
+    for (const InstalledApp &app : std::as_const(apps)) {
         const QString bundlePath = bundlePathText(app.path);
         if (const auto cached = m_cache.constFind(bundlePath);
             cached != m_cache.constEnd() && isFresh(*cached, app, now)) {
             m_updateByPath.insert(bundlePath, *cached);
-            Q_EMIT updateByPathChanged(m_updateByPath);
+            published = true;
             continue;
         }
-        const std::optional<UpdateSource> source = dependencies.updateSource(app.path);
+        unknown.append(app);
+    }
+    // Everything fresh in the cache reaches the subscribers at once.
+    if (published)
+        Q_EMIT updateByPathChanged(m_updateByPath);
+
+    // Telling the channel reads every bundle's Info.plist: too slow for the main thread with
+    // a few thousand applications.
+    QFuture<QList<std::optional<UpdateSource>>> detecting =
+        QtConcurrent::run(QThreadPool::globalInstance(), [unknown, detect = dependencies.updateSource] {
+            QList<std::optional<UpdateSource>> sources;
+            sources.reserve(unknown.size());
+            for (const InstalledApp &app : unknown)
+                sources.append(detect(app.path));
+            return sources;
+        });
+    const QList<std::optional<UpdateSource>> sources = co_await detecting;
+
+    Targets targets;
+    for (qsizetype i = 0; i < unknown.size(); ++i) {
+        const std::optional<UpdateSource> &source = sources.at(i);
         if (!source)
             continue;
         if (source->kind == UpdateSource::Kind::sparkle)
-            targets.feeds.append({app, source->feedURL});
-        else if (app.bundleId)
-            targets.appStore.append(app);
+            targets.feeds.append({unknown.at(i), source->feedURL});
+        else if (unknown.at(i).bundleId)
+            targets.appStore.append(unknown.at(i));
     }
-    return targets;
+    co_return targets;
 }
 
 QCoro::Task<void> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
@@ -356,6 +384,9 @@ void UpdateCheckService::apply(const QString &bundlePath, const std::optional<Up
         m_updateByPath.remove(bundlePath);
     }
     Q_EMIT updateByPathChanged(m_updateByPath);
+    // Lookups are paced seconds apart, so a check can last long; a quit before its end keeps what
+    // it has found.
+    m_writer->saveLater();
 }
 
 } // namespace Quillmarten

@@ -4,6 +4,7 @@
 #include "Models/InstalledApp.h"
 #include "Models/UpdateInfo.h"
 #include "Models/UpdateSource.h"
+#include "Platform/CacheFileWriter.h"
 #include "Platform/CancellationToken.h"
 #include "Platform/Clock.h"
 #include "Platform/Sleeper.h"
@@ -60,6 +61,11 @@ public:
         // Asked at the start of every check; false makes the check do nothing at all.
         std::function<bool()> isEnabled;
         AppLogger logger = AppLogger::inventory();
+        // Results are written to the cache file as they arrive, at most once per saveDelay,
+        // waited through `saveSleeper` (the event loop's timers when null), and once at the end
+        // of every check.
+        std::shared_ptr<Sleeper> saveSleeper;
+        std::chrono::milliseconds saveDelay{2000};
 
         // The production values, made once per process on first use (on the main thread).
         static const Dependencies &live();
@@ -87,7 +93,8 @@ public:
     const UpdateInfoMap &updateByPath() const { return m_updateByPath; }
     const QUrl &cacheURL() const { return m_cacheURL; }
 
-    // One check over `apps`. Never fails. A cancelled check still hands every remaining feed to
+    // One check over `apps`. Never fails. Fresh cached results are published as one change, and
+    // every result as it arrives. A cancelled check still hands every remaining feed to
     // a download (which fails at once), makes the App Store lookup whose pause the cancellation
     // cut short, and then stops before the next lookup; it always saves the cache and logs its
     // end. A restarted check does not wait for the cancelled one.
@@ -103,7 +110,7 @@ public:
                                                                 CancellationToken cancellation);
 
 Q_SIGNALS:
-    // After every single change of updateByPath, with the whole new map.
+    // After every change of updateByPath, with the whole new map.
     void updateByPathChanged(const Quillmarten::UpdateInfoMap &updateByPath);
 
 private:
@@ -119,10 +126,9 @@ private:
     };
 
     void loadCache();
-    void saveCache() const;
     void prune(const QList<InstalledApp> &apps);
-    Targets partition(const QList<InstalledApp> &apps, const QDateTime &now,
-                      const Dependencies &dependencies);
+    // Publishes the fresh cached results at once; the others' channels are told on a worker.
+    QCoro::Task<Targets> partition(QList<InstalledApp> apps, QDateTime now, Dependencies dependencies);
     QCoro::Task<void> checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
                                         CancellationToken cancellation);
     QCoro::Task<void> lookUpAppStore(QList<InstalledApp> targets, Dependencies dependencies,
@@ -133,6 +139,8 @@ private:
     QUrl m_cacheURL;
     Dependencies m_dependencies;
     UpdateInfoMap m_cache;
+    // After m_cache, which its last write reads.
+    std::unique_ptr<CacheFileWriter> m_writer;
 };
 
 } // namespace Quillmarten

@@ -1,4 +1,5 @@
 #include "BundleBuilder.h"
+#include "FakeSleeper.h"
 #include "HeldInspections.h"
 #include "Inventory/AllocatedSize.h"
 #include "Inventory/AppInfoService.h"
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <fcntl.h>
@@ -78,6 +80,8 @@ struct Harness
     QThreadPool pool;
     HeldInspections inspections;
     std::shared_ptr<RotatingLogFile> log = std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s));
+    // The pauses between cache writes while a run goes on end when the test says so.
+    std::shared_ptr<FakeSleeper> sleeper = std::make_shared<FakeSleeper>();
 
     Harness() { pool.setMaxThreadCount(8); }
     ~Harness()
@@ -90,9 +94,10 @@ struct Harness
 
     std::unique_ptr<AppInfoService> service()
     {
-        return std::make_unique<AppInfoService>(
-            QUrl::fromLocalFile(cachePath()),
-            inspections.dependencies(&pool, AppLogger(LogCategory::inventory, log, Clock::system())));
+        AppInfoService::Dependencies dependencies =
+            inspections.dependencies(&pool, AppLogger(LogCategory::inventory, log, Clock::system()));
+        dependencies.sleeper = sleeper;
+        return std::make_unique<AppInfoService>(QUrl::fromLocalFile(cachePath()), std::move(dependencies));
     }
 
     bool writeCacheBytes(const QByteArray &bytes) const
@@ -176,15 +181,16 @@ private Q_SLOTS:
         QCOMPARE(harness.logLines(), QStringList({u"computing app info for 3 apps (0 cached)"_s,
                                                   u"app info ready for 3 apps"_s}));
 
-        // A new service reads the file back and inspects nothing: every entry is still valid.
+        // A new service reads the file back and inspects nothing: every entry is still valid, and
+        // all of them are published together.
         auto second = harness.service();
         QVERIFY(second->infoByPath().isEmpty());
         QSignalSpy published(second.get(), &AppInfoService::infoByPathChanged);
         runToEnd(*second, list);
         QCOMPARE(harness.inspections.started().size(), 3);
         QCOMPARE(second->infoByPath(), first->infoByPath());
-        QCOMPARE(published.size(), 3);
-        QCOMPARE(harness.logLines().size(), 2);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(harness.logLines().mid(2), QStringList({u"app info: all 3 apps cached"_s}));
         QCOMPARE(harness.cacheOnDisk(), expected);
     }
 
@@ -245,7 +251,8 @@ private Q_SLOTS:
         QCOMPARE(service->infoByPath().value(pathOf(installed)), valid ? cached.info : computedInfo());
         const AppInfoCacheEntry expected = valid ? cached : AppInfoCacheEntry{version, date, computedInfo()};
         QCOMPARE(harness.cacheOnDisk()->value(pathOf(installed)), expected);
-        QCOMPARE(harness.logLines().isEmpty(), valid);
+        QCOMPARE(harness.logLines().constFirst(),
+                 valid ? u"app info: all 1 apps cached"_s : u"computing app info for 1 apps (0 cached)"_s);
     }
 
     void pruning()
@@ -273,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(service->infoByPath().keys(), QStringList({pathOf(list.at(1))}));
         QCOMPARE(published.size(), 0);
         QVERIFY(harness.inspections.started().isEmpty());
-        QVERIFY(harness.logLines().isEmpty());
+        QCOMPARE(harness.logLines(), QStringList({u"app info: all 1 apps cached"_s}));
     }
 
     void unreadableCacheFile_data()
@@ -327,11 +334,12 @@ private Q_SLOTS:
         QCOMPARE(harness.logLines(), QStringList({u"computing app info for 2 apps (3 cached)"_s,
                                                   u"app info ready for 5 apps"_s}));
 
-        // The count covers everything published, also applications no longer given.
+        // A run served wholly from the cache says so.
         runToEnd(*service, list.mid(4));
-        QCOMPARE(harness.logLines().size(), 2);
+        QCOMPARE(harness.logLines().mid(2), QStringList({u"app info: all 1 apps cached"_s}));
+        // The count covers everything published, also applications no longer given.
         runToEnd(*service, {app(u"Other"_s)});
-        QCOMPARE(harness.logLines().mid(2), QStringList({u"computing app info for 1 apps (0 cached)"_s,
+        QCOMPARE(harness.logLines().mid(3), QStringList({u"computing app info for 1 apps (0 cached)"_s,
                                                          u"app info ready for 6 apps"_s}));
     }
 
@@ -356,7 +364,8 @@ private Q_SLOTS:
         started.sort();
         QCOMPARE(started, expected);
 
-        // Results are stored in the order they arrive, and each one lets the next inspection start.
+        // Results are stored in the order they arrive, and each finished inspection lets the next
+        // one start.
         harness.inspections.release(pathOf(list.at(2)));
         QTRY_COMPARE(published.size(), 1);
         QCOMPARE(service->infoByPath().keys(), QStringList({pathOf(list.at(2))}));
@@ -375,25 +384,47 @@ private Q_SLOTS:
         QCOMPARE(harness.inspections.started().size(), 10);
         QCOMPARE(harness.inspections.maxRunning(), 4);
         QCOMPARE(service->infoByPath().size(), 10);
-        QCOMPARE(published.size(), 10);
+        // Results that arrive together are published together.
+        QVERIFY(published.size() <= 10);
+        QCOMPARE(published.constLast().at(0).value<AppInfoMap>().size(), 10);
     }
 
-    void savesEveryEightResults_data()
+    void nextInspectionStartsWithoutTheMainThread()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        const QList<InstalledApp> list = apps(6);
+        auto service = harness.service();
+        Run run;
+        run.start(*service, list);
+        QTRY_COMPARE(harness.inspections.started().size(), 4);
+
+        // Without a turn of the event loop, nothing is taken on the main thread, yet the worker
+        // whose inspection ended goes on with the next application.
+        harness.inspections.release(pathOf(list.at(0)));
+        for (int spin = 0; spin < 5000 && harness.inspections.started().size() < 5; ++spin)
+            QThread::usleep(1000);
+        QCOMPARE(harness.inspections.started().size(), 5);
+        QVERIFY(service->infoByPath().isEmpty());
+
+        harness.inspections.releaseAll();
+        QTRY_VERIFY(run.finished);
+        QCOMPARE(service->infoByPath().size(), 6);
+    }
+
+    void savesWhileRunning_data()
     {
         QTest::addColumn<int>("pending");
-        // Entries in the file after each result, -1 while there is no file.
-        QTest::addColumn<QList<int>>("onDisk");
+        QTest::addColumn<int>("beforePause");
 
-        QTest::newRow("1") << 1 << QList<int>{1};
-        QTest::newRow("8") << 8 << QList<int>{-1, -1, -1, -1, -1, -1, -1, 8};
-        QTest::newRow("9") << 9 << QList<int>{-1, -1, -1, -1, -1, -1, -1, 8, 9};
-        QTest::newRow("17") << 17 << QList<int>{-1, -1, -1, -1, -1, -1, -1, 8, 8, 8, 8, 8, 8, 8, 8, 16, 17};
+        QTest::newRow("one result") << 3 << 1;
+        QTest::newRow("several results, one write") << 9 << 6;
     }
 
-    void savesEveryEightResults()
+    void savesWhileRunning()
     {
         QFETCH(int, pending);
-        QFETCH(QList<int>, onDisk);
+        QFETCH(int, beforePause);
 
         Harness harness;
         harness.inspections.setHold(true);
@@ -401,16 +432,35 @@ private Q_SLOTS:
         Run run;
         run.start(*service, apps(pending));
 
-        QList<int> seen;
-        for (int result = 1; result <= pending; ++result) {
+        // Results wait for the pause to end; the results stored meanwhile ask for no other pause.
+        for (int result = 1; result <= beforePause; ++result) {
             QTRY_COMPARE(harness.inspections.started().size(), qMin(pending, result + 3));
             QVERIFY(harness.inspections.releaseNext());
             QTRY_COMPARE(service->infoByPath().size(), result);
-            const auto cached = harness.cacheOnDisk();
-            seen.append(cached ? int(cached->size()) : -1);
         }
+        QCOMPARE(harness.sleeper->requested,
+                 QList<std::chrono::milliseconds>{AppInfoService::Dependencies().saveDelay});
+        QVERIFY(!harness.cacheOnDisk());
+
+        // The end of the pause writes what is known then, in the file's own format.
+        QVERIFY(harness.sleeper->completeNext());
+        QTRY_VERIFY(harness.cacheOnDisk().has_value());
+        const auto written = [&] {
+            const AppInfoService::Cache cached = harness.cacheOnDisk().value_or(AppInfoService::Cache());
+            AppInfoMap onDisk;
+            for (auto entry = cached.cbegin(); entry != cached.cend(); ++entry)
+                onDisk.insert(entry.key(), entry->info);
+            return onDisk;
+        };
+        QCOMPARE(written().size(), beforePause);
+        QCOMPARE(written(), service->infoByPath());
+        QVERIFY(!run.finished);
+
+        // The end of the run writes everything without waiting for a pause.
+        harness.inspections.releaseAll();
         QTRY_VERIFY(run.finished);
-        QCOMPARE(seen, onDisk);
+        QCOMPARE(written().size(), pending);
+        QCOMPARE(written(), service->infoByPath());
     }
 
     void cancelledBeforeChildrenStart()

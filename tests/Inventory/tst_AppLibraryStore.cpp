@@ -257,13 +257,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("catalog loaded")
-            << false
-            << QStringList{u"phase loading"_s, u"lastError none"_s,          u"rows Alpha:alpha Beta:-"_s,
-                           u"phase loaded"_s,  u"rows Alpha:alpha Beta:-"_s, u"update check"_s};
+            << false << QStringList{u"phase loading"_s, u"lastError none"_s, u"rows Alpha:alpha Beta:-"_s,
+                                    u"phase loaded"_s,  u"update check"_s,   u"rows Alpha:alpha Beta:-"_s};
         QTest::newRow("catalog failed")
             << true << QStringList{u"phase loading"_s,       u"lastError The catalog is unreachable."_s,
                                    u"rows Alpha:- Beta:-"_s, u"phase loaded"_s,
-                                   u"rows Alpha:- Beta:-"_s, u"update check"_s};
+                                   u"update check"_s,        u"rows Alpha:- Beta:-"_s};
     }
 
     void finalStepsOfTheLoad()
@@ -272,8 +271,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
 
         Harness harness;
-        // Alpha's facts are in the cache, so the info refresh publishes them (and the rows are
-        // patched) as soon as it starts; the update check notes its own start.
+        // Alpha's facts are in the cache, so the info refresh publishes them as soon as it starts,
+        // and the rows are patched once the frame is over; the update check notes its own start.
         AppInfoCacheEntry cached;
         cached.version = alpha.version;
         cached.info.sizeBytes = 42;
@@ -294,7 +293,7 @@ private Q_SLOTS:
             harness.loads.succeed(0, alphaCatalog);
         QTRY_VERIFY(*finished);
 
-        QCOMPARE(harness.events, expected);
+        QTRY_COMPARE(harness.events, expected);
         QCOMPARE(store.rows().at(0).info->sizeBytes, std::optional<qint64>(42));
         QCOMPARE(store.rows().at(0).cells.size(), catalogFails ? 0 : MacOSVersionTable::allKeys().size());
         QVERIFY(!store.isRefreshing());
@@ -416,6 +415,41 @@ private Q_SLOTS:
         QVERIFY(store.rows().at(1).info.has_value());
     }
 
+    void cachedResultsPatchTheRowsOnce()
+    {
+        Harness harness;
+        const QList<InstalledApp> three{alpha, beta, gammaApp};
+        AppInfoService::Cache facts;
+        UpdateInfoMap updates;
+        for (const InstalledApp &installed : three) {
+            AppInfo info;
+            info.sizeBytes = 4096;
+            facts.insert(pathOf(installed), AppInfoCacheEntry{installed.version, std::nullopt, info});
+            UpdateInfo update;
+            update.latestVersion = u"2.0"_s;
+            update.installedVersion = installed.version;
+            update.checkedAt = harness.clock->now();
+            updates.insert(pathOf(installed), update);
+        }
+        QFile infoFile(harness.folder.filePath(u"appinfo.json"_s));
+        QVERIFY(infoFile.open(QIODevice::WriteOnly));
+        infoFile.write(AppInfoCacheEntry::encodeCacheFile(facts));
+        infoFile.close();
+        QFile updateFile(harness.folder.filePath(u"updates.json"_s));
+        QVERIFY(updateFile.open(QIODevice::WriteOnly));
+        updateFile.write(UpdateInfo::encodeCacheFile(updates));
+        updateFile.close();
+
+        AppLibraryStore &store = harness.make();
+        QSignalSpy rowsChanged(&store, &AppLibraryStore::rowsChanged);
+        harness.loadWith(three, alphaCatalog);
+        QTRY_VERIFY(std::all_of(store.rows().cbegin(), store.rows().cend(),
+                                [](const AppRow &row) { return row.info && row.update; }));
+        // The rebuild, then everything both caches hold as one patch.
+        QCOMPARE(rowsChanged.size(), 2);
+        QVERIFY(harness.inspections.started().isEmpty());
+    }
+
     void lateResultOfACancelledRefresh()
     {
         Harness harness;
@@ -461,8 +495,8 @@ private Q_SLOTS:
         QTRY_COMPARE(harness.inspections.started().size(), 9);
         QTest::qWait(20);
         QCOMPARE(harness.inspections.started().count(pathOf(five.at(4))), 1);
-        QVERIFY(std::all_of(store.rows().cbegin(), store.rows().cend(),
-                            [](const AppRow &row) { return row.info.has_value(); }));
+        QTRY_VERIFY(std::all_of(store.rows().cbegin(), store.rows().cend(),
+                                [](const AppRow &row) { return row.info.has_value(); }));
     }
 
     void applyCreatedApp_data()

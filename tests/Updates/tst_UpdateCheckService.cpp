@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +87,8 @@ struct Harness
     std::shared_ptr<FakeITunesLookupClient> store = std::make_shared<FakeITunesLookupClient>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeSleeper> sleeper = std::make_shared<FakeSleeper>();
+    // The pauses between cache writes while a check goes on; they end when the test says so.
+    std::shared_ptr<FakeSleeper> saveSleeper = std::make_shared<FakeSleeper>();
     std::shared_ptr<RotatingLogFile> log = std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s));
     QHash<QString, UpdateSource> sources; // by bundle path
     QHash<QString, QString> builds;       // by bundle path
@@ -112,6 +115,7 @@ struct Harness
         dependencies.currentArchitecture = u"arm64"_s;
         dependencies.clock = clock;
         dependencies.sleeper = sleeper;
+        dependencies.saveSleeper = saveSleeper;
         dependencies.isEnabled = [this] { return enabled; };
         dependencies.logger = AppLogger(LogCategory::inventory, log, clock);
         return dependencies;
@@ -491,7 +495,7 @@ private Q_SLOTS:
         auto service = harness.service();
         QCoro::Task<void> check = service->refresh(apps);
 
-        QCOMPARE(harness.feeds->calls.started, feeds.mid(0, 4));
+        QTRY_COMPARE(harness.feeds->calls.started, feeds.mid(0, 4));
         // The third finishes first: its result is applied, and the fifth download starts.
         QVERIFY(harness.feeds->calls.release(feeds.at(2)));
         QTRY_COMPARE(harness.feeds->calls.started, feeds.mid(0, 5));
@@ -555,7 +559,7 @@ private Q_SLOTS:
         QCoro::Task<void> check = service->refresh(apps);
 
         // The first lookup goes out at once; the pause starts after its result is applied.
-        QCOMPARE(harness.store->calls.started, QStringList{u"com.example.a"_s});
+        QTRY_COMPARE(harness.store->calls.started, QStringList{u"com.example.a"_s});
         QTRY_COMPARE(harness.sleeper->pendingCount(), 1);
         QVERIFY(service->updateByPath().contains(pathOf(apps.at(0))));
         QCOMPARE(harness.store->calls.started.size(), 1);
@@ -574,6 +578,54 @@ private Q_SLOTS:
         QCOMPARE(service->updateByPath().value(pathOf(apps.at(1))).checkedAt, start.addSecs(6));
         QCOMPARE(service->updateByPath().value(pathOf(apps.at(2))).checkedAt, start.addSecs(12));
         QCOMPARE(harness.store->calls.maxInFlight, 1);
+    }
+
+    void resultsAreSavedBeforeTheCheckEnds()
+    {
+        Harness harness;
+        harness.sleeper->completeImmediately = false;
+        const InstalledApp editor = app(u"Editor"_s, u"com.example.editor"_s, u"1.0"_s);
+        const InstalledApp viewer = app(u"Viewer"_s, u"com.example.viewer"_s, u"1.0"_s);
+        const InstalledApp player = app(u"Player"_s, u"com.example.player"_s, u"1.0"_s);
+        harness.useFeed(editor, u"editor"_s, {release(u"300"_s, u"3.0"_s)});
+        harness.useStore(viewer, ITunesLookupResult{u"2.0"_s, std::nullopt});
+        harness.useStore(player, ITunesLookupResult{u"5.0"_s, std::nullopt});
+        auto service = harness.service();
+        QCoro::Task<void> check = service->refresh({editor, viewer, player});
+
+        // The check waits between two lookups; the feed's and the first lookup's results wait for
+        // the end of one pause, whose end writes them.
+        QTRY_COMPARE(harness.sleeper->pendingCount(), 1);
+        QCOMPARE(harness.saveSleeper->requested, QList<std::chrono::milliseconds>{2s});
+        QVERIFY(harness.cacheOnDisk().isEmpty());
+        QVERIFY(harness.saveSleeper->completeNext());
+        QTRY_COMPARE(harness.cacheOnDisk().keys().size(), 2);
+        QCOMPARE(harness.cacheOnDisk().value(pathOf(editor)), service->updateByPath().value(pathOf(editor)));
+        QCOMPARE(harness.cacheOnDisk().value(pathOf(viewer)), service->updateByPath().value(pathOf(viewer)));
+        QVERIFY(harness.logLines().constLast().startsWith(u"checking updates"_s));
+
+        // The end of the check writes everything, without a pause of its own.
+        QVERIFY(harness.finishPause());
+        QCoro::waitFor(std::move(check));
+        QCOMPARE(harness.cacheOnDisk(), service->updateByPath());
+        QCOMPARE(harness.cacheOnDisk().size(), 3);
+    }
+
+    void freshResultsArePublishedTogether()
+    {
+        Harness harness;
+        const QList<InstalledApp> apps{app(u"A"_s, u"com.example.a"_s, u"1"_s),
+                                       app(u"B"_s, u"com.example.b"_s, u"1"_s),
+                                       app(u"C"_s, u"com.example.c"_s, u"1"_s)};
+        UpdateInfoMap cached;
+        for (const InstalledApp &installed : apps)
+            cached.insert(pathOf(installed), cachedResult(harness.clock->now(), installed.version));
+        QVERIFY(harness.writeCache(cached));
+        auto service = harness.service();
+        QSignalSpy published(service.get(), &UpdateCheckService::updateByPathChanged);
+        run(*service, apps);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(published.at(0).at(0).value<UpdateInfoMap>(), cached);
     }
 
     void cancellation_data()
@@ -627,8 +679,11 @@ private Q_SLOTS:
         if (point == u"before")
             cancellation.cancel();
         QCoro::Task<void> check = service->refresh(apps, cancellation);
+        if (point != u"before") {
+            // The downloads start once the channels are known.
+            QTRY_COMPARE(harness.feeds->calls.pendingKeys().size(), 2);
+        }
         if (point == u"feed") {
-            QCOMPARE(harness.feeds->calls.pendingKeys().size(), 2);
             cancellation.cancel();
         } else if (point != u"before") {
             harness.feeds->calls.releaseAll();

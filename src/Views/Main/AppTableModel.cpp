@@ -36,11 +36,11 @@ bool sameInstalled(const InstalledApp &left, const InstalledApp &right)
            version == right.version && architecture == right.architecture;
 }
 
-// AppRow's equality, with the bundle compared as above. Every publication of the store's rows
-// is compared row by row against the rows shown.
+// AppRow's equality (the revision is not part of it), with the bundle compared as above. Rows
+// whose revisions tell nothing are compared this way against the rows shown.
 bool sameRow(const AppRow &left, const AppRow &right)
 {
-    const auto &[installed, match, cells, info, update] = left;
+    const auto &[installed, match, cells, info, update, revision] = left;
     return sameInstalled(installed, right.installed) && cells == right.cells && info == right.info &&
            update == right.update && match == right.match;
 }
@@ -232,10 +232,15 @@ void AppTableModel::announceChangedRows(const AppRowList &rows)
 {
     QList<int> changed;
     for (int i = 0; i < rows.size(); ++i) {
-        if (sameRow(m_rows.at(i), rows.at(i)))
+        const AppRow &incoming = rows.at(i);
+        if (AppRow::sameRevision(m_rows.at(i), incoming))
             continue;
-        m_rows[i] = rows.at(i);
-        changed.append(i);
+        // Equal contents under another revision (a rebuild) are taken quietly, so that the next
+        // patch finds the revision it knows.
+        const bool same = sameRow(m_rows.at(i), incoming);
+        m_rows[i] = incoming;
+        if (!same)
+            changed.append(i);
     }
     if (m_columns.isEmpty())
         return;

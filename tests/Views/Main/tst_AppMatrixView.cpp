@@ -620,12 +620,16 @@ private Q_SLOTS:
         QSignalSpy inserted(&table.shown(), &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&table.shown(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy changed(&table.shown(), &QAbstractItemModel::dataChanged);
+        // Sixty results in one turn reach the table as one patch, announced for the rows they touch.
         for (int round = 0; round < 60; ++round)
             table.patchSize(u"App %1"_s.arg(round * 7 % 150, 3, 10, QChar(u'0')), 5000 + round);
+        QCOMPARE(changed.count(), 0);
+        const QString last = u"App %1"_s.arg(59 * 7 % 150, 3, 10, QChar(u'0'));
+        QTRY_COMPARE(table.shown().row(table.rowOf(last)).info->sizeBytes, std::optional<qint64>(5059));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(inserted.count(), 0);
         QCOMPARE(removed.count(), 0);
-        QVERIFY(changed.count() >= 60);
+        QVERIFY(changed.count() >= 1 && changed.count() <= 60);
         QCOMPARE(view.verticalScrollBar()->value(), scrolled);
         QCOMPARE(table.view->selectedID(), selected);
         QCOMPARE(view.selectionModel()->selectedRows().constFirst().row(), table.rowOf(u"App 080"_s));
@@ -634,7 +638,7 @@ private Q_SLOTS:
         // Sorted by size, a patch moves the selected row; the selection goes with it.
         table.model->setSortOrder({{AppRowComparator::Field::size(), Qt::AscendingOrder}});
         table.patchSize(u"App 080"_s, 1);
-        QCOMPARE(table.rowOf(u"App 080"_s), 0);
+        QTRY_COMPARE(table.rowOf(u"App 080"_s), 0);
         QCOMPARE(view.selectionModel()->selectedRows().constFirst().row(), 0);
 
         // A rescan that drops one application and finds another inserts and removes rows only.

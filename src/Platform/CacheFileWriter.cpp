@@ -1,0 +1,93 @@
+#include "Platform/CacheFileWriter.h"
+
+#include "Platform/CacheFile.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+namespace Quillmarten {
+
+CacheFileWriter::CacheFileWriter(QString path, Snapshot snapshot, QThreadPool &pool,
+                                 std::shared_ptr<Sleeper> sleeper, std::chrono::milliseconds delay,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(path))
+    , m_snapshot(std::move(snapshot))
+    , m_pool(pool)
+    , m_sleeper(sleeper ? std::move(sleeper) : Sleeper::system())
+    , m_delay(delay)
+{}
+
+CacheFileWriter::~CacheFileWriter()
+{
+    m_wait.cancel();
+    if (!m_dirty)
+        return;
+    m_inFlight.waitForFinished();
+    CacheFile::write(m_path, m_snapshot()());
+}
+
+void CacheFileWriter::saveLater()
+{
+    m_dirty = true;
+    if (!m_waiting)
+        writeAfterDelay();
+}
+
+QCoro::Task<void> CacheFileWriter::save()
+{
+    m_dirty = true;
+    if (m_waiting) {
+        m_wait.cancel();
+        m_waiting = false;
+    }
+    // A write still running goes first, so that this one, which starts later, lands last.
+    if (!co_await writesDone())
+        co_return;
+    QFuture<void> written = startWrite();
+    co_await written;
+}
+
+QCoro::Task<void> CacheFileWriter::writeAfterDelay()
+{
+    QPointer<CacheFileWriter> self(this);
+    m_waiting = true;
+    m_wait = CancellationToken();
+    const CancellationToken wait = m_wait;
+    co_await m_sleeper->sleep(m_delay, wait);
+    // Cancelled: a save() since has written everything or is about to, and a later saveLater()
+    // waits on a token of its own.
+    if (!self || wait.isCancelled())
+        co_return;
+    m_waiting = false;
+    if (co_await writesDone() && m_dirty)
+        startWrite();
+}
+
+QCoro::Task<bool> CacheFileWriter::writesDone()
+{
+    QPointer<CacheFileWriter> self(this);
+    while (self && m_inFlight.isRunning()) {
+        QFuture<void> running = m_inFlight;
+        co_await running;
+    }
+    co_return !self.isNull();
+}
+
+QFuture<void> CacheFileWriter::startWrite()
+{
+    m_dirty = false;
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    m_pool.start([promise, path = m_path, encoding = m_snapshot()] {
+        CacheFile::write(path, encoding());
+        promise->finish();
+    });
+    m_inFlight = future;
+    return future;
+}
+
+} // namespace Quillmarten
