@@ -3,6 +3,7 @@
 // executable, measured in the same run.
 
 #include "BundleBuilder.h"
+#include "BundleGenerator.h"
 #include "MachOBuilder.h"
 #include "MedianReporter.h"
 
@@ -25,59 +26,6 @@ using namespace Quillmarten;
 namespace {
 
 constexpr int bundleCount = 1000;
-
-// Keys and shapes of an ordinary application's Info.plist, a few kilobytes each.
-QVariantMap infoFor(int i, const QString &executable)
-{
-    QVariantMap documentType{
-        {QStringLiteral("CFBundleTypeName"), QStringLiteral("Document %1").arg(i)},
-        {QStringLiteral("CFBundleTypeRole"), QStringLiteral("Editor")},
-        {QStringLiteral("LSItemContentTypes"),
-         QVariantList{QStringLiteral("public.plain-text"), QStringLiteral("com.example.doc%1").arg(i)}},
-        {QStringLiteral("LSHandlerRank"), QStringLiteral("Alternate")},
-    };
-    return {
-        {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
-        {QStringLiteral("CFBundleDisplayName"), QStringLiteral("Application %1").arg(i)},
-        {QStringLiteral("CFBundleName"), QStringLiteral("App%1").arg(i)},
-        {QStringLiteral("CFBundleExecutable"), executable},
-        {QStringLiteral("CFBundleIconFile"), QStringLiteral("AppIcon")},
-        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.app%1").arg(i)},
-        {QStringLiteral("CFBundleInfoDictionaryVersion"), QStringLiteral("6.0")},
-        {QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")},
-        {QStringLiteral("CFBundleShortVersionString"),
-         QStringLiteral("%1.%2.%3").arg(i % 7).arg(i % 13).arg(i)},
-        {QStringLiteral("CFBundleVersion"), QString::number(1000 + i)},
-        {QStringLiteral("CFBundleSupportedPlatforms"), QVariantList{QStringLiteral("MacOSX")}},
-        {QStringLiteral("CFBundleDocumentTypes"), QVariantList{documentType, documentType}},
-        {QStringLiteral("LSMinimumSystemVersion"), QStringLiteral("11.0")},
-        {QStringLiteral("LSApplicationCategoryType"), QStringLiteral("public.app-category.productivity")},
-        {QStringLiteral("NSHumanReadableCopyright"),
-         QStringLiteral("Copyright © 2024 Example. All rights reserved.")},
-        {QStringLiteral("NSMainNibFile"), QStringLiteral("MainMenu")},
-        {QStringLiteral("NSPrincipalClass"), QStringLiteral("NSApplication")},
-        {QStringLiteral("NSHighResolutionCapable"), true},
-        {QStringLiteral("NSSupportsAutomaticGraphicsSwitching"), true},
-        {QStringLiteral("SUFeedURL"), QStringLiteral("https://updates.example.com/app%1/appcast.xml").arg(i)},
-        {QStringLiteral("SUPublicEDKey"), QStringLiteral("m0q9PXEXAMPLEKEYm0q9PXEXAMPLEKEYm0q9PXEXAMPLE=")},
-        {QStringLiteral("NSAppTransportSecurity"),
-         QVariantMap{{QStringLiteral("NSAllowsArbitraryLoads"), false}}},
-        {QStringLiteral("DTSDKName"), QStringLiteral("macosx14.2")},
-        {QStringLiteral("DTXcode"), QStringLiteral("1520")},
-        {QStringLiteral("BuildMachineOSBuild"), QStringLiteral("23C71")},
-    };
-}
-
-MachOBuilder image(quint32 cpuType)
-{
-    MachOBuilder builder(cpuType);
-    for (const char *name : {"/usr/lib/libSystem.B.dylib", "/usr/lib/libobjc.A.dylib",
-                             "/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit",
-                             "/System/Library/Frameworks/Foundation.framework/Versions/C/Foundation"})
-        builder.dylib(QString::fromLatin1(name));
-    builder.loadCommand(0x19, QByteArray(64, 's'));
-    return builder;
-}
 
 struct Fixture
 {

@@ -1,0 +1,505 @@
+// The library at a real user's scale: 2,000 generated bundles (572 with a feed, 286 from the App
+// Store) and a 30,000-record catalog, through the real library store, list view model and table
+// model, offscreen. Measured on the main thread, each over several runs (medians printed):
+// - warm load (every cache present), from the load to the first full table, against a baseline of
+//   decoding the cached catalog and reading the two caches in the same run;
+// - the longest time the event loop went without a turn during the warm load, a catalog refresh
+//   and a rescan;
+// - the cold fact phase (no application-info cache) at 2,000 apps against 1,000 apps;
+// - resident memory after four catalog refreshes against after the first load.
+
+#include "BundleBuilder.h"
+#include "BundleGenerator.h"
+#include "CatalogGenerator.h"
+#include "FakeFirebaseDatabaseClient.h"
+#include "FakeHttpClient.h"
+#include "MachOBuilder.h"
+
+#include "Inventory/AppLibraryStore.h"
+#include "Inventory/CatalogService.h"
+#include "Inventory/SourceDirectoryStore.h"
+#include "Logging/RotatingLogFile.h"
+#include "Models/CatalogDecoder.h"
+#include "Platform/CacheFile.h"
+#include "Platform/UserDefaults.h"
+#include "Updates/UpdateSourceRule.h"
+#include "ViewModels/AppListViewModel.h"
+#include "Views/Main/CompatibilityTableModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace Quillmarten;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int appCount = 2000;
+constexpr int catalogSize = 30000;
+constexpr int repetitions = 5;
+
+bool hasFeed(int i)
+{
+    return i % 7 < 2;
+}
+
+bool fromAppStore(int i)
+{
+    return i % 7 == 2;
+}
+
+double threadCPUms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0
+                             : 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Every feed offers version 2.0 at once, without a network.
+class InstantFeeds : public SparkleAppcastClient
+{
+public:
+    QCoro::Task<QList<AppcastItem>> fetchItems(QUrl, CancellationToken) override
+    {
+        AppcastItem item;
+        item.version = QStringLiteral("200");
+        item.shortVersionString = QStringLiteral("2.0");
+        co_return QList<AppcastItem>{item};
+    }
+};
+
+class InstantStore : public ITunesLookupClient
+{
+public:
+    QCoro::Task<std::optional<ITunesLookupResult>> lookup(QString, CancellationToken) override
+    {
+        co_return ITunesLookupResult{QStringLiteral("2.0"), std::nullopt};
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QList<QUrl> halfFolders; // the first 1,000 bundles
+    QList<QUrl> allFolders;
+    QByteArray catalogDocument;
+    QString warmCaches; // the folder of the three cache files after a complete cold run
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+Fixture &fixture();
+
+// One window's worth of the program over a state folder of its own.
+struct Session
+{
+    QString state;
+    std::shared_ptr<RotatingLogFile> log;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SourceDirectoryStore> sources;
+    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+    std::shared_ptr<CatalogService> catalog;
+    std::unique_ptr<AppLibraryStore> store;
+    std::unique_ptr<AppListViewModel> viewModel;
+    std::unique_ptr<CompatibilityTableModel> table;
+    int expectedUpdates = 0;
+
+    Session(const QString &stateFolder, const QList<QUrl> &folders, bool checkUpdates)
+        : state(stateFolder)
+    {
+        log = std::make_shared<RotatingLogFile>(state + QStringLiteral("/logs"));
+        defaults = std::make_unique<UserDefaults>(state + QStringLiteral("/settings.conf"));
+        QStringList folderPaths;
+        for (const QUrl &folder : folders)
+            folderPaths.append(folder.toLocalFile());
+        defaults->setValue(SourceDirectoryStore::settingsKey(), folderPaths);
+        defaults->setValue(QStringLiteral("checkAppUpdates"), checkUpdates);
+        sources = std::make_unique<SourceDirectoryStore>(*defaults);
+        const QByteArray document = fixture().catalogDocument;
+        http->handler = [document](const HttpRequest &) { return HttpResponse{200, {}, document}; };
+        const AppLogger catalogLog(LogCategory::catalog, log, Clock::system());
+        catalog = std::make_shared<CatalogService>(
+            QUrl(QStringLiteral("https://catalog.example/apps.json")), CatalogService::defaultRefreshInterval,
+            QUrl::fromLocalFile(state + QStringLiteral("/catalog.json")), http, Clock::system(), catalogLog);
+
+        const AppLogger inventoryLog(LogCategory::inventory, log, Clock::system());
+        AppInfoService::Dependencies info = AppInfoService::Dependencies::live();
+        info.logger = inventoryLog;
+        UpdateCheckService::Dependencies updates;
+        updates.appcastClient = std::make_shared<InstantFeeds>();
+        updates.lookupClient = std::make_shared<InstantStore>();
+        updates.updateSource = &UpdateSourceRule::detect;
+        updates.installedBuild = &UpdateCheckService::Dependencies::bundleBuild;
+        updates.currentArchitecture = QStringLiteral("arm64");
+        updates.clock = Clock::system();
+        updates.lookupSpacing = 0ms;
+        updates.sleeper = Sleeper::system();
+        UserDefaults *settings = defaults.get();
+        updates.isEnabled = [settings] {
+            return UpdateCheckService::Dependencies::updatesEnabled(*settings);
+        };
+        updates.logger = inventoryLog;
+
+        std::shared_ptr<CatalogService> service = catalog;
+        store = std::make_unique<AppLibraryStore>(
+            AppLibraryStore::liveScan(), [service] { return service->load(); },
+            [service] { return service->refresh(); }, *sources,
+            std::make_unique<LibraryService>(std::make_shared<FakeFirebaseDatabaseClient>()),
+            std::make_unique<AppInfoService>(QUrl::fromLocalFile(state + QStringLiteral("/appinfo.json")),
+                                             info),
+            std::make_unique<UpdateCheckService>(QUrl::fromLocalFile(state + QStringLiteral("/updates.json")),
+                                                 updates),
+            *defaults);
+        viewModel =
+            std::make_unique<AppListViewModel>(*store, std::nullopt, *defaults, [] { return 1400.0; });
+        table = std::make_unique<CompatibilityTableModel>();
+        // What the table view does with every change the view model announces.
+        QObject::connect(viewModel.get(), &AppListViewModel::changed, table.get(), [this] {
+            table->show(viewModel->filteredRows(), viewModel->versionColumnKeys(), viewModel->focusKey());
+        });
+        const int count = int(folders.size()) * appCount / 2;
+        for (int i = 0; i < count; ++i)
+            expectedUpdates += checkUpdates && (hasFeed(i) || fromAppStore(i)) ? 1 : 0;
+    }
+
+    ~Session()
+    {
+        table.reset();
+        viewModel.reset();
+        store.reset();
+    }
+
+    // Every row shown, each with its facts and (where it has a channel) its update.
+    bool tableIsFull(int rows) const
+    {
+        // Cheap tests first: this runs every few milliseconds on the thread being measured.
+        if (table->rowCount() != rows || store->appInfoService().infoByPath().size() < rows)
+            return false;
+        int updates = 0;
+        for (int row = 0; row < rows; ++row) {
+            const AppRow &shown = table->row(row);
+            if (!shown.info)
+                return false;
+            updates += shown.update ? 1 : 0;
+        }
+        return updates == expectedUpdates;
+    }
+};
+
+// The main thread's CPU time and the longest stretch without a turn of its event loop, from
+// start() to stop().
+class MainThreadWatch
+{
+public:
+    MainThreadWatch()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { lap(); });
+    }
+
+    void start()
+    {
+        m_longest = 0;
+        m_cpu = threadCPUms();
+        m_since.start();
+        m_tick.start();
+    }
+    void stop()
+    {
+        lap();
+        m_tick.stop();
+        m_cpu = threadCPUms() - m_cpu;
+    }
+    double cpuMs() const { return m_cpu; }
+    double longestMs() const { return m_longest; }
+
+private:
+    void lap()
+    {
+        m_longest = std::max(m_longest, double(m_since.nsecsElapsed()) / 1e6);
+        m_since.restart();
+    }
+
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+    double m_cpu = 0;
+};
+
+// Runs the event loop until `done` holds, checking every few milliseconds.
+bool runUntil(const std::function<bool()> &done)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.start(5);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(300s);
+    const auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&poll, &QTimer::timeout, check);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void await(QCoro::Task<void> task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+void settle(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void copyFiles(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name :
+         {QStringLiteral("appinfo.json"), QStringLiteral("updates.json"), QStringLiteral("catalog.json")}) {
+        QFile::remove(to + u'/' + name);
+        QFile::copy(from + u'/' + name, to + u'/' + name);
+    }
+}
+
+QVariantMap bundleInfo(int i, const GeneratedCatalog &catalog, const QString &executable)
+{
+    QVariantMap info = infoFor(i, executable);
+    if (!hasFeed(i))
+        info.remove(QStringLiteral("SUFeedURL"));
+    // Half of the applications are in the catalog, known by identifier or by name.
+    if (i % 2 == 0) {
+        const GeneratedRecord &record = catalog.records.at((qsizetype(i) * 13) % catalog.records.size());
+        info.insert(QStringLiteral("CFBundleDisplayName"), record.name);
+        info.insert(QStringLiteral("CFBundleName"), record.name);
+        if (i % 4 == 0)
+            info.insert(QStringLiteral("CFBundleIdentifier"), record.bundleId);
+    }
+    return info;
+}
+
+Fixture &fixture()
+{
+    static Fixture f;
+    if (!f.allFolders.isEmpty())
+        return f;
+    const GeneratedCatalog catalog = generateCatalogWithRecords(catalogSize, 7);
+    f.catalogDocument = catalog.document;
+    const QByteArray fat = MachOBuilder::fat({image(CpuType::arm64), image(CpuType::x86_64)});
+    const QByteArray thin = image(CpuType::arm64).build() + QByteArray(64 * 1024, '\0');
+    for (int half = 0; half < 2; ++half) {
+        const QString folder = f.path(QStringLiteral("Applications %1").arg(half));
+        QDir().mkpath(folder);
+        for (int i = half * appCount / 2; i < (half + 1) * appCount / 2; ++i) {
+            const QString executable = QStringLiteral("App%1").arg(i);
+            BundleBuilder builder(QStringLiteral("App %1.app").arg(i));
+            const QVariantMap info = bundleInfo(i, catalog, executable);
+            for (auto it = info.cbegin(); it != info.cend(); ++it)
+                builder.info(it.key(), it.value());
+            builder.plistFormat(i % 2 == 0 ? BundleBuilder::PlistFormat::Xml
+                                           : BundleBuilder::PlistFormat::Binary);
+            builder.executable(executable, i % 3 == 0 ? thin : fat);
+            if (fromAppStore(i))
+                builder.receipt();
+            builder.build(folder);
+        }
+        f.allFolders.append(QUrl::fromLocalFile(folder));
+    }
+    f.halfFolders = f.allFolders.mid(0, 1);
+    return f;
+}
+
+// One complete cold run leaves the caches a warm start finds; they are written when it ends.
+void prepareWarmCaches()
+{
+    Fixture &f = fixture();
+    const QString state = f.path(QStringLiteral("warm"));
+    QDir(state).removeRecursively();
+    QDir().mkpath(state);
+    {
+        Session session(state, f.allFolders, true);
+        await(session.store->load());
+        if (!runUntil([&] { return session.tableIsFull(appCount); }))
+            std::printf("warning: the cold run did not fill the table\n");
+    }
+    f.warmCaches = state;
+}
+
+struct WarmRun
+{
+    double loadCPU = 0;
+    double loadLongest = 0;
+    double baselineCPU = 0;
+    double refreshLongest = 0;
+    double rescanLongest = 0;
+    double memoryAfterLoad = 0;
+    double memoryAfterRefreshes = 0;
+};
+
+WarmRun warmRun(int number)
+{
+    Fixture &f = fixture();
+    const QString state = f.path(QStringLiteral("run%1").arg(number));
+    copyFiles(f.warmCaches, state);
+    WarmRun run;
+
+    // The baseline: what a warm start cannot do without, decoding the cached catalog and reading
+    // the two caches.
+    {
+        const double start = threadCPUms();
+        const CatalogIndex index(decodeCatalog(CacheFile::read(state + QStringLiteral("/catalog.json"))));
+        const auto info =
+            AppInfoCacheEntry::decodeCacheFile(CacheFile::read(state + QStringLiteral("/appinfo.json")));
+        const auto updates =
+            UpdateInfo::decodeCacheFile(CacheFile::read(state + QStringLiteral("/updates.json")));
+        run.baselineCPU = threadCPUms() - start;
+        if (index.apps.size() != catalogSize || info.size() != appCount || updates.isEmpty())
+            std::printf("warning: the caches are not complete (%lld records, %lld facts, %lld updates)\n",
+                        static_cast<long long>(index.apps.size()), static_cast<long long>(info.size()),
+                        static_cast<long long>(updates.size()));
+    }
+
+    MainThreadWatch watch;
+    watch.start();
+    auto session = std::make_unique<Session>(state, f.allFolders, true);
+    session->store->load();
+    if (!runUntil([&] { return session->tableIsFull(appCount); }))
+        std::printf("warning: the warm load did not fill the table\n");
+    watch.stop();
+    run.loadCPU = watch.cpuMs();
+    run.loadLongest = watch.longestMs();
+    // Let the background work of the load settle before the memory is read.
+    settle(200ms);
+    run.memoryAfterLoad = residentMB();
+
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        watch.start();
+        QCoro::Task<void> refreshed = session->store->refresh();
+        runUntil([&] { return refreshed.isReady() && session->tableIsFull(appCount); });
+        watch.stop();
+        if (refresh == 0)
+            run.refreshLongest = watch.longestMs();
+    }
+    settle(500ms);
+    run.memoryAfterRefreshes = residentMB();
+
+    watch.start();
+    QCoro::Task<void> rescanned = session->store->rescan();
+    runUntil([&] { return rescanned.isReady() && session->tableIsFull(appCount); });
+    watch.stop();
+    run.rescanLongest = watch.longestMs();
+
+    session.reset();
+    QDir(state).removeRecursively();
+    return run;
+}
+
+// Main-thread CPU from the end of the load (when the fact phase starts) until every row shows
+// its facts, with no application-info cache.
+double coldFactPhase(int number, const QList<QUrl> &folders, int apps)
+{
+    Fixture &f = fixture();
+    const QString state = f.path(QStringLiteral("cold%1-%2").arg(number).arg(apps));
+    copyFiles(f.warmCaches, state);
+    QFile::remove(state + QStringLiteral("/appinfo.json"));
+    Session session(state, folders, false);
+    double start = 0;
+    QObject::connect(session.store.get(), &AppLibraryStore::phaseChanged, [&](const LoadPhase &phase) {
+        if (phase.kind == LoadPhase::Kind::loaded)
+            start = threadCPUms();
+    });
+    session.store->load();
+    if (!runUntil([&] { return start > 0 && session.tableIsFull(apps); }))
+        std::printf("warning: the cold fact phase did not fill the table\n");
+    const double cpu = threadCPUms() - start;
+    return cpu;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("quillmarten.*=false"));
+    std::printf("preparing %d bundles and a %d-record catalog...\n", appCount, catalogSize);
+    prepareWarmCaches();
+
+    std::vector<double> loadCPU, baselineCPU, loadRatio, loadLongest, refreshLongest, rescanLongest,
+        memoryRatio;
+    std::vector<double> cold1000, cold2000, coldRatio;
+    for (int run = 0; run < repetitions; ++run) {
+        const WarmRun warm = warmRun(run);
+        loadCPU.push_back(warm.loadCPU);
+        baselineCPU.push_back(warm.baselineCPU);
+        loadRatio.push_back(warm.loadCPU / warm.baselineCPU);
+        loadLongest.push_back(warm.loadLongest);
+        refreshLongest.push_back(warm.refreshLongest);
+        rescanLongest.push_back(warm.rescanLongest);
+        memoryRatio.push_back(warm.memoryAfterRefreshes / warm.memoryAfterLoad);
+        const double half = coldFactPhase(run, fixture().halfFolders, appCount / 2);
+        const double all = coldFactPhase(run, fixture().allFolders, appCount);
+        cold1000.push_back(half);
+        cold2000.push_back(all);
+        coldRatio.push_back(all / half);
+        std::printf(
+            "run %d: warm load %.0f ms CPU (baseline %.0f ms), longest block: load %.0f ms, refresh %.0f ms, "
+            "rescan %.0f ms; memory %.0f MB -> %.0f MB; cold facts %.0f ms (1,000) / %.0f ms (2,000)\n",
+            run + 1, warm.loadCPU, warm.baselineCPU, warm.loadLongest, warm.refreshLongest,
+            warm.rescanLongest, warm.memoryAfterLoad, warm.memoryAfterRefreshes, half, all);
+    }
+
+    std::printf("\nmedians of %d runs:\n", repetitions);
+    std::printf(
+        "warm load, main-thread CPU: baseline (catalog decode + two caches) %.0f ms, program %.0f ms, "
+        "ratio %.2f (target 1.5)\n",
+        median(baselineCPU), median(loadCPU), median(loadRatio));
+    std::printf("longest main-thread block: warm load %.0f ms, Refresh Catalog %.0f ms, Rescan %.0f ms "
+                "(target 100 each)\n",
+                median(loadLongest), median(refreshLongest), median(rescanLongest));
+    std::printf(
+        "cold fact phase, main-thread CPU: 1,000 apps %.0f ms, 2,000 apps %.0f ms, ratio %.2f (target 2.2)\n",
+        median(cold1000), median(cold2000), median(coldRatio));
+    std::printf(
+        "resident memory after four refreshes against after the first load: ratio %.2f (target 1.15)\n",
+        median(memoryRatio));
+    return 0;
+}
