@@ -35,6 +35,15 @@ QString AppTableColumn::identity() const
     return QString::number(int(kind));
 }
 
+QString AppTableColumn::fullHeader() const
+{
+    if (!isVerdict())
+        return header;
+    // As the compatibility card names a release: "Sonoma, macOS 14".
+    const QString version = MacOSVersionTable::familyVersionLabel(releaseKey);
+    return version == releaseKey ? header : header + u", " + version;
+}
+
 QList<AppTableColumn> AppTableColumn::compatibilityColumns(const QStringList &releaseKeys)
 {
     QList<AppTableColumn> columns;

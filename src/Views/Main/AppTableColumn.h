@@ -47,6 +47,9 @@ public:
     // focus column stays itself when the focus moves to another release.
     QString identity() const;
     bool isVerdict() const { return kind == Kind::release || kind == Kind::focus; }
+    // The header's whole name, for a header cut short: a release's column adds its family and
+    // version to the release's name.
+    QString fullHeader() const;
 
     bool operator==(const AppTableColumn &) const = default;
 

@@ -1,5 +1,6 @@
 #include "Views/Main/AppTableModel.h"
 
+#include "Views/Common/OutsideText.h"
 #include "Views/Main/InfoCell.h"
 #include "Views/Main/NameCell.h"
 
@@ -83,9 +84,9 @@ QVariant AppTableModel::data(const QModelIndex &index, int role) const
 
     if (where.kind == AppTableColumn::Kind::app) {
         if (role == Qt::DisplayRole)
-            return shown.installed.name;
+            return OutsideText::shown(shown.installed.name);
         if (role == Qt::AccessibleTextRole)
-            return nameAccessibilityLabel(shown);
+            return OutsideText::shown(nameAccessibilityLabel(shown));
         return {};
     }
     if (where.isVerdict()) {
@@ -93,12 +94,14 @@ QVariant AppTableModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole:
             return cell.glyph();
+        // The catalog's words (a developer's statement and version) and the application's name
+        // are in these.
         case Qt::ToolTipRole:
-            return cell.helpText();
+            return OutsideText::shown(cell.helpText());
         case Qt::AccessibleTextRole:
-            return cell.accessibilityLabel();
+            return OutsideText::shown(cell.accessibilityLabel());
         case Qt::AccessibleDescriptionRole:
-            return cell.accessibilityValue();
+            return OutsideText::shown(cell.accessibilityValue());
         default:
             return {};
         }
@@ -107,7 +110,7 @@ QVariant AppTableModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return cell.text;
     if (role == Qt::AccessibleTextRole)
-        return cell.accessibleText();
+        return OutsideText::shown(cell.accessibleText());
     return {};
 }
 
@@ -117,6 +120,9 @@ QVariant AppTableModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (role == Qt::DisplayRole)
         return m_columns.at(section).header;
+    // The headers are cut to their columns' widths.
+    if (role == Qt::ToolTipRole)
+        return m_columns.at(section).fullHeader();
     if (role == Qt::TextAlignmentRole) {
         const bool centred = m_columns.at(section).isVerdict();
         return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter) |

@@ -1,4 +1,5 @@
 #include "CatalogPrinters.h"
+#include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "ReportCounts.h"
 
@@ -208,6 +209,64 @@ private Q_SLOTS:
             shown.append(model.headerData(column, Qt::Horizontal).toString());
         QCOMPARE(shown, headers);
         QCOMPARE(model.column(1).releaseKey, focusKey);
+    }
+
+    void headersNameTheirColumnsInFull_data()
+    {
+        QTest::addColumn<bool>("info");
+        QTest::addColumn<QStringList>("tooltips");
+
+        QTest::newRow("compatibility")
+            << false
+            << QStringList{u"App"_s, u"Golden Gate, macOS 27"_s, u"High Sierra, macOS 10.13"_s,
+                           u"El Capitan, OS X 10.11"_s};
+        QTest::newRow("information") << true << QStringList{u"App"_s,      u"Big Sur, macOS 11"_s,
+                                                            u"Version"_s,  u"Update"_s,
+                                                            u"Size"_s,     u"Architecture"_s,
+                                                            u"Framework"_s};
+    }
+
+    void headersNameTheirColumnsInFull()
+    {
+        QFETCH(bool, info);
+        QFETCH(QStringList, tooltips);
+
+        CompatibilityTableModel compatibility;
+        InfoTableModel facts;
+        compatibility.show(rowList(u"A"_s), {u"macos27"_s, u"high-sierra"_s, u"el-capitan"_s}, u"macos27"_s);
+        facts.show(rowList(u"A"_s), u"big-sur"_s, true);
+        const AppTableModel &model = info ? static_cast<AppTableModel &>(facts) : compatibility;
+        QStringList shown;
+        for (int column = 0; column < model.columnCount(); ++column)
+            shown.append(model.headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString());
+        QCOMPARE(shown, tooltips);
+    }
+
+    // What an application or the catalog calls itself is shown with its bidi controls taken out,
+    // in the table's texts and in what assistive technologies read.
+    void bidiControlsAreTakenOut()
+    {
+        CompatibilityTableModel model;
+        AppRow row = letterRow(u"A"_s);
+        row.installed.name = HostileTexts::reversed();
+        row.cells[u"macos15"_s].developer =
+            DeveloperStatus{HostileTexts::reversed(), HostileTexts::reversed()};
+        model.show(AppRowList({row}, {0}), releases, u"macos15"_s);
+
+        const QModelIndex name = model.index(0, 0);
+        QCOMPARE(name.data().toString(), HostileTexts::reversedAsStored());
+        QVERIFY(!HostileTexts::hasBidiControl(name.data(Qt::AccessibleTextRole).toString()));
+        const QModelIndex verdict = model.index(0, 2);
+        for (const int role : {Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole}) {
+            const QString text = verdict.data(role).toString();
+            QVERIFY2(text.contains(HostileTexts::reversedAsStored()), qPrintable(text));
+            QVERIFY(!HostileTexts::hasBidiControl(text));
+        }
+
+        InfoTableModel facts;
+        row.installed.version = HostileTexts::reversed();
+        facts.show(AppRowList({row}, {0}), u"macos15"_s, true);
+        QCOMPARE(facts.index(0, 2).data().toString(), HostileTexts::reversedAsStored());
     }
 
     void roles()
