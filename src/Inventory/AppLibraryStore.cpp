@@ -40,6 +40,14 @@ QString currentErrorDescription()
     }
 }
 
+// The map a pending patch applies; null when nothing is pending.
+template<typename Map> const Map *mapOf(const std::optional<std::variant<const Map *, Map>> &pending)
+{
+    if (!pending)
+        return nullptr;
+    return pending->index() == 0 ? std::get<0>(*pending) : &std::get<1>(*pending);
+}
+
 } // namespace
 
 AppLibraryStore::AppLibraryStore(SourceDirectoryStore &sourceStore, QObject *parent)
@@ -100,13 +108,11 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
     connect(&m_patchTimer, &QTimer::timeout, this, &AppLibraryStore::patchRows);
     connect(m_appInfoService.get(), &AppInfoService::infoByPathChanged, this,
             [this](const AppInfoMap &infoByPath) {
-                m_pendingInfo = infoByPath;
-                schedulePatch();
+                schedulePatch(m_pendingInfo, infoByPath, m_appInfoService->infoByPath());
             });
     connect(m_updateCheckService.get(), &UpdateCheckService::updateByPathChanged, this,
             [this](const UpdateInfoMap &updateByPath) {
-                m_pendingUpdates = updateByPath;
-                schedulePatch();
+                schedulePatch(m_pendingUpdates, updateByPath, m_updateCheckService->updateByPath());
             });
     connect(&m_defaults, &UserDefaults::changed, this, &AppLibraryStore::userDefaultsDidChange);
 }
@@ -293,8 +299,15 @@ void AppLibraryStore::restartRefreshTask(std::optional<CancellationToken> &task,
     task = cancellation;
 }
 
-void AppLibraryStore::schedulePatch()
+template<typename Map>
+void AppLibraryStore::schedulePatch(PendingMap<Map> &pending, const Map &delivered, const Map &servicesOwn)
 {
+    // The service's own map is read when the patch is made: a copy kept until then would make the
+    // service copy the whole map again with its next result.
+    if (&delivered == &servicesOwn)
+        pending.emplace(std::in_place_index<0>, &servicesOwn);
+    else
+        pending.emplace(std::in_place_index<1>, delivered);
     if (!m_patchTimer.isActive())
         m_patchTimer.start();
 }
@@ -303,8 +316,10 @@ void AppLibraryStore::patchRows()
 {
     QElapsedTimer cost;
     cost.start();
-    const std::optional<AppInfoMap> infoByPath = std::exchange(m_pendingInfo, std::nullopt);
-    const std::optional<UpdateInfoMap> updateByPath = std::exchange(m_pendingUpdates, std::nullopt);
+    const PendingMap<AppInfoMap> infoPending = std::exchange(m_pendingInfo, std::nullopt);
+    const PendingMap<UpdateInfoMap> updatesPending = std::exchange(m_pendingUpdates, std::nullopt);
+    const AppInfoMap *infoByPath = mapOf(infoPending);
+    const UpdateInfoMap *updateByPath = mapOf(updatesPending);
     // Only the rows whose fields change are copied apart and get a new revision; the others stay
     // shared with what the windows hold, which is how they tell them unchanged.
     QList<AppRow> patched = m_rows;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 namespace Quillmarten {
 
@@ -151,8 +152,11 @@ private:
     void restartInfoRefresh();
     void restartUpdateCheck();
     void restartRefreshTask(std::optional<CancellationToken> &task, const RefreshRun &run);
-    // Patches the rows once the frame is over.
-    void schedulePatch();
+    // A service's published map: its own (read at the patch) or another one it delivered.
+    template<typename Map> using PendingMap = std::optional<std::variant<const Map *, Map>>;
+    // Patches the rows with the delivered map once the frame is over.
+    template<typename Map>
+    void schedulePatch(PendingMap<Map> &pending, const Map &delivered, const Map &servicesOwn);
     // Copies the maps the services published last into the rows that they change, and publishes
     // the rows once when any did.
     void patchRows();
@@ -174,8 +178,8 @@ private:
     QStringList m_rowIDs;
     QTimer m_patchTimer;
     // What the services published since the last patch or rebuild.
-    std::optional<AppInfoMap> m_pendingInfo;
-    std::optional<UpdateInfoMap> m_pendingUpdates;
+    PendingMap<AppInfoMap> m_pendingInfo;
+    PendingMap<UpdateInfoMap> m_pendingUpdates;
     bool m_isRefreshing = false;
     std::optional<QString> m_lastError;
     QSet<QString> m_favouriteSlugs;
