@@ -33,7 +33,7 @@ namespace Quillmarten {
 namespace {
 
 // Results of the inspections of one run that have arrived and not been taken yet, in order of
-// arrival, and how many workers are still going. The run waits on it for the next results; what
+// arrival, and whether inspections are still going. The run waits on it for the next results; what
 // arrives within one turn of the event loop is handed over together.
 template<typename T> class ArrivalQueue
 {
@@ -109,7 +109,7 @@ struct Inspections
     QThreadPool *pool = nullptr;
     std::atomic<qsizetype> next = 0;
     std::atomic<int> workers = 0;
-    QPromise<std::optional<std::pair<QString, AppInfoCacheEntry>>> results;
+    QPromise<AppInfoService::Result> results;
 };
 
 // One inspection on a pool thread, then the next one queued behind whatever else waits for the
