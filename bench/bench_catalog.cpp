@@ -24,10 +24,15 @@ const QByteArray &catalog()
 
 void bareParse(benchmark::State &state)
 {
-    // The same call the decoder makes on the same bytes, with a parser of its own each time as
-    // the decoder's: it gives its document-sized buffers back when a decode ends.
+    // The same call the decoder makes on the same bytes, with a parser that stays warm as the
+    // decoder's does.
+    simdjson::dom::parser parser;
+    // One untimed parse first, as the decoder's parser is warm after its first use: the first
+    // iteration must not pay for the buffers, or for deciding how many iterations to run.
+    simdjson::dom::element warm;
+    if (parser.parse(catalog().constData(), size_t(catalog().size())).get(warm) != simdjson::SUCCESS)
+        state.SkipWithError("the generated catalog does not parse");
     for (auto _ : state) {
-        simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(catalog().constData(), size_t(catalog().size())).get(root) != simdjson::SUCCESS)
             state.SkipWithError("the generated catalog does not parse");

@@ -5,6 +5,11 @@
 #include "Models/JsonValues.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace Quillmarten {
 
@@ -40,6 +45,50 @@ bool textsWithinLimit(const simdjson::dom::element &value)
     }
 }
 
+// Whether a text of the parsed document may be longer than the limit. A text spans at least as
+// many bytes of the document as it holds decoded (escapes only shorten it), so when no two of the
+// tokens the parser found lie further apart than the limit, no text exceeds it and no record needs
+// to be walked for one. Only a hostile document, or one padded with long runs of blanks, is walked.
+bool mayHoldOversizedText(const simdjson::dom::parser &parser)
+{
+    const simdjson::internal::dom_parser_implementation &tokens = *parser.implementation;
+    const uint32_t *positions = tokens.structural_indexes.get();
+    uint32_t widest = 0;
+    for (uint32_t i = 1; i < tokens.n_structural_indexes; ++i)
+        widest = std::max(widest, positions[i] - positions[i - 1]);
+    return widest > uint32_t(CatalogLimits::maxTextBytes);
+}
+
+// From this size of document on, the parser's two largest buffers, the tape and the token
+// positions (8 and 4 bytes for each byte of the document), exceed what the allocator serves from
+// its heap: each is a mapping of its own, which goes back to the system with the parser.
+constexpr size_t largePagesFrom = 8 * 1024 * 1024;
+
+void preferLargePages([[maybe_unused]] const void *start, [[maybe_unused]] size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t page = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
+// The parser's buffers are new for every decode, and every page of them the parse touches costs a
+// fault. Backed by large pages, the two largest cost a small fraction of those faults.
+void allocateOnLargePages(simdjson::dom::parser &parser, size_t documentBytes)
+{
+    if (documentBytes < largePagesFrom)
+        return;
+    // The parse allocates anything missing, and fails for a document beyond its reach.
+    if (parser.allocate(documentBytes) != simdjson::SUCCESS ||
+        parser.doc.allocate(documentBytes) != simdjson::SUCCESS)
+        return;
+    preferLargePages(parser.doc.tape.get(), documentBytes * sizeof(uint64_t));
+    preferLargePages(parser.implementation->structural_indexes.get(), documentBytes * sizeof(uint32_t));
+}
+
 // The decoded items a record holds: itself, its list entries and its tree entries.
 qsizetype itemCount(const CatalogApp &app)
 {
@@ -73,6 +122,7 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
     // A parser of this decode's own: its buffers grow to several times the document, and a
     // parser kept for later decodes would hold them for as long as its thread lives.
     simdjson::dom::parser parser;
+    allocateOnLargePages(parser, size_t(document.size()));
     simdjson::dom::element root;
     if (Json::parse(parser, document, root) != simdjson::SUCCESS) {
         throw CatalogDecodeError(
@@ -91,8 +141,10 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
     apps.reserve(qsizetype(
         std::min<size_t>(object.size(), size_t(CatalogLimits::maxItems / CatalogLimits::itemsPerRecord))));
     qsizetype items = 0;
+    const bool checkTexts = mayHoldOversizedText(parser);
     for (const simdjson::dom::key_value_pair member : object) {
-        if (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !textsWithinLimit(member.value)) {
+        if (checkTexts &&
+            (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !textsWithinLimit(member.value))) {
             const std::string_view key = member.key.substr(0, size_t(reportedKeyLength));
             decoded.refusedKeys.append(Json::toQString(key));
             continue;

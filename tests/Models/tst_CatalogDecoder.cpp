@@ -55,6 +55,13 @@ void tst_CatalogDecoder::decodes_data()
                          "b": {"votes": [1e400, -1e400], "macos_architecture": 1e1}})")
         << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"A"_s}},
                        {u"b"_s, {.slug = u"b"_s, .macosArchitecture = 10}}};
+    // Blanks set tokens far apart without making a text long. A document of this size also has
+    // the parser's largest buffers on large pages.
+    QTest::newRow("a long run of blanks between records")
+        << QByteArray(R"({"a": {"name": "A"},)" + QByteArray(16 * 1024 * 1024, ' ') +
+                      R"("b": {"developer": "B"}})")
+        << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"A"_s}},
+                       {u"b"_s, {.slug = u"b"_s, .developer = u"B"_s}}};
     QTest::newRow("digits inside strings are left alone")
         << QByteArray(R"({"a": {"name": "99999999999999999999 \"1e999\"", "macos_architecture": 1e999}})")
         << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"99999999999999999999 \"1e999\""_s}}};
@@ -117,26 +124,35 @@ void tst_CatalogDecoder::refusesRecordsWithOversizedTexts_data()
 {
     QTest::addColumn<QByteArray>("oversized"); // the record, where "%" stands for the long text
     QTest::addColumn<QString>("reportedKey");
+    QTest::addColumn<QByteArray>("character"); // one character of the long text, as written
 
-    QTest::newRow("name") << QByteArray(R"({"huge": {"name": "%"}})") << u"huge"_s;
-    QTest::newRow("developer") << QByteArray(R"({"huge": {"developer": "%"}})") << u"huge"_s;
-    QTest::newRow("in a list") << QByteArray(R"({"huge": {"bundle_id_osx": ["a", "%"]}})") << u"huge"_s;
+    const QByteArray x("x");
+    QTest::newRow("name") << QByteArray(R"({"huge": {"name": "%"}})") << u"huge"_s << x;
+    QTest::newRow("developer") << QByteArray(R"({"huge": {"developer": "%"}})") << u"huge"_s << x;
+    QTest::newRow("in a list") << QByteArray(R"({"huge": {"bundle_id_osx": ["a", "%"]}})") << u"huge"_s << x;
     QTest::newRow("deep in a tree")
-        << QByteArray(R"({"huge": {"developer_status": {"osx": {"macos14": {"note": "%"}}}}})") << u"huge"_s;
-    QTest::newRow("in a field nobody reads") << QByteArray(R"({"huge": {"extra": "%"}})") << u"huge"_s;
-    QTest::newRow("tree key") << QByteArray(R"({"huge": {"statuses": {"%": {}}}})") << u"huge"_s;
+        << QByteArray(R"({"huge": {"developer_status": {"osx": {"macos14": {"note": "%"}}}}})") << u"huge"_s
+        << x;
+    QTest::newRow("in a field nobody reads") << QByteArray(R"({"huge": {"extra": "%"}})") << u"huge"_s << x;
+    QTest::newRow("tree key") << QByteArray(R"({"huge": {"statuses": {"%": {}}}})") << u"huge"_s << x;
     QTest::newRow("member name, reported cut short")
-        << QByteArray(R"({"%": {"name": "x"}})") << QString(80, u'x');
+        << QByteArray(R"({"%": {"name": "x"}})") << QString(80, u'x') << x;
+    // Written longer than it reads: the length that counts is the decoded one.
+    QTest::newRow("escaped characters")
+        << QByteArray(R"({"huge": {"name": "%"}})") << u"huge"_s << QByteArray(R"(\u0078)");
+    QTest::newRow("escaped quotes") << QByteArray(R"({"huge": {"name": "%"}})") << u"huge"_s
+                                    << QByteArray(R"(\")");
 }
 
 void tst_CatalogDecoder::refusesRecordsWithOversizedTexts()
 {
     QFETCH(QByteArray, oversized);
     QFETCH(QString, reportedKey);
+    QFETCH(QByteArray, character);
 
     // The good record comes first and last, so that a refusal neither stops nor spoils the rest.
     QByteArray document = oversized;
-    document.replace('%', QByteArray(CatalogLimits::maxTextBytes + 1, 'x'));
+    document.replace('%', character.repeated(CatalogLimits::maxTextBytes + 1));
     document = R"({"first": {"name": "First"}, )" + document.mid(1, document.size() - 2) +
                R"(, "last": {"name": "Last"}})";
     const DecodedCatalog decoded = decodeCatalogReporting(document);
@@ -146,7 +162,7 @@ void tst_CatalogDecoder::refusesRecordsWithOversizedTexts()
 
     // At the limit a text is still a text.
     QByteArray atLimit = oversized;
-    atLimit.replace('%', QByteArray(CatalogLimits::maxTextBytes, 'x'));
+    atLimit.replace('%', character.repeated(CatalogLimits::maxTextBytes));
     const DecodedCatalog kept = decodeCatalogReporting(atLimit);
     QCOMPARE(kept.apps.size(), 1);
     QVERIFY(kept.refusedKeys.isEmpty());
