@@ -15,11 +15,8 @@
 
 #include <exception>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "Platform/CacheFile.h"
+#include "Platform/FreedMemory.h"
 
 namespace Quillmarten {
 
@@ -32,15 +29,6 @@ struct Decoded
     std::exception_ptr error; // why the bytes did not decode; none when there were no bytes
     QStringList refusedKeys;  // records left out for an oversized text
 };
-
-// A decode frees several times the document's size at once; glibc keeps such memory for the
-// process unless asked to give it back.
-void giveBackFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 Decoded decode(const QByteArray &document)
 {
