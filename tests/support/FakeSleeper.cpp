@@ -18,11 +18,14 @@ QCoro::Task<void> FakeSleeper::sleep(std::chrono::milliseconds duration, Cancell
     requested.append(duration);
     if (completeImmediately || cancellation.isCancelled())
         co_return;
+    // Pauses that have ended leave only empty pointers behind; they are dropped here, before the
+    // pause, because the sleeper may be gone by the time a pause ends (a cancelled pause of an
+    // object that outlived the test's sleeper still resumes on a later turn of the event loop).
+    m_pending.removeIf([](const QPointer<SleepGate> &pending) { return pending.isNull(); });
     SleepGate gate;
     m_pending.append(&gate);
     cancellation.onCancelled(&gate, [&gate] { gate.open(); });
     co_await qCoro(&gate, &SleepGate::opened);
-    m_pending.removeAll(&gate);
 }
 
 qsizetype FakeSleeper::pendingCount() const
