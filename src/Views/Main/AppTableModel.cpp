@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace Quillmarten {
 
 namespace {
@@ -79,7 +81,7 @@ QVariant AppTableModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole &&
         role != Qt::AccessibleDescriptionRole)
         return {};
-    const AppRow &shown = m_rows.at(index.row());
+    const AppRow &shown = *m_rows.at(index.row());
     const AppTableColumn &where = m_columns.at(index.column());
 
     if (where.kind == AppTableColumn::Kind::app) {
@@ -140,17 +142,20 @@ Qt::ItemFlags AppTableModel::flags(const QModelIndex &index) const
 
 void AppTableModel::setRows(const AppRowList &rows)
 {
+    // Until the new rows are all in, the rows still shown point into the previous list.
+    const AppRowList previous = std::exchange(m_shown, rows);
     // Background patches keep every row in its place; that case costs one pass and no lookups.
-    bool samePlaces = rows.size() == m_rows.size();
-    for (qsizetype i = 0; samePlaces && i < rows.size(); ++i)
-        samePlaces = samePath(rows.at(i).installed.path, m_rows.at(i).installed.path);
+    bool samePlaces = m_shown.size() == m_rows.size();
+    for (qsizetype i = 0; samePlaces && i < m_shown.size(); ++i)
+        samePlaces = samePath(m_shown.at(i).installed.path, m_rows.at(i)->installed.path);
     if (!samePlaces)
-        restructureRows(rows);
-    announceChangedRows(rows);
+        restructureRows();
+    announceChangedRows();
 }
 
-void AppTableModel::restructureRows(const AppRowList &rows)
+void AppTableModel::restructureRows()
 {
+    const AppRowList &rows = m_shown;
     QStringList ids;
     ids.reserve(rows.size());
     QSet<QString> incoming;
@@ -162,7 +167,10 @@ void AppTableModel::restructureRows(const AppRowList &rows)
     if (incoming.size() != ids.size()) {
         // Two rows with one identity cannot be told apart; show the list as it is.
         beginResetModel();
-        m_rows = rows.toList();
+        m_rows.clear();
+        m_rows.reserve(rows.size());
+        for (const AppRow &shown : rows)
+            m_rows.append(&shown);
         m_ids = ids;
         rebuildRowIndex();
         endResetModel();
@@ -208,7 +216,7 @@ void AppTableModel::restructureRows(const AppRowList &rows)
         for (const QModelIndex &index : before)
             after.append(index.isValid() ? this->index(newPlace.value(m_ids.at(index.row())), index.column())
                                          : QModelIndex());
-        QList<AppRow> reordered(m_rows.size());
+        QList<const AppRow *> reordered(m_rows.size());
         for (int i = 0; i < m_ids.size(); ++i)
             reordered[newPlace.value(m_ids.at(i))] = m_rows.at(i);
         m_rows = std::move(reordered);
@@ -226,7 +234,7 @@ void AppTableModel::restructureRows(const AppRowList &rows)
     forEachRun(arriving, [&](int from, int to) {
         beginInsertRows({}, from, to);
         for (int i = from; i <= to; ++i) {
-            m_rows.insert(i, rows.at(i));
+            m_rows.insert(i, &rows.at(i));
             m_ids.insert(i, ids.at(i));
         }
         endInsertRows();
@@ -234,18 +242,15 @@ void AppTableModel::restructureRows(const AppRowList &rows)
     rebuildRowIndex();
 }
 
-void AppTableModel::announceChangedRows(const AppRowList &rows)
+void AppTableModel::announceChangedRows()
 {
     QList<int> changed;
-    for (int i = 0; i < rows.size(); ++i) {
-        const AppRow &incoming = rows.at(i);
-        if (AppRow::sameRevision(m_rows.at(i), incoming))
-            continue;
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const AppRow *incoming = &m_shown.at(i);
+        const AppRow *shown = std::exchange(m_rows[i], incoming);
         // Equal contents under another revision (a rebuild) are taken quietly, so that the next
         // patch finds the revision it knows.
-        const bool same = sameRow(m_rows.at(i), incoming);
-        m_rows[i] = incoming;
-        if (!same)
+        if (shown != incoming && !AppRow::sameRevision(*shown, *incoming) && !sameRow(*shown, *incoming))
             changed.append(i);
     }
     if (m_columns.isEmpty())

@@ -34,7 +34,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    const AppRow &row(int row) const { return m_rows.at(row); }
+    const AppRow &row(int row) const { return *m_rows.at(row); }
     // The row's identity, its bundle path.
     const QString &rowID(int row) const { return m_ids.at(row); }
     // -1 when no shown row has that identity.
@@ -57,12 +57,15 @@ protected:
 
 private:
     // The slow path of setRows(): rows came, went or moved.
-    void restructureRows(const AppRowList &rows);
-    void announceChangedRows(const AppRowList &rows);
+    void restructureRows();
+    void announceChangedRows();
     void rebuildRowIndex();
     void announceVerdictColumns();
 
-    QList<AppRow> m_rows;
+    // The rows shown point into the list last handed in, which this keeps alive: a new list costs
+    // a pointer per row rather than a copy of each.
+    AppRowList m_shown;
+    QList<const AppRow *> m_rows;
     QStringList m_ids;
     QHash<QString, int> m_rowByID;
     QList<AppTableColumn> m_columns;
