@@ -198,24 +198,33 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
         replyPointer->abort();
     });
 
+    // The body is taken as it arrives, so that a large answer (the catalog) is copied out of the
+    // network buffer piece by piece instead of in one long step on the main thread at its end.
+    auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
-    if (request.maxBodyBytes) {
-        // The announced length ends it as soon as the headers are in; a missing or false one when
-        // the bytes waiting to be read pass the limit. Progress reports come too seldom for
-        // this: a fast server would fill the memory between two of them, and a stalled one would
-        // keep an oversized answer open until the time-out.
-        const auto check = [replyPointer = reply.get(), tooLarge, limit = *request.maxBodyBytes] {
-            const QVariant announced = replyPointer->header(QNetworkRequest::ContentLengthHeader);
-            const bool over = (announced.isValid() && announced.toLongLong() > limit) ||
-                              replyPointer->bytesAvailable() > limit;
-            if (!*tooLarge && over) {
-                *tooLarge = true;
-                replyPointer->abort();
-            }
-        };
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), check);
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), check);
-    }
+    const std::optional<qint64> limit = request.maxBodyBytes;
+    // The announced length ends it as soon as the headers are in; a missing or false one when the
+    // bytes received pass the limit. Progress reports come too seldom for this: a fast server
+    // would fill the memory between two of them, and a stalled one would keep an oversized
+    // answer open until the time-out.
+    const auto take = [replyPointer = reply.get(), body, tooLarge, limit] {
+        if (*tooLarge)
+            return;
+        const QVariant announced = replyPointer->header(QNetworkRequest::ContentLengthHeader);
+        if (limit && ((announced.isValid() && announced.toLongLong() > *limit) ||
+                      body->size() + replyPointer->bytesAvailable() > *limit)) {
+            *tooLarge = true;
+            body->clear();
+            replyPointer->abort();
+            return;
+        }
+        // Room for the whole answer at once, when its length is announced and within the limit.
+        if (limit && body->isEmpty() && announced.isValid() && announced.toLongLong() > 0)
+            body->reserve(qsizetype(announced.toLongLong()));
+        body->append(replyPointer->readAll());
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
 
     co_await reply.get();
 
@@ -234,7 +243,8 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
     HttpResponse response;
     response.status = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    take();
+    response.body = std::move(*body);
     co_return response;
 }
 
