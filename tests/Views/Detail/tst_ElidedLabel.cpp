@@ -89,10 +89,7 @@ private Q_SLOTS:
         QCOMPARE(label->textToCopy(), copied);
     }
 
-    void outsideTextShowsAsWritten_data()
-    {
-        HostileTexts::addTextsAndReadings();
-    }
+    void outsideTextShowsAsWritten_data() { HostileTexts::addTextsAndReadings(); }
 
     void outsideTextShowsAsWritten()
     {
