@@ -22,7 +22,19 @@ SourceDirectoryStore::SourceDirectoryStore(UserDefaults &defaults, QObject *pare
     }
     m_directories.reserve(stored->size());
     for (const QString &path : *stored)
-        m_directories.append(QUrl::fromLocalFile(path));
+        m_directories.append(folderAt(path));
+}
+
+QUrl SourceDirectoryStore::folderAt(QString path)
+{
+    // Leading slashes beyond the first name the same folder here, but the URL conversion
+    // would read "//name/..." as a network share (or, with "@SSL", a web folder) and move
+    // part of the path into the host.
+    qsizetype extra = 0;
+    while (extra + 1 < path.size() && path.at(extra) == u'/' && path.at(extra + 1) == u'/')
+        ++extra;
+    path.remove(0, extra);
+    return QUrl::fromLocalFile(path);
 }
 
 void SourceDirectoryStore::seed()

@@ -44,6 +44,7 @@ Q_SIGNALS:
     void directoriesChanged(const QList<QUrl> &directories);
 
 private:
+    static QUrl folderAt(QString path);
     void seed();
 
     QList<QUrl> m_directories;

@@ -90,6 +90,14 @@ private Q_SLOTS:
         const QStringList asStored{QStringLiteral("/Volumes/Apps/./More/"), QStringLiteral("/Applications")};
         QTest::newRow("stored paths taken as they are")
             << QVariant(asStored) << asStored << QVariant(asStored);
+        // A doubled leading slash stays a local folder instead of turning into a network share.
+        const QStringList doubled{QStringLiteral("//Volumes/Apps"), QStringLiteral("///srv@SSL/apps"),
+                                  QStringLiteral("//")};
+        QTest::newRow("doubled leading slashes")
+            << QVariant(doubled)
+            << QStringList{QStringLiteral("/Volumes/Apps"), QStringLiteral("/srv@SSL/apps"),
+                           QStringLiteral("/")}
+            << QVariant(doubled);
         QTest::newRow("number among the texts")
             << QVariant(QVariantList{QStringLiteral("/Applications"), 7}) << seedPaths() << seed;
         QTest::newRow("a text instead of a list")
@@ -106,6 +114,8 @@ private Q_SLOTS:
         auto defaults = defaultsHolding(stored);
         SourceDirectoryStore store(*defaults);
         QCOMPARE(pathsOf(store.directories()), expected);
+        for (const QUrl &folder : store.directories())
+            QVERIFY2(folder.isLocalFile(), qPrintable(folder.toString()));
         QCOMPARE(defaults->value(SourceDirectoryStore::settingsKey()), storedAfterwards);
     }
 
