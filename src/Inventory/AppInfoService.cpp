@@ -22,7 +22,6 @@
 #include <coroutine>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -38,30 +37,25 @@ namespace {
 template<typename T> class ArrivalQueue
 {
 public:
-    ArrivalQueue() = default;
+    // Takes each result the workers' future reports as it comes (on this thread's event loop).
+    explicit ArrivalQueue(QFuture<T> future)
+    {
+        QObject::connect(&m_watcher, &QFutureWatcherBase::resultsReadyAt, &m_watcher,
+                         [this](int from, int to) {
+                             for (int i = from; i < to; ++i)
+                                 m_arrived.append(m_watcher.future().resultAt(i));
+                             wakeAtEndOfTurn();
+                         });
+        QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_watcher, [this] {
+            m_finished = true;
+            wakeAtEndOfTurn();
+        });
+        m_watcher.setFuture(std::move(future));
+    }
     ArrivalQueue(const ArrivalQueue &) = delete;
     ArrivalQueue &operator=(const ArrivalQueue &) = delete;
 
-    // Takes each result the worker's future reports as it comes (on this thread's event loop).
-    void watch(QFuture<T> future)
-    {
-        ++m_outstanding;
-        auto *watcher = new QFutureWatcher<T>;
-        m_watchers.emplace_back(watcher);
-        QObject::connect(watcher, &QFutureWatcherBase::resultsReadyAt, watcher,
-                         [this, watcher](int from, int to) {
-                             for (int i = from; i < to; ++i)
-                                 m_arrived.append(watcher->future().resultAt(i));
-                             wakeAtEndOfTurn();
-                         });
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this] {
-            --m_outstanding;
-            wakeAtEndOfTurn();
-        });
-        watcher->setFuture(std::move(future));
-    }
-
-    bool isDrained() const { return m_outstanding == 0 && m_arrived.isEmpty(); }
+    bool isDrained() const { return m_finished && m_arrived.isEmpty(); }
 
     // Ready once results wait, or when nothing is out any more; gives every result waiting.
     auto next()
@@ -69,10 +63,7 @@ public:
         struct Awaiter
         {
             ArrivalQueue &queue;
-            bool await_ready() const noexcept
-            {
-                return !queue.m_arrived.isEmpty() || queue.m_outstanding == 0;
-            }
+            bool await_ready() const noexcept { return !queue.m_arrived.isEmpty() || queue.m_finished; }
             void await_suspend(std::coroutine_handle<> waiter) noexcept { queue.m_waiter = waiter; }
             QList<T> await_resume() const { return std::exchange(queue.m_arrived, {}); }
         };
@@ -85,16 +76,16 @@ private:
         if (m_wakePending || !m_waiter)
             return;
         m_wakePending = true;
-        QTimer::singleShot(0, m_watchers.front().get(), [this] {
+        QTimer::singleShot(0, &m_watcher, [this] {
             m_wakePending = false;
             if (std::coroutine_handle<> waiter = std::exchange(m_waiter, nullptr))
                 waiter.resume();
         });
     }
 
-    std::vector<std::unique_ptr<QFutureWatcher<T>>> m_watchers;
+    QFutureWatcher<T> m_watcher;
     QList<T> m_arrived;
-    int m_outstanding = 0;
+    bool m_finished = false;
     bool m_wakePending = false;
     std::coroutine_handle<> m_waiter;
 };
@@ -233,7 +224,6 @@ QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, Cancella
                                  .arg(pending.size())
                                  .arg(apps.size() - pending.size()));
 
-    auto arrivals = std::make_shared<ArrivalQueue<Result>>();
     auto inspections = std::make_shared<Inspections>();
     inspections->pending = pending;
     inspections->dependencies = dependencies;
@@ -241,7 +231,7 @@ QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, Cancella
     inspections->pool = &poolOf(dependencies);
     inspections->workers = int(qMin<qsizetype>(pending.size(), maxConcurrentEntries));
     inspections->results.start();
-    arrivals->watch(inspections->results.future());
+    auto arrivals = std::make_shared<ArrivalQueue<Result>>(inspections->results.future());
     for (int worker = inspections->workers; worker > 0; --worker)
         inspections->pool->start([inspections] { inspectNext(inspections); });
 
