@@ -1,5 +1,7 @@
 #include "localbackend/DatabaseRules.h"
 
+#include "localbackend/RuleExpression.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 
@@ -13,6 +15,7 @@ struct DatabaseRules::Node
     std::optional<RuleExpression> read;
     std::optional<RuleExpression> write;
     std::optional<RuleExpression> validate;
+    QStringList indexOn; // ".indexOn": the children (or ".value") queries may order by here
     std::map<QString, Node> children;
     QString wildcard; // "$name", empty when there is none
     std::unique_ptr<Node> wildcardChild;
@@ -32,6 +35,8 @@ struct DatabaseRules::Node
 namespace {
 
 using RuleNode = DatabaseRules::Node;
+
+const QString indexOnKey = QStringLiteral(".indexOn");
 
 bool isPrefix(const QStringList &prefix, const QStringList &path)
 {
@@ -128,6 +133,14 @@ std::variant<std::unique_ptr<RuleNode>, QString> compile(const QJsonObject &obje
                 expression = std::get<RuleExpression>(std::move(parsed));
             }
             (key == u".read" ? node->read : key == u".write" ? node->write : node->validate) = expression;
+        } else if (key == indexOnKey) {
+            // One child may be named alone, several in a list.
+            if (value.isString()) {
+                node->indexOn.append(value.toString());
+            } else {
+                for (const QJsonValue &entry : value.toArray())
+                    node->indexOn.append(entry.toString());
+            }
         } else if (!key.startsWith(u'.')) {
             auto child = compile(value.toObject(), place);
             if (const auto *reason = std::get_if<QString>(&child))
@@ -197,8 +210,6 @@ bool validBelow(const RuleNode &node, const QJsonValue &value, RuleContext &cont
     return true;
 }
 
-const QString indexOnKey = QStringLiteral(".indexOn");
-
 // The reason `node` (at `where`) is not a rules node, or an empty text.
 QString invalidNode(const QJsonObject &node, const QString &where)
 {
@@ -255,7 +266,6 @@ std::variant<DatabaseRules, QString> DatabaseRules::parse(const QJsonObject &doc
     if (const auto *reason = std::get_if<QString>(&access))
         return *reason;
     DatabaseRules rules;
-    rules.m_root = root;
     rules.m_access = std::move(std::get<std::unique_ptr<Node>>(access));
     return rules;
 }
@@ -309,27 +319,12 @@ std::optional<DatabaseError> DatabaseRules::checkQuery(const QStringList &path, 
                                                 : orderBy;
 
     // Rules apply by path, wildcards matching any key; a path the rules do not reach has no index.
-    std::optional<QJsonObject> node = m_root;
-    for (const QString &key : path) {
-        if (!node)
-            break;
-        std::optional<QJsonObject> next;
-        if (node->value(key).isObject()) {
-            next = node->value(key).toObject();
-        } else {
-            for (auto it = node->begin(); it != node->end(); ++it) {
-                if (it.key().startsWith(u'$'))
-                    next = it.value().toObject();
-            }
-        }
-        node = next;
-    }
-    if (node) {
-        const QJsonValue index = node->value(indexOnKey);
-        const QJsonArray entries = index.isString() ? QJsonArray{index} : index.toArray();
-        if (entries.contains(wanted))
-            return std::nullopt;
-    }
+    const Node *node = m_access.get();
+    QHash<QString, QString> variables;
+    for (qsizetype depth = 0; node != nullptr && depth < path.size(); ++depth)
+        node = node->child(path.at(depth), variables);
+    if (node != nullptr && node->indexOn.contains(wanted))
+        return std::nullopt;
     return DatabaseError{400, QStringLiteral("Index not defined, add \".indexOn\": \"") + wanted +
                                   QStringLiteral("\", for path \"/") + path.join(u'/') +
                                   QStringLiteral("\", to the rules")};

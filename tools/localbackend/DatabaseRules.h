@@ -1,7 +1,6 @@
 #pragma once
 
 #include "localbackend/DatabaseTree.h"
-#include "localbackend/RuleExpression.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -48,7 +47,6 @@ public:
     struct Node;
 
 private:
-    QJsonObject m_root;
     std::unique_ptr<const Node> m_access;
 };
 
