@@ -178,21 +178,16 @@ HttpReply AuthStore::refresh(const QString &apiKey, const QByteArray &contentTyp
                          {QStringLiteral("project_id"), m_projectId}});
 }
 
-AuthStore::TokenState AuthStore::checkIdToken(const QString &idToken) const
+AuthStore::TokenCheck AuthStore::checkIdToken(const QString &idToken) const
 {
     if (idToken.isEmpty())
-        return TokenState::Missing;
+        return {TokenState::Missing, std::nullopt};
     const auto it = m_idTokens.constFind(idToken);
     if (it == m_idTokens.constEnd())
-        return TokenState::Unknown;
-    return Clock::now() < it->expiry ? TokenState::Valid : TokenState::Expired;
-}
-
-std::optional<QString> AuthStore::uidOf(const QString &idToken) const
-{
-    if (checkIdToken(idToken) != TokenState::Valid)
-        return std::nullopt;
-    return m_idTokens.value(idToken).uid;
+        return {TokenState::Unknown, std::nullopt};
+    if (Clock::now() >= it->expiry)
+        return {TokenState::Expired, std::nullopt};
+    return {TokenState::Valid, it->uid};
 }
 
 void AuthStore::expireIdTokens()

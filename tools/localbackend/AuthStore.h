@@ -48,9 +48,14 @@ public:
     HttpReply signInWithPassword(const QString &apiKey, const QByteArray &body);
     HttpReply refresh(const QString &apiKey, const QByteArray &contentType, const QByteArray &body);
 
-    TokenState checkIdToken(const QString &idToken) const;
-    // The user of a valid ID token; none for any other.
-    std::optional<QString> uidOf(const QString &idToken) const;
+    struct TokenCheck
+    {
+        TokenState state;
+        std::optional<QString> uid; // the token's user; none unless the token is valid
+    };
+
+    // One look-up and one reading of the clock, so the state and the user always agree.
+    TokenCheck checkIdToken(const QString &idToken) const;
     // Makes every ID token issued so far expire now; refresh tokens keep working.
     void expireIdTokens();
 

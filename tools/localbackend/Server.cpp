@@ -346,17 +346,16 @@ HttpReply Server::database(const Request &request)
 
     // A token that is sent must be good, even where none is needed.
     const QString idToken = request.query.queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded);
-    const auto token = m_auth.checkIdToken(idToken);
-    if (token == AuthStore::TokenState::Unknown)
+    const AuthStore::TokenCheck token = m_auth.checkIdToken(idToken);
+    if (token.state == AuthStore::TokenState::Unknown)
         return errorReply(401, QStringLiteral("Could not parse auth token."));
-    if (token == AuthStore::TokenState::Expired)
+    if (token.state == AuthStore::TokenState::Expired)
         return errorReply(401, QStringLiteral("Auth token is expired"));
-    const std::optional<QString> uid = m_auth.uidOf(idToken);
 
     if (request.method == Method::Get)
-        return readDatabase(request, path, uid);
+        return readDatabase(request, path, token.uid);
     if (request.method == Method::Patch)
-        return writeDatabase(request, path, uid);
+        return writeDatabase(request, path, token.uid);
     return errorReply(405, QStringLiteral("Only GET and PATCH are served here"));
 }
 
