@@ -6,10 +6,11 @@
 // Whatever the requests, a path that passes the check holds no dot segment or control
 // character, every JSON answer is JSON, the seeded read-only catalog never changes, and no file
 // outside the static folder is ever served.
+#include "FuzzSupport.h"
+
 #include "localbackend/AuthStore.h"
 #include "localbackend/Server.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -122,10 +123,7 @@ QByteArray catalog(Server &server)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
+    Quillmarten::Fuzz::ensureApplication();
     static const Setup setup;
 
     Server server;
