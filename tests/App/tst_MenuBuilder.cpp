@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
@@ -230,16 +232,22 @@ QStringList checkedNames(const MenuBarActions &menus)
     return checked;
 }
 
-// Closes the modal dialog that the next action opens, once it shows, and keeps its text.
-void closeNextModalDialog(QString *text)
+// Closes the modal dialog that the next action opens, once it shows, after handing it to look.
+void closeNextModalDialog(std::function<void(QMessageBox &)> look)
 {
-    QTimer::singleShot(0, [text] {
+    QTimer::singleShot(0, [look = std::move(look)] {
         QTRY_VERIFY(QApplication::activeModalWidget());
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
-        *text = box->windowTitle() + u'\n' + box->text();
+        look(*box);
         box->reject();
     });
+}
+
+// Closes the modal dialog that the next action opens, once it shows, and keeps its text.
+void closeNextModalDialog(QString *text)
+{
+    closeNextModalDialog([text](QMessageBox &box) { *text = box.windowTitle() + u'\n' + box.text(); });
 }
 
 QMessageBox *openUpdateResult()
@@ -895,6 +903,8 @@ private Q_SLOTS:
         QPixmap program(64, 64);
         program.fill(Qt::darkCyan);
         QApplication::setWindowIcon(QIcon(program));
+        // Setting a style deletes the one before, so it can only come back by name.
+        const QString previousStyle = QApplication::style()->name();
         auto *style = new StockIconsStyle;
         QApplication::setStyle(style);
 
@@ -902,20 +912,16 @@ private Q_SLOTS:
         QImage shownIcon;
         QStringList buttons;
         bool buttonIcons = false;
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            shownIcon = box->iconPixmap().toImage();
-            for (QAbstractButton *button : box->buttons()) {
+        closeNextModalDialog([&](QMessageBox &box) {
+            shownIcon = box.iconPixmap().toImage();
+            for (QAbstractButton *button : box.buttons()) {
                 buttons.append(button->text().remove(u'&'));
                 buttonIcons = buttonIcons || !button->icon().isNull();
             }
-            box->grab().save(QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(u"about-box.png"_s));
-            box->reject();
+            box.grab().save(QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(u"about-box.png"_s));
         });
         harness.mainMenus.about->trigger();
-        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setStyle(previousStyle);
         QApplication::setWindowIcon(before);
 
         QCOMPARE(shownIcon.size(), QSize(64, 64));
