@@ -400,15 +400,12 @@ private Q_SLOTS:
         TestHttpServer server;
         TestHttpServer elsewhere;
         elsewhere.setDefaultReply({200, {}, QByteArrayLiteral("{}")});
-        TestHttpServer::Reply reply{
-            307, {{"Location", elsewhere.url(QStringLiteral("/caught.json")).toEncoded()}}, {}};
-        if (hostile == Hostile::trickle) {
-            reply = {200, {}, QByteArray(10'000, ' ') + "1"};
-            reply.trickleEvery = std::chrono::milliseconds(50);
-        }
-        server.setDefaultReply(reply);
+        server.setDefaultReply(
+            hostile == Hostile::trickle
+                ? TestHttpServer::Reply::trickling(QByteArray(10'000, ' ') + "1")
+                : TestHttpServer::Reply::redirectTo(elsewhere.url(QStringLiteral("/caught.json"))));
         auto http = std::make_shared<NetworkHttpClient>();
-        http->setDeadlineLimit(std::chrono::milliseconds(400));
+        http->setDeadlineLimit(TestHttpServer::shortDeadline);
         LiveFirebaseDatabaseClient client(std::make_shared<RealtimeDatabase>(server.url(), http, m_auth));
 
         const auto result = hostile == Hostile::redirectUpdate

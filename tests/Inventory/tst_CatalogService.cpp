@@ -163,7 +163,7 @@ struct Harness
             TestHttpServer::Reply reply = json(serverCatalog);
             reply.trickleEvery = 50ms;
             server.setReply(path, reply);
-            http->setDeadlineLimit(400ms);
+            http->setDeadlineLimit(TestHttpServer::shortDeadline);
             break;
         }
         case Server::oversizedText:
@@ -171,8 +171,7 @@ struct Harness
             break;
         case Server::redirectElsewhere:
             elsewhere.setDefaultReply(json(serverCatalog));
-            server.setReply(path,
-                            {302, {{"Location"_ba, elsewhere.url(u"/v3/apps.json"_s).toEncoded()}}, {}});
+            server.setReply(path, TestHttpServer::Reply::redirectTo(elsewhere.url(u"/v3/apps.json"_s), 302));
             break;
         case Server::truncated: {
             TestHttpServer::Reply reply = json(serverCatalog);

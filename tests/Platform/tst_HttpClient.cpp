@@ -182,15 +182,13 @@ private Q_SLOTS:
         QFETCH(bool, throughLimit);
 
         // A byte every 50 ms: never silent long enough for the transfer timeout.
-        TestHttpServer::Reply reply{200, {}, QByteArray(10'000, 'x')};
-        reply.trickleEvery = 50ms;
-        m_server->setReply("/trickle", reply);
+        m_server->setReply("/trickle", TestHttpServer::Reply::trickling(QByteArray(10'000, 'x'), 50ms));
         HttpOptions options;
         if (throughLimit) {
             options.deadline = 60'000ms;
-            m_client->setDeadlineLimit(400ms);
+            m_client->setDeadlineLimit(TestHttpServer::shortDeadline);
         } else {
-            options.deadline = 400ms;
+            options.deadline = TestHttpServer::shortDeadline;
         }
 
         QElapsedTimer elapsed;
@@ -235,10 +233,10 @@ private Q_SLOTS:
         // Another port is another origin, as another host is.
         TestHttpServer elsewhere;
         elsewhere.setDefaultReply({200, {}, QByteArrayLiteral("{\"idToken\":\"stolen\"}")});
-        m_server->setReply(
-            "/signin",
-            {status, {{"Location", elsewhere.url(QStringLiteral("/catch?auth=x")).toEncoded()}}, {}});
-        m_server->setReply("/moved", {status, {{"Location", "/here"}}, {}});
+        m_server->setReply("/signin", TestHttpServer::Reply::redirectTo(
+                                          elsewhere.url(QStringLiteral("/catch?auth=x")), status));
+        m_server->setReply("/moved",
+                           TestHttpServer::Reply::redirectTo(QUrl(QStringLiteral("/here")), status));
         m_server->setReply("/here", {200, {}, QByteArrayLiteral("same origin")});
 
         const QByteArray secret = QByteArrayLiteral("{\"email\":\"a@b.example\",\"password\":\"hunter2\"}");

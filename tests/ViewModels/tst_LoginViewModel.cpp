@@ -208,17 +208,14 @@ private Q_SLOTS:
         TestHttpServer server;
         TestHttpServer elsewhere;
         elsewhere.setDefaultReply({200, {}, "{}"_ba});
-        TestHttpServer::Reply reply{307, {{"Location"_ba, elsewhere.url(u"/caught"_s).toEncoded()}}, {}};
-        if (!redirect) {
-            reply = {200, {}, QByteArray(10'000, ' ') + "{}"};
-            reply.trickleEvery = std::chrono::milliseconds(50);
-        }
-        server.setReply("/signIn"_ba, reply);
+        server.setReply("/signIn"_ba, redirect
+                                          ? TestHttpServer::Reply::redirectTo(elsewhere.url(u"/caught"_s))
+                                          : TestHttpServer::Reply::trickling(QByteArray(10'000, ' ') + "{}"));
 
         QTemporaryDir folder;
         UserDefaults defaults(folder.filePath(u"settings.json"_s));
         auto http = std::make_shared<NetworkHttpClient>();
-        http->setDeadlineLimit(std::chrono::milliseconds(400));
+        http->setDeadlineLimit(TestHttpServer::shortDeadline);
         const AuthClient::Endpoints endpoints{server.url(u"/signIn"_s), server.url(u"/token"_s),
                                               u"api-key"_s};
         auto client = std::make_shared<AuthClient>(endpoints, http, std::make_shared<InMemorySecretStore>(),

@@ -48,7 +48,26 @@ public:
         // Send the body one byte at a time, this far apart: a transfer that never falls silent
         // long enough for a time-out.
         std::optional<std::chrono::milliseconds> trickleEvery = std::nullopt;
+
+        // Sends the request on to target (a relative target stays on this server).
+        static Reply redirectTo(const QUrl &target, int status = 307)
+        {
+            return {status, {{QByteArrayLiteral("Location"), target.toEncoded()}}, {}};
+        }
+
+        // Answers 200 with body, one byte every so often.
+        static Reply trickling(QByteArray body,
+                               std::chrono::milliseconds every = std::chrono::milliseconds(50))
+        {
+            Reply reply{200, {}, std::move(body)};
+            reply.trickleEvery = every;
+            return reply;
+        }
     };
+
+    // A deadline that a trickled body of thousands of bytes cannot meet, short enough to keep a
+    // test of it quick.
+    static constexpr std::chrono::milliseconds shortDeadline{400};
 
     explicit TestHttpServer(QObject *parent = nullptr);
 
