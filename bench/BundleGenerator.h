@@ -63,4 +63,24 @@ inline MachOBuilder image(quint32 cpuType)
     return builder;
 }
 
+// The name of the executable of the i-th generated bundle.
+inline QString generatedExecutable(int i)
+{
+    return QStringLiteral("App%1").arg(i);
+}
+
+// The i-th generated bundle with these Info.plist keys: its Info.plist is XML or binary by turns,
+// its executable a two-architecture image or, every third, a thin one padded to a larger size.
+inline BundleBuilder generatedBundle(int i, const QVariantMap &info)
+{
+    static const QByteArray fat = MachOBuilder::fat({image(CpuType::arm64), image(CpuType::x86_64)});
+    static const QByteArray thin = image(CpuType::arm64).build() + QByteArray(64 * 1024, '\0');
+    BundleBuilder builder(QStringLiteral("App %1.app").arg(i));
+    for (auto it = info.cbegin(); it != info.cend(); ++it)
+        builder.info(it.key(), it.value());
+    builder.plistFormat(i % 2 == 0 ? BundleBuilder::PlistFormat::Xml : BundleBuilder::PlistFormat::Binary);
+    builder.executable(generatedExecutable(i), i % 3 == 0 ? thin : fat);
+    return builder;
+}
+
 } // namespace Quillmarten

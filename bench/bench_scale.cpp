@@ -13,7 +13,6 @@
 #include "CatalogGenerator.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeHttpClient.h"
-#include "MachOBuilder.h"
 
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/CatalogService.h"
@@ -323,20 +322,11 @@ Fixture &fixture()
         return f;
     const GeneratedCatalog catalog = generateCatalogWithRecords(catalogSize, 7);
     f.catalogDocument = catalog.document;
-    const QByteArray fat = MachOBuilder::fat({image(CpuType::arm64), image(CpuType::x86_64)});
-    const QByteArray thin = image(CpuType::arm64).build() + QByteArray(64 * 1024, '\0');
     for (int half = 0; half < 2; ++half) {
         const QString folder = f.path(QStringLiteral("Applications %1").arg(half));
         QDir().mkpath(folder);
         for (int i = half * appCount / 2; i < (half + 1) * appCount / 2; ++i) {
-            const QString executable = QStringLiteral("App%1").arg(i);
-            BundleBuilder builder(QStringLiteral("App %1.app").arg(i));
-            const QVariantMap info = bundleInfo(i, catalog, executable);
-            for (auto it = info.cbegin(); it != info.cend(); ++it)
-                builder.info(it.key(), it.value());
-            builder.plistFormat(i % 2 == 0 ? BundleBuilder::PlistFormat::Xml
-                                           : BundleBuilder::PlistFormat::Binary);
-            builder.executable(executable, i % 3 == 0 ? thin : fat);
+            BundleBuilder builder = generatedBundle(i, bundleInfo(i, catalog, generatedExecutable(i)));
             if (fromAppStore(i))
                 builder.receipt();
             builder.build(folder);

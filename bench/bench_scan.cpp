@@ -2,9 +2,7 @@
 // executables), against bare reads of the same Info.plist files and of the first 4 KB of each
 // executable, measured in the same run.
 
-#include "BundleBuilder.h"
 #include "BundleGenerator.h"
-#include "MachOBuilder.h"
 #include "MedianReporter.h"
 
 #include "Inventory/InstalledAppScanner.h"
@@ -42,18 +40,9 @@ const Fixture &fixture()
     if (!f.folder.isEmpty())
         return f;
     f.folder = f.dir.filePath(QStringLiteral("Applications"));
-    const QByteArray fat = MachOBuilder::fat({image(CpuType::arm64), image(CpuType::x86_64)});
-    const QByteArray thin = image(CpuType::arm64).build() + QByteArray(64 * 1024, '\0');
     for (int i = 0; i < bundleCount; ++i) {
-        const QString executable = QStringLiteral("App%1").arg(i);
-        BundleBuilder builder(QStringLiteral("App %1.app").arg(i));
-        const QVariantMap info = infoFor(i, executable);
-        for (auto it = info.cbegin(); it != info.cend(); ++it)
-            builder.info(it.key(), it.value());
-        builder.plistFormat(i % 2 == 0 ? BundleBuilder::PlistFormat::Xml
-                                       : BundleBuilder::PlistFormat::Binary);
-        builder.executable(executable, i % 3 == 0 ? thin : fat);
-        const QString path = builder.build(f.folder);
+        const QString executable = generatedExecutable(i);
+        const QString path = generatedBundle(i, infoFor(i, executable)).build(f.folder);
         f.infoPlists.append(path + QStringLiteral("/Contents/Info.plist"));
         f.executables.append(path + QStringLiteral("/Contents/MacOS/") + executable);
     }
