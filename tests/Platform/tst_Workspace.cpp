@@ -1,3 +1,5 @@
+#include "FakeWorkspace.h"
+
 #include "Platform/WebAddress.h"
 #include "Platform/Workspace.h"
 
@@ -182,19 +184,7 @@ private Q_SLOTS:
         m_openerSucceeds = openerSucceeds;
         DesktopWorkspace workspace(recorder(), QDBusConnection(u"none"_s));
         QSignalSpy failed(&workspace, &Workspace::failed);
-        bool done = false;
-        switch (request) {
-        case Workspace::Request::openPage:
-            done = workspace.openURL(QUrl(target));
-            break;
-        case Workspace::Request::revealFile:
-            done = workspace.revealFile(target);
-            break;
-        case Workspace::Request::openApplication:
-            done = workspace.openApplication(target);
-            break;
-        }
-        QCOMPARE(done, announced.isEmpty());
+        QCOMPARE(sendRequest(workspace, request, target), announced.isEmpty());
         QCOMPARE(failed.size(), announced.isEmpty() ? 0 : 1);
         if (!announced.isEmpty()) {
             QCOMPARE(failed.at(0).at(0).value<Workspace::Request>(), request);

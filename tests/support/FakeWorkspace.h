@@ -3,6 +3,7 @@
 #include "Platform/Workspace.h"
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QUrl>
 
@@ -36,5 +37,19 @@ protected:
         return succeeds;
     }
 };
+
+// Asks workspace for the kind of request a failure names, as the program would; true when done.
+inline bool sendRequest(Workspace &workspace, Workspace::Request request, const QString &target)
+{
+    switch (request) {
+    case Workspace::Request::openPage:
+        return workspace.openURL(QUrl(target));
+    case Workspace::Request::revealFile:
+        return workspace.revealFile(target);
+    case Workspace::Request::openApplication:
+        return workspace.openApplication(target);
+    }
+    return false;
+}
 
 } // namespace Quillmarten

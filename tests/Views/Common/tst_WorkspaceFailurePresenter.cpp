@@ -64,17 +64,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&front);
         QTRY_COMPARE(QApplication::activeWindow(), &front);
 
-        switch (request) {
-        case Workspace::Request::openPage:
-            QVERIFY(!workspace.openURL(QUrl(target)));
-            break;
-        case Workspace::Request::revealFile:
-            QVERIFY(!workspace.revealFile(target));
-            break;
-        case Workspace::Request::openApplication:
-            QVERIFY(!workspace.openApplication(target));
-            break;
-        }
+        QVERIFY(!sendRequest(workspace, request, target));
 
         QMessageBox *message = presenter.message();
         QVERIFY(message);
