@@ -25,6 +25,7 @@
 #include "Views/Main/ContentView.h"
 #include "Views/Main/SidebarListModel.h"
 #include "Views/Main/SidebarView.h"
+#include "WindowParts.h"
 #include "demodata/DemoData.h"
 
 #include <QAbstractItemView>
@@ -210,7 +211,7 @@ private Q_SLOTS:
             const QRect shown = m_window->rect();
             const auto whole = [&](QWidget *part) {
                 return part->isVisible() && part->height() >= part->minimumSizeHint().height() &&
-                       shown.contains(QRect(part->mapTo(m_window, QPoint(0, 0)), part->size()));
+                       shown.contains(areaIn(part, m_window));
             };
             QVERIFY(whole(m_window->sidebar()->accountButton()));
             QVERIFY(whole(m_window->sidebar()->systemLineLabel()));
@@ -289,11 +290,10 @@ private Q_SLOTS:
         for (QAction *control : {detail->reportAction(), detail->favouriteAction(), detail->watchAction()}) {
             QWidget *button = detail->toolBar()->widgetForAction(control);
             QVERIFY(button && button->isVisible());
-            QVERIFY(shown.contains(QRect(button->mapTo(detail, QPoint(0, 0)), button->size())));
+            QVERIFY(shown.contains(areaIn(button, detail)));
         }
         QVERIFY(detail->moreButton()->isVisible());
-        QVERIFY(shown.contains(
-            QRect(detail->moreButton()->mapTo(detail, QPoint(0, 0)), detail->moreButton()->size())));
+        QVERIFY(shown.contains(areaIn(detail->moreButton(), detail)));
         QVERIFY(detail->centralWidget()->height() >= AppDetailWindow::minimumContentSize.height());
         // The pane does not scroll sideways: its cards fit its width.
         QVERIFY(detail->detailView()->widget()->width() <= detail->detailView()->viewport()->width());
@@ -335,11 +335,7 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_F9);
         QTRY_VERIFY(m_window->sidebarColumn()->isVisible());
 
-        QAction *onlyMatched = nullptr;
-        for (QAction *item : m_window->menuBar()->findChildren<QAction *>()) {
-            if (item->text() == u"Show Only Matched Apps"_s)
-                onlyMatched = item;
-        }
+        QAction *onlyMatched = actionWithText(m_window->menuBar(), u"Show Only Matched Apps"_s);
         QVERIFY(onlyMatched && onlyMatched->isEnabled());
         onlyMatched->trigger();
         QVERIFY(onlyMatched->isChecked());

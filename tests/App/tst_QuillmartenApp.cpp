@@ -17,6 +17,7 @@
 #include "ScriptedUpdateController.h"
 #include "ViewModels/CommandRouter.h"
 #include "Views/Main/SettingsView.h"
+#include "WindowParts.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -385,13 +386,7 @@ private Q_SLOTS:
         QVERIFY(first && detail);
 
         // With one open, the item brings it to the front.
-        const auto mainWindowItem = [](QWidget *window) {
-            for (QAction *item : window->findChildren<QAction *>()) {
-                if (item->text() == u"Main Window"_s)
-                    return item;
-            }
-            return static_cast<QAction *>(nullptr);
-        };
+        const auto mainWindowItem = [](QWidget *window) { return actionWithText(window, u"Main Window"_s); };
         QVERIFY(mainWindowItem(detail));
         mainWindowItem(detail)->trigger();
         QCOMPARE(app.mainWindows(), QList<QWidget *>{first});
@@ -489,11 +484,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(detail);
         QTRY_COMPARE(QApplication::activeWindow(), detail);
 
-        QAction *website = nullptr;
-        for (QAction *item : detail->findChildren<QAction *>()) {
-            if (item->text() == u"Quillmarten Website"_s)
-                website = item;
-        }
+        QAction *website = actionWithText(detail, u"Quillmarten Website"_s);
         QVERIFY(website);
         website->trigger();
         QCOMPARE(fixture.workspace->openedURLs, QList<QUrl>{QUrl(u"https://catalog.quillmarten.example"_s)});

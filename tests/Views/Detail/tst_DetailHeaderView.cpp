@@ -7,6 +7,7 @@
 #include "Views/Common/VerdictChip.h"
 #include "Views/Detail/DetailHeaderView.h"
 #include "Views/Detail/ElidedLabel.h"
+#include "WindowParts.h"
 
 #include <QLabel>
 #include <QTest>
@@ -134,8 +135,7 @@ private Q_SLOTS:
         if (header.favouriteButton())
             shown << header.favouriteButton() << header.watchButton();
         for (QWidget *widget : std::as_const(shown)) {
-            const QRect area(widget->mapTo(&header, QPoint(0, 0)), widget->size());
-            QVERIFY2(area.right() < windowWidth, widget->metaObject()->className());
+            QVERIFY2(areaIn(widget, &header).right() < windowWidth, widget->metaObject()->className());
         }
         QVERIFY(header.developerLabel()->isElided());
         QCOMPARE(header.developerLabel()->fullText(), HostileTexts::endlessWord());

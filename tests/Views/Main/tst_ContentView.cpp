@@ -30,6 +30,7 @@
 #include "Views/Main/SidebarListModel.h"
 #include "Views/Main/SidebarView.h"
 #include "WaitingRoom.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -696,8 +697,7 @@ private Q_SLOTS:
                 .filePath(u"contentview-smallest-%1.png"_s.arg(inspector ? u"inspector"_s : u"plain"_s)));
         const QRect shown = window.rect();
         const auto wholeInWindow = [&](QWidget *part) {
-            const QRect area(part->mapTo(&window, QPoint(0, 0)), part->size());
-            return part->isVisible() && shown.contains(area);
+            return part->isVisible() && shown.contains(areaIn(part, &window));
         };
         SidebarView *sidebar = window.sidebar();
         for (QWidget *part : {static_cast<QWidget *>(sidebar->accountButton()),
