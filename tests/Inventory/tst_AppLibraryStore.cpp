@@ -14,6 +14,7 @@
 #include "Platform/Error.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
+#include "TestFiles.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -431,14 +432,9 @@ private Q_SLOTS:
             update.checkedAt = harness.clock->now();
             updates.insert(pathOf(installed), update);
         }
-        QFile infoFile(harness.folder.filePath(u"appinfo.json"_s));
-        QVERIFY(infoFile.open(QIODevice::WriteOnly));
-        infoFile.write(AppInfoCacheEntry::encodeCacheFile(facts));
-        infoFile.close();
-        QFile updateFile(harness.folder.filePath(u"updates.json"_s));
-        QVERIFY(updateFile.open(QIODevice::WriteOnly));
-        updateFile.write(UpdateInfo::encodeCacheFile(updates));
-        updateFile.close();
+        QVERIFY(
+            writeFile(harness.folder.filePath(u"appinfo.json"_s), AppInfoCacheEntry::encodeCacheFile(facts)));
+        QVERIFY(writeFile(harness.folder.filePath(u"updates.json"_s), UpdateInfo::encodeCacheFile(updates)));
 
         AppLibraryStore &store = harness.make();
         QSignalSpy rowsChanged(&store, &AppLibraryStore::rowsChanged);
