@@ -7,7 +7,6 @@ namespace Quillmarten {
 namespace {
 
 CapturedLog *current = nullptr;
-QtMessageHandler passOn = nullptr;
 
 } // namespace
 
@@ -16,14 +15,12 @@ CapturedLog::CapturedLog(const char *category)
 {
     current = this;
     m_previous = qInstallMessageHandler(&CapturedLog::handle);
-    passOn = m_previous;
 }
 
 CapturedLog::~CapturedLog()
 {
     qInstallMessageHandler(m_previous);
     current = nullptr;
-    passOn = nullptr;
 }
 
 void CapturedLog::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -31,8 +28,8 @@ void CapturedLog::handle(QtMsgType type, const QMessageLogContext &context, cons
     if (current && context.category &&
         QByteArrayView(context.category) == QByteArrayView(current->m_category))
         current->messages.append(message);
-    else if (passOn)
-        passOn(type, context, message);
+    else if (current && current->m_previous)
+        current->m_previous(type, context, message);
 }
 
 } // namespace Quillmarten
