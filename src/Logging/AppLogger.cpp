@@ -45,6 +45,11 @@ void AppLogger::info(const QString &message) const
     log(message, QtInfoMsg, u"INFO");
 }
 
+void AppLogger::warning(const QString &message) const
+{
+    log(message, QtWarningMsg, u"WARNING");
+}
+
 void AppLogger::error(const QString &message) const
 {
     log(message, QtCriticalMsg, u"ERROR");
@@ -66,6 +71,8 @@ void AppLogger::log(const QString &message, QtMsgType type, QStringView level) c
 {
     if (type == QtCriticalMsg)
         qCCritical((*m_logger)).noquote() << message;
+    else if (type == QtWarningMsg)
+        qCWarning((*m_logger)).noquote() << message;
     else
         qCInfo((*m_logger)).noquote() << message;
     writeFileLine(message, level);

@@ -11,8 +11,8 @@
 
 namespace Quillmarten {
 
-// Logs one category to the system log ("quillmarten.<category>") and, for info and error lines,
-// to the program's log file. Copies share the file. Never fails toward the caller.
+// Logs one category to the system log ("quillmarten.<category>") and, for info, warning and error
+// lines, to the program's log file. Copies share the file. Never fails toward the caller.
 class AppLogger
 {
 public:
@@ -28,6 +28,9 @@ public:
     static const AppLogger &inventory();
 
     void info(const QString &message) const;
+    // Something went wrong that the program got over (a feed that failed, an answer it could not
+    // read); the user may want to know why a result is missing.
+    void warning(const QString &message) const;
     void error(const QString &message) const;
     // System log only, and only when its debug lines are turned on.
     void debug(const QString &message) const;

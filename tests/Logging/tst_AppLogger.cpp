@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(AppLogger::fileLine(moment, level, category, message), expected);
     }
 
-    void infoAndErrorGoToBothLogsDebugOnlyToTheSystem()
+    void infoWarningAndErrorGoToBothLogsDebugOnlyToTheSystem()
     {
         QTemporaryDir dir;
         auto file = std::make_shared<RotatingLogFile>(dir.path());
@@ -135,19 +135,23 @@ private Q_SLOTS:
 
         logger.info(QStringLiteral("loaded 3 apps"));
         logger.debug(QStringLiteral("details"));
+        logger.warning(QStringLiteral("mirror skipped"));
         logger.error(QStringLiteral("fetch failed"));
 
         QCOMPARE(readFile(file->currentPath()),
                  QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [catalog] loaded 3 apps\n"
+                                   "2025-03-07T14:05:09Z [WARNING] [catalog] mirror skipped\n"
                                    "2025-03-07T14:05:09Z [ERROR] [catalog] fetch failed\n"));
-        QCOMPARE(systemLines.size(), 3);
+        QCOMPARE(systemLines.size(), 4);
         QCOMPARE(systemLines[0].type, QtInfoMsg);
         QCOMPARE(systemLines[0].category, QStringLiteral("quillmarten.catalog"));
         QCOMPARE(systemLines[0].message, QStringLiteral("loaded 3 apps"));
         QCOMPARE(systemLines[1].type, QtDebugMsg);
         QCOMPARE(systemLines[1].message, QStringLiteral("details"));
-        QCOMPARE(systemLines[2].type, QtCriticalMsg);
-        QCOMPARE(systemLines[2].message, QStringLiteral("fetch failed"));
+        QCOMPARE(systemLines[2].type, QtWarningMsg);
+        QCOMPARE(systemLines[2].message, QStringLiteral("mirror skipped"));
+        QCOMPARE(systemLines[3].type, QtCriticalMsg);
+        QCOMPARE(systemLines[3].message, QStringLiteral("fetch failed"));
     }
 
     // The terminal a program is started from is no log to read: there only errors show, while
