@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace Quillmarten;
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     try {
-        const std::optional<ITunesLookupResult> result = ITunesLookupParser::parse(bytes);
+        const std::optional<ITunesLookupResult> result =
+            ITunesLookupParser::parse(bytes, QStringLiteral("com.example.a"));
         if (result && result->storeURL && !result->storeURL->isValid())
             __builtin_trap();
     } catch (const JsonDecodingError &) {

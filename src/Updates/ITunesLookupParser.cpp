@@ -16,6 +16,7 @@ struct ResponseItem
     std::optional<QString> kind;
     std::optional<QString> version;
     std::optional<QString> trackViewUrl;
+    std::optional<QString> bundleId;
 };
 
 ResponseItem decodeItem(const QJsonValue &value)
@@ -25,6 +26,7 @@ ResponseItem decodeItem(const QJsonValue &value)
         JsonCoding::optionalMember(object, QStringLiteral("kind"), JsonCoding::string),
         JsonCoding::optionalMember(object, QStringLiteral("version"), JsonCoding::string),
         JsonCoding::optionalMember(object, QStringLiteral("trackViewUrl"), JsonCoding::string),
+        JsonCoding::optionalMember(object, QStringLiteral("bundleId"), JsonCoding::string),
     };
 }
 
@@ -58,10 +60,14 @@ QList<ResponseItem> decodeResults(const QByteArray &body)
 
 } // namespace
 
-std::optional<ITunesLookupResult> ITunesLookupParser::parse(const QByteArray &body)
+std::optional<ITunesLookupResult> ITunesLookupParser::parse(const QByteArray &body, const QString &bundleId)
 {
     for (const ResponseItem &item : decodeResults(body)) {
         if (!item.kind || *item.kind != QLatin1String("mac-software"))
+            continue;
+        // The store's answer may hold other applications (or a server may send one for another
+        // identifier): their versions are no update of this one.
+        if (!item.bundleId || item.bundleId->compare(bundleId, Qt::CaseInsensitive) != 0)
             continue;
         if (!item.version)
             return std::nullopt;

@@ -43,7 +43,7 @@ QCoro::Task<std::optional<ITunesLookupResult>> LiveITunesLookupClient::lookup(QS
     const std::shared_ptr<HttpClient> http = m_http;
     try {
         const HttpResponse response = co_await http->get(*url, std::move(options));
-        co_return ITunesLookupParser::parse(response.body);
+        co_return ITunesLookupParser::parse(response.body, bundleId);
     } catch (const NetworkError &error) {
         // A real answer is a few KB: an oversized one is worth a trace, a missing one is not.
         if (error.code() == HttpClient::tooLargeError().code())

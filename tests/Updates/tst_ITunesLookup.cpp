@@ -50,22 +50,30 @@ class ITunesLookupTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // Each answer's results as the service sends them, naming the application they are for.
+        const auto answer = [](const QString &bundleId, const QJsonObject &result,
+                               const QString &country = QString()) {
+            QJsonObject named = result;
+            if (!named.contains(u"bundleId"_s))
+                named.insert(u"bundleId"_s, bundleId);
+            QJsonObject entry{{u"bundleId"_s, bundleId}, {u"results"_s, QJsonArray{named}}};
+            if (!country.isEmpty())
+                entry.insert(u"country"_s, country);
+            return entry;
+        };
         const QJsonArray lookups{
-            QJsonObject{{u"bundleId"_s, u"com.example.editor"_s},
-                        {u"results"_s,
-                         QJsonArray{QJsonObject{{u"kind"_s, u"mac-software"_s},
-                                                {u"version"_s, u"3.1"_s},
-                                                {u"trackViewUrl"_s, u"https://apps.example/app/id1"_s}}}}},
-            QJsonObject{{u"bundleId"_s, u"com.example.editor"_s},
-                        {u"country"_s, u"de"_s},
-                        {u"results"_s,
-                         QJsonArray{QJsonObject{{u"kind"_s, u"mac-software"_s}, {u"version"_s, u"3.2"_s}}}}},
-            QJsonObject{{u"bundleId"_s, u"com.example.a+b c&d=é"_s},
-                        {u"results"_s,
-                         QJsonArray{QJsonObject{{u"kind"_s, u"mac-software"_s}, {u"version"_s, u"1"_s}}}}},
-            QJsonObject{
-                {u"bundleId"_s, u"com.example.phone"_s},
-                {u"results"_s, QJsonArray{QJsonObject{{u"kind"_s, u"software"_s}, {u"version"_s, u"9"_s}}}}},
+            answer(u"com.example.editor"_s,
+                   QJsonObject{{u"kind"_s, u"mac-software"_s},
+                               {u"version"_s, u"3.1"_s},
+                               {u"trackViewUrl"_s, u"https://apps.example/app/id1"_s}}),
+            answer(u"com.example.editor"_s,
+                   QJsonObject{{u"kind"_s, u"mac-software"_s}, {u"version"_s, u"3.2"_s}}, u"de"_s),
+            answer(u"com.example.a+b c&d=é"_s,
+                   QJsonObject{{u"kind"_s, u"mac-software"_s}, {u"version"_s, u"1"_s}}),
+            answer(u"com.example.phone"_s, QJsonObject{{u"kind"_s, u"software"_s}, {u"version"_s, u"9"_s}}),
+            answer(u"com.hostile.store.other"_s, QJsonObject{{u"kind"_s, u"mac-software"_s},
+                                                             {u"version"_s, u"99.0"_s},
+                                                             {u"bundleId"_s, u"com.other.app"_s}}),
         };
         m_backend = std::make_unique<LocalBackendProcess>(
             LocalBackendProcess::Options{QJsonObject{{u"lookup"_s, lookups}}, QString(), 0});
@@ -82,6 +90,7 @@ private Q_SLOTS:
         QTest::addColumn<LookupResult>("expected");
         QTest::addColumn<QString>("errorCode"); // empty: no failure
 
+        // Every row looks up "com.example.a".
         const QUrl page(u"https://apps.example/app/id42?mt=12"_s);
         // Slashes are escaped as the service does it.
         QTest::newRow("the usual answer")
@@ -91,34 +100,56 @@ private Q_SLOTS:
         QTest::newRow("no results") << QByteArray(R"({"resultCount":0,"results":[]})") << LookupResult()
                                     << QString();
         QTest::newRow("the first Mac result after another kind")
-            << QByteArray(R"({"results":[{"kind":"software","version":"9"},{"version":"8"},
-                {"kind":"mac-software","version":"2"},{"kind":"mac-software","version":"3"}]})")
+            << QByteArray(R"({"results":[{"kind":"software","version":"9","bundleId":"com.example.a"},
+                {"version":"8","bundleId":"com.example.a"},
+                {"kind":"mac-software","version":"2","bundleId":"com.example.a"},
+                {"kind":"mac-software","version":"3","bundleId":"com.example.a"}]})")
             << LookupResult(ITunesLookupResult{u"2"_s, std::nullopt}) << QString();
         QTest::newRow("kind is compared with case")
-            << QByteArray(R"({"results":[{"kind":"Mac-Software","version":"9"}]})") << LookupResult()
-            << QString();
-        QTest::newRow("the first Mac result has no version")
-            << QByteArray(
-                   R"({"results":[{"kind":"mac-software","version":null},{"kind":"mac-software","version":"3"}]})")
+            << QByteArray(R"({"results":[{"kind":"Mac-Software","version":"9","bundleId":"com.example.a"}]})")
             << LookupResult() << QString();
+        QTest::newRow("the first Mac result has no version")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":null,"bundleId":"com.example.a"},
+                {"kind":"mac-software","version":"3","bundleId":"com.example.a"}]})")
+            << LookupResult() << QString();
+        QTest::newRow("a result for another application")
+            << QByteArray(
+                   R"({"results":[{"kind":"mac-software","version":"99.0","bundleId":"com.other.app"}]})")
+            << LookupResult() << QString();
+        QTest::newRow("another application's result before this one's")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"99.0","bundleId":"com.other.app"},
+                {"kind":"mac-software","version":"2","bundleId":"com.example.a"}]})")
+            << LookupResult(ITunesLookupResult{u"2"_s, std::nullopt}) << QString();
+        QTest::newRow("identifier in other letter case")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2","bundleId":"Com.Example.A"}]})")
+            << LookupResult(ITunesLookupResult{u"2"_s, std::nullopt}) << QString();
+        QTest::newRow("a result that names no application")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2"}]})") << LookupResult()
+            << QString();
         QTest::newRow("store page null")
-            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2","trackViewUrl":null}]})")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2","trackViewUrl":null,
+                "bundleId":"com.example.a"}]})")
             << LookupResult(ITunesLookupResult{u"2"_s, std::nullopt}) << QString();
         QTest::newRow("store page that is no URL")
-            << QByteArray(
-                   R"({"results":[{"kind":"mac-software","version":"2","trackViewUrl":"http:\/\/exa mple/ x"}]})")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2",
+                "trackViewUrl":"http:\/\/exa mple/ x","bundleId":"com.example.a"}]})")
             << LookupResult(ITunesLookupResult{u"2"_s, std::nullopt}) << QString();
         QTest::newRow("store page empty")
-            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2","trackViewUrl":""}]})")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2","trackViewUrl":"",
+                "bundleId":"com.example.a"}]})")
             << LookupResult(ITunesLookupResult{u"2"_s, std::nullopt}) << QString();
 
         QTest::newRow("version as a number")
-            << QByteArray(R"({"results":[{"kind":"mac-software","version":2.1}]})") << LookupResult()
-            << u"typeMismatch"_s;
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":2.1,"bundleId":"com.example.a"}]})")
+            << LookupResult() << u"typeMismatch"_s;
         QTest::newRow("kind as a number")
             << QByteArray(R"({"results":[{"kind":7}]})") << LookupResult() << u"typeMismatch"_s;
+        QTest::newRow("identifier as a number")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2","bundleId":7}]})")
+            << LookupResult() << u"typeMismatch"_s;
         QTest::newRow("a broken result after the used one")
-            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2"},{"trackViewUrl":["x"]}]})")
+            << QByteArray(R"({"results":[{"kind":"mac-software","version":"2","bundleId":"com.example.a"},
+                {"trackViewUrl":["x"]}]})")
             << LookupResult() << u"typeMismatch"_s;
         QTest::newRow("a result that is no object")
             << QByteArray(R"({"results":["mac-software"]})") << LookupResult() << u"typeMismatch"_s;
@@ -141,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, errorCode);
 
         try {
-            const LookupResult result = ITunesLookupParser::parse(body);
+            const LookupResult result = ITunesLookupParser::parse(body, u"com.example.a"_s);
             QVERIFY2(errorCode.isEmpty(), "the answer was accepted");
             QCOMPARE(result, expected);
         } catch (const JsonDecodingError &error) {
@@ -219,6 +250,8 @@ private Q_SLOTS:
             << u"com.example.a+b c&d=é"_s << u"us"_s
             << LookupResult(ITunesLookupResult{u"1"_s, std::nullopt});
         QTest::newRow("not a Mac application") << u"com.example.phone"_s << u"us"_s << LookupResult();
+        QTest::newRow("an answer for another application")
+            << u"com.hostile.store.other"_s << u"us"_s << LookupResult();
         QTest::newRow("unknown to the store") << u"com.example.unknown"_s << u"us"_s << LookupResult();
     }
 

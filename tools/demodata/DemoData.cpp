@@ -493,6 +493,7 @@ QJsonObject seed(const QString &apiKey, const QString &password)
                 QJsonObject{{QStringLiteral("bundleId"), application.bundleId},
                             {QStringLiteral("results"),
                              QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("mac-software")},
+                                                    {QStringLiteral("bundleId"), application.bundleId},
                                                     {QStringLiteral("version"), application.newerVersion},
                                                     {QStringLiteral("trackViewUrl"),
                                                      QString(storePage + makeSlug(application.name))}}}}});
