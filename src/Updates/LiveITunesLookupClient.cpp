@@ -1,7 +1,5 @@
 #include "Updates/LiveITunesLookupClient.h"
 
-#include "Logging/AppLogger.h"
-
 #include "Platform/BackendConfig.h"
 #include "Platform/HttpClient.h"
 #include "Platform/UrlPath.h"
@@ -41,16 +39,9 @@ QCoro::Task<std::optional<ITunesLookupResult>> LiveITunesLookupClient::lookup(QS
     options.maxBodyBytes = maxAnswerBytes;
     options.deadline = lookupDeadline;
     const std::shared_ptr<HttpClient> http = m_http;
-    try {
-        const HttpResponse response = co_await http->get(*url, std::move(options));
-        co_return ITunesLookupParser::parse(response.body, bundleId);
-    } catch (const NetworkError &error) {
-        // A real answer is a few KB: an oversized one is worth a trace, a missing one is not.
-        if (error.code() == HttpClient::tooLargeError().code())
-            AppLogger::inventory().error(QStringLiteral("store lookup for %1 refused: %2")
-                                             .arg(bundleId, QString::fromUtf8(error.what())));
-        throw;
-    }
+    // A failure, of the download or of the answer's shape, is the caller's to log.
+    const HttpResponse response = co_await http->get(*url, std::move(options));
+    co_return ITunesLookupParser::parse(response.body, bundleId);
 }
 
 QString LiveITunesLookupClient::countryCode(const QLocale &locale)

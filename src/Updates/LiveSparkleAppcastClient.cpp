@@ -21,20 +21,14 @@ QCoro::Task<QList<AppcastItem>> LiveSparkleAppcastClient::fetchItems(QUrl feedUR
     // Named without its query, user or fragment, which may hold a key of the vendor's.
     const QString feedName =
         feedURL.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toDisplayString();
-    try {
-        const HttpResponse response = co_await http->get(std::move(feedURL), std::move(options));
-        QList<AppcastItem> items = AppcastXMLParser::parse(response.body);
-        if (items.isEmpty())
-            AppLogger::inventory().error(QStringLiteral("feed %1 unreadable: no update item in its %2 bytes")
-                                             .arg(feedName)
-                                             .arg(response.body.size()));
-        co_return items;
-    } catch (const NetworkError &error) {
-        if (error.code() == HttpClient::tooLargeError().code())
-            AppLogger::inventory().error(
-                QStringLiteral("feed %1 unreadable: %2").arg(feedName, QString::fromUtf8(error.what())));
-        throw;
-    }
+    // A failed download is the caller's to log, once for all the bundles that name the feed.
+    const HttpResponse response = co_await http->get(std::move(feedURL), std::move(options));
+    QList<AppcastItem> items = AppcastXMLParser::parse(response.body);
+    if (items.isEmpty())
+        AppLogger::inventory().warning(QStringLiteral("feed %1 unreadable: no update item in its %2 bytes")
+                                           .arg(feedName)
+                                           .arg(response.body.size()));
+    co_return items;
 }
 
 } // namespace Quillmarten

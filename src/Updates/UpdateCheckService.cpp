@@ -34,8 +34,9 @@ class FeedGroup
 public:
     struct Result
     {
-        QString bundlePath;
-        std::optional<UpdateInfo> info;
+        qsizetype feed = 0; // index into the check's distinct feeds
+        // None when the download failed.
+        std::optional<QList<AppcastItem>> items;
     };
 
     QList<Result> finished;
@@ -66,32 +67,26 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
-QString errorDescription(const std::exception_ptr &failure)
+// One address that bundles name as their feed, with those bundles in the check's order.
+struct SharedFeed
+{
+    QUrl feedURL;
+    QList<InstalledApp> apps;
+};
+
+// A failure's code ("network.timeout"; empty for failures that are not the program's own) and the
+// sentence that describes it.
+std::pair<QString, QString> describe(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const Error &error) {
-        return error.message();
+        return {error.code(), error.message()};
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        return {QString(), QString::fromUtf8(error.what())};
     } catch (...) {
-        return QStringLiteral("Unknown error.");
+        return {QString(), QStringLiteral("Unknown error.")};
     }
-}
-
-// The task's value, or none when it failed; the failure is logged at debug level after
-// `failureText` ("appcast failed for Foo.app").
-template<typename T>
-QCoro::Task<std::optional<T>> orLoggedFailure(QCoro::Task<T> task, AppLogger logger, QString failureText)
-{
-    std::exception_ptr failure;
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logger.debug(failureText + QStringLiteral(": ") + errorDescription(failure));
-    co_return std::nullopt;
 }
 
 // The bundle's file name with its extension, as the log lines name an application.
@@ -100,13 +95,65 @@ QString bundleFileName(const InstalledApp &app)
     return QFileInfo(bundlePathText(app.path)).fileName();
 }
 
-QCoro::Task<void> runFeedChild(std::shared_ptr<FeedGroup> group, InstalledApp app, QUrl feedURL,
+// "Editor.app", or "Editor.app and 2 other apps" for a feed that several bundles name.
+QString bundleNames(const QList<InstalledApp> &apps)
+{
+    const QString first = apps.isEmpty() ? QString() : bundleFileName(apps.constFirst());
+    if (apps.size() < 2)
+        return first;
+    return QStringLiteral("%1 and %2 other %3")
+        .arg(first)
+        .arg(apps.size() - 1)
+        .arg(apps.size() == 2 ? QStringLiteral("app") : QStringLiteral("apps"));
+}
+
+// The task's value, or none when it failed. A failure is logged once, as a warning after
+// `failureText` ("appcast failed for Foo.app"); one that only follows from cancelling the check is
+// no fault of the feed or the store, and a check cancelled over hundreds of apps would otherwise
+// fill the log, so it is a debug line.
+template<typename T>
+QCoro::Task<std::optional<T>> orLoggedFailure(QCoro::Task<T> task, AppLogger logger, QString failureText,
+                                              CancellationToken cancellation)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const auto [code, description] = describe(failure);
+    const QString line = failureText + QStringLiteral(": ") + description;
+    if (cancellation.isCancelled() || code == u"network.cancelled")
+        logger.debug(line);
+    else
+        logger.warning(line);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> runFeedChild(std::shared_ptr<FeedGroup> group, qsizetype feed, SharedFeed target,
                                UpdateCheckService::Dependencies dependencies, CancellationToken cancellation)
 {
-    QString bundlePath = bundlePathText(app.path);
-    std::optional<UpdateInfo> info = co_await UpdateCheckService::checkFeed(
-        std::move(app), std::move(feedURL), std::move(dependencies), std::move(cancellation));
-    group->childFinished({std::move(bundlePath), std::move(info)});
+    // Named before the wait: see HttpClient::get about temporaries in co_await expressions.
+    QString failureText = QStringLiteral("appcast failed for ") + bundleNames(target.apps);
+    QCoro::Task<QList<AppcastItem>> fetching =
+        dependencies.appcastClient->fetchItems(std::move(target.feedURL), cancellation);
+    std::optional<QList<AppcastItem>> items = co_await orLoggedFailure(
+        std::move(fetching), dependencies.logger, std::move(failureText), std::move(cancellation));
+    group->childFinished({feed, std::move(items)});
+}
+
+// What the newest release of a feed that fits this machine offers one of the bundles that name
+// the feed.
+UpdateInfo feedResult(const InstalledApp &app, const AppcastItem &item,
+                      const UpdateCheckService::Dependencies &dependencies)
+{
+    UpdateInfo info;
+    info.latestVersion = item.shortVersionString ? item.shortVersionString : item.version;
+    info.latestBuild = item.version;
+    info.installedVersion = app.version;
+    info.installedBuild = dependencies.installedBuild(app.path);
+    info.checkedAt = dependencies.clock->now();
+    return info;
 }
 
 bool isFresh(const UpdateInfo &entry, const InstalledApp &app, const QDateTime &now)
@@ -285,19 +332,32 @@ UpdateCheckService::partition(QList<InstalledApp> apps, QDateTime now, Dependenc
 QCoro::Task<void> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
                                                         CancellationToken cancellation)
 {
+    // Many bundles may name one address (a vendor's suite, or a hostile copy of one bundle): each
+    // address is fetched once, in the order of its first bundle, and its answer serves them all.
+    QList<SharedFeed> feeds;
+    QHash<QUrl, qsizetype> feedIndex;
+    for (FeedTarget &target : targets) {
+        auto known = feedIndex.constFind(target.feedURL);
+        if (known == feedIndex.constEnd()) {
+            known = feedIndex.insert(target.feedURL, feeds.size());
+            feeds.append({target.feedURL, {}});
+        }
+        feeds[*known].apps.append(std::move(target.app));
+    }
+
     QPointer<UpdateCheckService> self(this);
     auto group = std::make_shared<FeedGroup>();
     qsizetype next = 0;
     // Cancellation stops nothing here: every child still starts, and its download fails at once.
     const auto startNext = [&] {
-        FeedTarget &target = targets[next++];
+        const qsizetype feed = next++;
         ++group->running;
         // Runs on by itself; its result reaches the group.
-        runFeedChild(group, target.app, target.feedURL, dependencies, cancellation);
+        runFeedChild(group, feed, feeds.at(feed), dependencies, cancellation);
     };
     // Each later child starts only when an earlier one's result is taken, so no more than
     // maxConcurrentFeeds downloads are ever in flight.
-    while (next < qMin<qsizetype>(targets.size(), maxConcurrentFeeds))
+    while (next < qMin<qsizetype>(feeds.size(), maxConcurrentFeeds))
         startNext();
 
     while (group->running > 0 || !group->finished.isEmpty()) {
@@ -306,10 +366,17 @@ QCoro::Task<void> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> target
             continue;
         const FeedGroup::Result result = group->finished.takeFirst();
         // The next download starts before this result is applied.
-        if (next < targets.size())
+        if (next < feeds.size())
             startNext();
-        if (self)
-            self->apply(result.bundlePath, result.info);
+        if (!self)
+            continue;
+        const std::optional<AppcastItem> item =
+            result.items ? latestApplicableItem(*result.items, dependencies.currentOSVersion,
+                                                dependencies.currentArchitecture)
+                         : std::nullopt;
+        for (const InstalledApp &app : std::as_const(feeds.at(result.feed).apps))
+            self->apply(bundlePathText(app.path),
+                        item ? std::optional(feedResult(app, *item, dependencies)) : std::nullopt);
     }
 }
 
@@ -332,37 +399,16 @@ QCoro::Task<void> UpdateCheckService::lookUpAppStore(QList<InstalledApp> targets
     }
 }
 
-QCoro::Task<std::optional<UpdateInfo>> UpdateCheckService::checkFeed(InstalledApp app, QUrl feedURL,
-                                                                     Dependencies dependencies,
-                                                                     CancellationToken cancellation)
-{
-    const std::optional<QList<AppcastItem>> items = co_await orLoggedFailure(
-        dependencies.appcastClient->fetchItems(std::move(feedURL), std::move(cancellation)),
-        dependencies.logger, QStringLiteral("appcast failed for ") + bundleFileName(app));
-    if (!items)
-        co_return std::nullopt;
-
-    const std::optional<AppcastItem> item =
-        latestApplicableItem(*items, dependencies.currentOSVersion, dependencies.currentArchitecture);
-    if (!item)
-        co_return std::nullopt;
-    UpdateInfo info;
-    info.latestVersion = item->shortVersionString ? item->shortVersionString : item->version;
-    info.latestBuild = item->version;
-    info.installedVersion = app.version;
-    info.installedBuild = dependencies.installedBuild(app.path);
-    info.checkedAt = dependencies.clock->now();
-    co_return info;
-}
-
 QCoro::Task<std::optional<UpdateInfo>>
 UpdateCheckService::checkAppStore(InstalledApp app, Dependencies dependencies, CancellationToken cancellation)
 {
     if (!app.bundleId)
         co_return std::nullopt;
+    QString failureText = QStringLiteral("App Store lookup failed for ") + bundleFileName(app);
+    QCoro::Task<std::optional<ITunesLookupResult>> lookingUp =
+        dependencies.lookupClient->lookup(*app.bundleId, cancellation);
     const std::optional<std::optional<ITunesLookupResult>> answer = co_await orLoggedFailure(
-        dependencies.lookupClient->lookup(*app.bundleId, std::move(cancellation)), dependencies.logger,
-        QStringLiteral("App Store lookup failed for ") + bundleFileName(app));
+        std::move(lookingUp), dependencies.logger, std::move(failureText), std::move(cancellation));
     if (!answer || !*answer)
         co_return std::nullopt;
     const ITunesLookupResult &result = **answer;

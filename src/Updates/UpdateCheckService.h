@@ -94,7 +94,8 @@ public:
     const QUrl &cacheURL() const { return m_cacheURL; }
 
     // One check over `apps`. Never fails. Fresh cached results are published as one change, and
-    // every result as it arrives. A cancelled check still hands every remaining feed to
+    // every result as it arrives. A feed address that several bundles name is fetched once, and
+    // its answer gives each of them its result. A cancelled check still hands every remaining feed to
     // a download (which fails at once), makes the App Store lookup whose pause the cancellation
     // cut short, and then stops before the next lookup; it always saves the cache and logs its
     // end. A restarted check does not wait for the cancelled one.
@@ -102,10 +103,9 @@ public:
     QCoro::Task<void> refresh(QList<InstalledApp> apps);
     QCoro::Task<void> refresh(QList<InstalledApp> apps, CancellationToken cancellation);
 
-    // One feed or one lookup, building the result from what it found; none when it found
-    // nothing usable or failed (failures are logged at debug level).
-    static QCoro::Task<std::optional<UpdateInfo>>
-    checkFeed(InstalledApp app, QUrl feedURL, Dependencies dependencies, CancellationToken cancellation);
+    // One lookup, building the result from what it found; none when it found nothing usable or
+    // failed (a failure is logged once as a warning, or at debug level when the check was
+    // cancelled).
     static QCoro::Task<std::optional<UpdateInfo>> checkAppStore(InstalledApp app, Dependencies dependencies,
                                                                 CancellationToken cancellation);
 

@@ -13,7 +13,7 @@ namespace {
 const QByteArray goodFeed =
     R"(<rss><channel><item><enclosure sparkle:version="2.0" url="https://x.example/a.zip"/></item></channel></rss>)"_ba;
 const QByteArray goodLookup =
-    R"({"resultCount": 1, "results": [{"kind": "mac-software", "version": "3.1"}]})"_ba;
+    R"({"resultCount": 1, "results": [{"kind": "mac-software", "version": "3.1", "bundleId": "com.example.editor"}]})"_ba;
 
 } // namespace
 
@@ -22,8 +22,9 @@ class LiveUpdateClientsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Answers no update can be read from leave one line in the log, naming the feed without its
-    // query; answers that are merely missing leave none.
+    // A feed that arrives but holds no update leaves one line in the log, naming the feed without
+    // its query. Failures are the update check's to log, once for every bundle that shares the
+    // feed, so the clients leave no line of their own.
     void unreadableAnswersAreLogged_data()
     {
         QTest::addColumn<bool>("feed"); // else a store lookup
@@ -33,16 +34,14 @@ private Q_SLOTS:
 
         const QString feedName = u"https://vendor.example/appcast.xml"_s;
         QTest::newRow("feed too large")
-            << true << 200 << QByteArray(LiveSparkleAppcastClient::maxFeedBytes + 1, ' ')
-            << u"feed %1 unreadable: network.tooLarge: The server's answer is too large."_s.arg(feedName);
+            << true << 200 << QByteArray(LiveSparkleAppcastClient::maxFeedBytes + 1, ' ') << QString();
         QTest::newRow("feed not XML")
             << true << 200 << "<html>{oops"_ba
             << u"feed %1 unreadable: no update item in its 11 bytes"_s.arg(feedName);
         QTest::newRow("feed readable") << true << 200 << goodFeed << QString();
         QTest::newRow("feed missing") << true << 404 << "not found"_ba << QString();
         QTest::newRow("lookup too large")
-            << false << 200 << QByteArray(LiveITunesLookupClient::maxAnswerBytes + 1, ' ')
-            << u"store lookup for com.example.editor refused: network.tooLarge: The server's answer is too large."_s;
+            << false << 200 << QByteArray(LiveITunesLookupClient::maxAnswerBytes + 1, ' ') << QString();
         QTest::newRow("lookup readable") << false << 200 << goodLookup << QString();
         QTest::newRow("lookup missing") << false << 503 << "busy"_ba << QString();
     }

@@ -1,4 +1,6 @@
+#include "CapturedLog.h"
 #include "FakeClock.h"
+#include "FakeHttpClient.h"
 #include "FakeITunesLookupClient.h"
 #include "FakeSleeper.h"
 #include "FakeSparkleAppcastClient.h"
@@ -8,6 +10,7 @@
 #include "Platform/HttpClient.h"
 #include "Platform/UserDefaults.h"
 #include "UpdatePrinters.h"
+#include "Updates/LiveITunesLookupClient.h"
 #include "Updates/LiveSparkleAppcastClient.h"
 #include "Updates/UpdateCheckService.h"
 
@@ -153,6 +156,18 @@ struct Harness
         const QStringList lines = log->readAll().split(u'\n', Qt::SkipEmptyParts);
         for (const QString &line : lines)
             messages.append(line.section(u"] "_s, 2));
+        return messages;
+    }
+
+    // The messages of the log file's warning lines.
+    QStringList warnings() const
+    {
+        QStringList messages;
+        const QStringList lines = log->readAll().split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            if (line.section(u' ', 1, 1) == u"[WARNING]")
+                messages.append(line.section(u"] "_s, 2));
+        }
         return messages;
     }
 
@@ -438,7 +453,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("fromStore");
         QTest::addColumn<bool>("fails");
-        QTest::addColumn<QString>("debugLine"); // empty: none
+        QTest::addColumn<QString>("warning"); // empty: none
 
         QTest::newRow("feed fails") << false << true << u"appcast failed for Editor.app: Not found (404)."_s;
         QTest::newRow("feed has only channel releases") << false << false << QString();
@@ -451,7 +466,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, fromStore);
         QFETCH(bool, fails);
-        QFETCH(QString, debugLine);
+        QFETCH(QString, warning);
 
         Harness harness;
         const InstalledApp editor = app(u"Editor"_s, u"com.example.editor"_s, u"1.0"_s);
@@ -477,7 +492,168 @@ private Q_SLOTS:
 
         QVERIFY(!service->updateByPath().contains(pathOf(editor)));
         QVERIFY(harness.cacheOnDisk().isEmpty());
-        QCOMPARE(debugLines, debugLine.isEmpty() ? QStringList() : QStringList{debugLine});
+        QCOMPARE(harness.warnings(), warning.isEmpty() ? QStringList() : QStringList{warning});
+        QVERIFY(debugLines.isEmpty());
+    }
+
+    // Thousands of bundles may name one address; it is asked once per check, and each bundle gets
+    // its own result from the one answer.
+    void aSharedFeedIsFetchedOncePerCheck_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QStringList>("warnings");
+
+        QTest::newRow("the feed answers") << true << QStringList();
+        QTest::newRow("the feed fails")
+            << false
+            << QStringList{u"appcast failed for Suite0.app and 2999 other apps: Not found (404)."_s,
+                           u"appcast failed for Pair0.app and 1 other app: Not found (404)."_s,
+                           u"appcast failed for Alone.app: Not found (404)."_s};
+    }
+
+    void aSharedFeedIsFetchedOncePerCheck()
+    {
+        QFETCH(bool, answers);
+        QFETCH(QStringList, warnings);
+
+        Harness harness;
+        QList<InstalledApp> apps;
+        const auto add = [&](const QString &name, const QString &feedName, const QString &version) {
+            apps.append(app(name, u"com.example."_s + name.toLower(), version));
+            harness.sources.insert(pathOf(apps.constLast()), UpdateSource::sparkle(feedOf(feedName)));
+            harness.builds.insert(pathOf(apps.constLast()), version + u"0"_s);
+        };
+        for (int i = 0; i < 3000; ++i)
+            add(u"Suite%1"_s.arg(i), u"suite"_s, i % 2 == 0 ? u"1.0"_s : u"5.0"_s);
+        add(u"Pair0"_s, u"pair"_s, u"1.0"_s);
+        add(u"Alone"_s, u"alone"_s, u"1.0"_s);
+        add(u"Pair1"_s, u"pair"_s, u"2.0"_s);
+        if (answers) {
+            for (const QString &feedName : {u"suite"_s, u"pair"_s, u"alone"_s})
+                harness.feeds->feeds.insert(feedOf(feedName).toString(), {release(u"300"_s, u"3.0"_s)});
+        }
+
+        auto service = harness.service();
+        run(*service, apps);
+
+        QCOMPARE(harness.feeds->calls.started,
+                 (QStringList{feedOf(u"suite"_s).toString(), feedOf(u"pair"_s).toString(),
+                              feedOf(u"alone"_s).toString()}));
+        QCOMPARE(harness.warnings(), warnings);
+        QCOMPARE(service->updateByPath().size(), answers ? apps.size() : 0);
+        if (answers) {
+            for (const InstalledApp &installed : std::as_const(apps)) {
+                const UpdateInfo info = service->updateByPath().value(pathOf(installed));
+                QCOMPARE(info.latestVersion, u"3.0"_s);
+                QCOMPARE(info.installedVersion, installed.version);
+                QCOMPARE(info.installedBuild, std::optional(*installed.version + u"0"_s));
+            }
+            QCOMPARE(harness.cacheOnDisk(), service->updateByPath());
+        }
+        QCOMPARE(harness.logLines().constFirst(), u"checking updates: 3003 Sparkle, 0 App Store"_s);
+    }
+
+    // However a feed or a lookup fails, one warning names the bundle and the reason, and never
+    // the feed's credentials or query; a request that only fails because the check was cancelled
+    // leaves none.
+    void failuresAreWarnedOnceWithoutSecrets_data()
+    {
+        QTest::addColumn<bool>("feed"); // else an App Store lookup
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("transportFailure"); // the code of a NetworkError thrown instead
+        QTest::addColumn<QStringList>("warnings");
+
+        const QByteArray goodFeed =
+            "<rss><channel><item><sparkle:version>2.0</sparkle:version></item></channel></rss>";
+        const QByteArray goodLookup =
+            R"({"results":[{"kind":"mac-software","version":"3.1","bundleId":"com.example.editor"}]})";
+        const auto feedFailed = [](const QString &reason) {
+            return QStringList{u"appcast failed for Editor.app: "_s + reason};
+        };
+        const auto lookupFailed = [](const QString &reason) {
+            return QStringList{u"App Store lookup failed for Editor.app: "_s + reason};
+        };
+
+        QTest::newRow("feed readable") << true << 200 << goodFeed << QString() << QStringList();
+        QTest::newRow("feed past its deadline")
+            << true << 0 << QByteArray() << u"network.timeout"_s << feedFailed(u"network.timeout"_s);
+        QTest::newRow("feed redirected elsewhere")
+            << true << 0 << QByteArray() << u"network.redirectRefused"_s
+            << feedFailed(u"network.redirectRefused"_s);
+        QTest::newRow("feed cut off")
+            << true << 0 << QByteArray() << u"network.unreachable"_s << feedFailed(u"network.unreachable"_s);
+        QTest::newRow("feed with an error status")
+            << true << 404 << goodFeed << QString()
+            << feedFailed(u"The server couldn't complete the request (HTTP 404)."_s);
+        QTest::newRow("feed too large")
+            << true << 200 << QByteArray(LiveSparkleAppcastClient::maxFeedBytes + 1, ' ') << QString()
+            << feedFailed(u"The server's answer is too large."_s);
+        QTest::newRow("feed not XML")
+            << true << 200 << "<html>{oops"_ba << QString()
+            << QStringList{
+                   u"feed https://vendor.example/appcast.xml unreadable: no update item in its 11 bytes"_s};
+        QTest::newRow("feed of a cancelled check")
+            << true << 0 << QByteArray() << u"network.cancelled"_s << QStringList();
+
+        QTest::newRow("lookup readable") << false << 200 << goodLookup << QString() << QStringList();
+        QTest::newRow("lookup past its deadline")
+            << false << 0 << QByteArray() << u"network.timeout"_s << lookupFailed(u"network.timeout"_s);
+        QTest::newRow("lookup of the wrong shape") << false << 200 << R"({"results":{}})"_ba << QString()
+                                                   << lookupFailed(u"Expected a list under \"results\"."_s);
+        QTest::newRow("lookup that is not JSON")
+            << false << 200 << "<html>busy</html>"_ba << QString()
+            << lookupFailed(u"The App Store answer is not valid JSON (illegal value)."_s);
+        QTest::newRow("lookup too large")
+            << false << 200 << QByteArray(LiveITunesLookupClient::maxAnswerBytes + 1, ' ') << QString()
+            << lookupFailed(u"The server's answer is too large."_s);
+    }
+
+    void failuresAreWarnedOnceWithoutSecrets()
+    {
+        QFETCH(bool, feed);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, transportFailure);
+        QFETCH(QStringList, warnings);
+
+        Harness harness;
+        auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [&](const HttpRequest &) {
+            if (!transportFailure.isEmpty())
+                throw NetworkError(transportFailure, transportFailure);
+            return HttpResponse{status, {}, body};
+        };
+        UpdateCheckService::Dependencies dependencies = harness.dependencies();
+        dependencies.appcastClient = std::make_shared<LiveSparkleAppcastClient>(http);
+        dependencies.lookupClient =
+            std::make_shared<LiveITunesLookupClient>(u"us"_s, QUrl(u"https://store.example"_s), http);
+        const InstalledApp editor = app(u"Editor"_s, u"com.example.editor"_s, u"1.0"_s);
+        harness.sources.insert(
+            pathOf(editor),
+            feed ? UpdateSource::sparkle(QUrl(u"https://user:pw@vendor.example/appcast.xml?key=secret#top"_s))
+                 : UpdateSource::macAppStore());
+        CancellationToken cancellation;
+        if (transportFailure == u"network.cancelled")
+            cancellation.cancel();
+
+        // Only the warnings reach the capture.
+        QLoggingCategory::setFilterRules(
+            u"quillmarten.inventory.debug=false\nquillmarten.inventory.info=false\n"
+            "quillmarten.inventory.critical=false"_s);
+        QStringList captured;
+        {
+            CapturedLog log("quillmarten.inventory");
+            UpdateCheckService service(QUrl::fromLocalFile(harness.cachePath()), dependencies);
+            run(service, {editor}, cancellation);
+            captured = log.messages;
+        }
+        QLoggingCategory::setFilterRules(u"quillmarten.inventory.debug=true"_s);
+
+        QCOMPARE(captured, warnings);
+        QCOMPARE(http->requests.size(), 1);
+        for (const QString &line : std::as_const(captured))
+            QVERIFY2(!line.contains(u"secret"_s) && !line.contains(u"pw"_s), qPrintable(line));
     }
 
     void atMostFourFeedsAtOnce()
