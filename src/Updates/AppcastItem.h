@@ -20,6 +20,15 @@ struct AppcastItem
     std::optional<QString> link;                 // the release's web page, as written in the feed
     std::optional<QString> os;                   // the system the release is for; none means macOS
 
+    // What ranks the item among the others and against an installed version: the build version,
+    // even when it is empty, else the short version, else the empty text.
+    QString rankingVersion() const;
+    // The version to show the user: the short version when it is a plain, short line of text,
+    // otherwise the ranking version. A feed may put anything in the short version (markup,
+    // controls that reorder the text, whole paragraphs), while the ranking version is what the
+    // feed itself goes by.
+    QString shownVersion() const;
+
     bool operator==(const AppcastItem &) const = default;
 };
 

@@ -14,15 +14,6 @@
 
 namespace Quillmarten {
 
-namespace {
-
-bool isSet(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
-
-} // namespace
-
 AppcastUpdateController::Dependencies AppcastUpdateController::Dependencies::live()
 {
     Dependencies dependencies;
@@ -110,17 +101,16 @@ UpdateCheckResult AppcastUpdateController::resultFor(const QList<AppcastItem> &i
     UpdateCheckResult result;
     result.currentVersion = currentVersion;
     const std::optional<AppcastItem> newest = latestApplicableItem(items, osVersion, architecture);
-    // The program has one version text, which users see, so it is weighed against the one users
-    // see of the release.
-    const QString offered = newest ? (isSet(newest->shortVersionString) ? *newest->shortVersionString
-                                                                        : newest->version.value_or(QString()))
-                                   : QString();
-    if (!newest || SparkleVersionComparator::compare(currentVersion, offered) >= 0) {
+    // The feed's own version, which chose the newest release, also decides whether it is newer
+    // than the program: the version shown to users is only a label, and one holding markup or
+    // other text ranked below every number.
+    if (!newest || SparkleVersionComparator::compare(currentVersion, newest->rankingVersion()) >= 0) {
         result.outcome = UpdateCheckResult::Outcome::upToDate;
         result.headline = tr("You're up to date");
         result.message = tr("Quillmarten %1 is the newest version available.").arg(currentVersion);
         return result;
     }
+    const QString offered = newest->shownVersion();
     result.outcome = UpdateCheckResult::Outcome::updateAvailable;
     result.availableVersion = offered;
     result.downloadPage = newest->link ? webAddress(*newest->link) : std::nullopt;

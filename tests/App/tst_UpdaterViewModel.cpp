@@ -94,6 +94,25 @@ private Q_SLOTS:
                            programFeedItem("0.5.1", "https://quillmarten.example/download/0.5.1"))
             << int(Outcome::updateAvailable) << u"0.5.1"_s
             << u"Quillmarten 0.5.1 is available; you have 0.4.0. Would you like to open its download page?"_s;
+        // The release's own version decides; a display version that cannot be shown as a version
+        // gives way to it.
+        for (const auto &[row, shown] :
+             {std::pair(
+                  "a display version of escaped markup and a reversal",
+                  QByteArray("&lt;b&gt;Bold&lt;/b&gt; &lt;img src=\"file:///etc/passwd\"&gt;\xE2\x80\xAE"
+                             "1.0")),
+              std::pair("a display version of markup and a reversal", QByteArray("<b>Bold</b>\xE2\x80\xAE"
+                                                                                 "0.0.1"))}) {
+            QTest::newRow(row)
+                << 200
+                << programFeed("<item><title>Quillmarten</title>"
+                               "<link>https://quillmarten.example/download/0.5.1</link>"
+                               "<sparkle:version>0.5.1</sparkle:version><sparkle:shortVersionString>" +
+                               shown + "</sparkle:shortVersionString></item>")
+                << int(Outcome::updateAvailable) << u"0.5.1"_s
+                << u"Quillmarten 0.5.1 is available; you have 0.4.0. Would you like to open its "
+                   "download page?"_s;
+        }
         QTest::newRow("the feed is missing")
             << 404 << QByteArray("<html><body>Not Found</body></html>") << int(Outcome::failed) << QString()
             << u"The server couldn't complete the request (HTTP 404)."_s;

@@ -19,12 +19,21 @@ namespace {
 
 const QString feedAddress = u"https://updates.quillmarten.example/appcast.xml"_s;
 
-AppcastItem release(const QString &shortVersion, std::optional<QString> link = std::nullopt)
+// A release of the program as its feed lists it: the program has one version, which the feed
+// gives as both of its versions.
+AppcastItem release(const QString &version, std::optional<QString> link = std::nullopt)
 {
     AppcastItem item;
-    item.version = shortVersion + u"00"_s;
-    item.shortVersionString = shortVersion;
+    item.version = version;
+    item.shortVersionString = version;
     item.link = std::move(link);
+    return item;
+}
+
+AppcastItem labelled(const QString &version, const QString &shown)
+{
+    AppcastItem item = release(version);
+    item.shortVersionString = shown;
     return item;
 }
 
@@ -93,6 +102,23 @@ private Q_SLOTS:
             << int(Outcome::updateAvailable) << u"1.3"_s << QString();
         QTest::newRow("a relative page") << Items{release(u"1.3"_s, u"/download/1.3"_s)} << u"1.2"_s
                                          << int(Outcome::updateAvailable) << u"1.3"_s << QString();
+        // The feed's version decides; the version shown to users is only a label.
+        QTest::newRow("a label that reads older") << Items{labelled(u"9.9.9"_s, u"<b>Bold</b>"_s)} << u"1.2"_s
+                                                  << int(Outcome::updateAvailable) << u"9.9.9"_s << QString();
+        QTest::newRow("a label that reads newer") << Items{labelled(u"1.2"_s, u"2.0"_s)} << u"1.2"_s
+                                                  << int(Outcome::upToDate) << QString() << QString();
+        QTest::newRow("a label that can be shown")
+            << Items{labelled(u"1.3"_s, u"1.3 (Spring)"_s)} << u"1.2"_s << int(Outcome::updateAvailable)
+            << u"1.3 (Spring)"_s << QString();
+        // A label that cannot be shown as a version gives way to the feed's version.
+        const QStringList unshowable{u"\u202e9.9.9"_s, u"9.9.9 <img src=\"file:///etc/passwd\">"_s,
+                                     u"9.9\n.9"_s,     u"9.9.9\u0007"_s,
+                                     u"   "_s,         QString(65, u'9')};
+        for (const QString &label : unshowable) {
+            QTest::addRow("unshowable label %d", int(unshowable.indexOf(label)))
+                << Items{labelled(u"9.9.9"_s, label)} << u"1.2"_s << int(Outcome::updateAvailable)
+                << u"9.9.9"_s << QString();
+        }
         // What a page that is not a feed reads as.
         QTest::newRow("no releases at all")
             << Items{} << u"1.2"_s << int(Outcome::failed) << QString() << QString();
