@@ -1,5 +1,7 @@
 #include "Backend/ReportService.h"
 
+#include "Backend/DatabaseError.h"
+#include "Logging/AppLogger.h"
 #include "Models/DatabasePaths.h"
 #include "Models/MacOSVersionTable.h"
 #include "Models/SparkleVersionComparator.h"
@@ -49,6 +51,32 @@ std::optional<QString> storedNote(const QJsonObject &record)
 {
     const QJsonValue note = record.value(QStringLiteral("note"));
     return note.isString() ? std::optional<QString>(note.toString()) : std::nullopt;
+}
+
+QString kindOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Array:
+        return QStringLiteral("list");
+    case QJsonValue::String:
+        return QStringLiteral("text");
+    case QJsonValue::Double:
+        return QStringLiteral("number");
+    case QJsonValue::Bool:
+        return QStringLiteral("true or false");
+    default:
+        return QStringLiteral("value");
+    }
+}
+
+// The failure of a list of the user's reports that came back as something else; logged once here.
+DatabaseError unreadableReports(const QString &slug, const QString &what)
+{
+    // The slug names the application; the user's name stays out of the log.
+    AppLogger(LogCategory::report)
+        .warning(QStringLiteral("your reports on %1 unreadable: %2").arg(slug, what));
+    return DatabaseError(QStringLiteral("database.unexpectedValue"),
+                         QStringLiteral("The database sent something other than your reports."));
 }
 
 } // namespace
@@ -108,12 +136,22 @@ QCoro::Task<std::optional<ExistingReport>> ReportService::existingReport(QString
 
 QCoro::Task<QList<UserReport>> ReportService::userReports(QString slug, QString user)
 {
-    const QJsonObject stored = co_await readChildren(m_client, DatabasePaths::userReports(user, slug));
+    const std::optional<QJsonValue> value = co_await m_client->value(DatabasePaths::userReports(user, slug));
+    if (!value || value->isNull())
+        co_return QList<UserReport>();
+    // Something other than reports where the user's reports belong says nothing about whether
+    // the user has reported: the list is not known, and the card says so instead of "none".
+    if (!value->isObject())
+        throw unreadableReports(slug, QStringLiteral("a %1 where the reports belong").arg(kindOf(*value)));
+    const QJsonObject stored = value->toObject();
     QList<UserReport> reports;
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         if (std::optional<UserReport> report = parseUserReport(it.key(), it.value()))
             reports.append(std::move(*report));
     }
+    if (reports.isEmpty() && !stored.isEmpty())
+        throw unreadableReports(slug,
+                                QStringLiteral("none of its %1 entries is a report").arg(stored.size()));
     std::stable_sort(reports.begin(), reports.end(), userReportOrder);
     co_return reports;
 }

@@ -22,7 +22,8 @@ namespace Quillmarten {
 // release and application version of an application: a new one takes the ids of the earlier one
 // on the application's side and on the user's side (each found on its own) and replaces it.
 // Every submission also queues a task for the server. Nothing is cached; errors of the database
-// client reach the caller unchanged, and data of an unexpected shape reads as missing.
+// client reach the caller unchanged, and data of an unexpected shape reads as missing, except in
+// the list of the user's reports, which the user reads as the whole truth.
 //
 // Reads and writes "v3/apps_meta/<slug>/status_reports/<id>",
 // "v3/status_reports_by_user/<user key>/<slug>/<id>" and "server/queue/tasks/<id>".
@@ -39,7 +40,10 @@ public:
     // The status and note of the user's stored report with this key; none when there is none or
     // its status is not one of the three words.
     virtual QCoro::Task<std::optional<ExistingReport>> existingReport(QString slug, DedupKey key);
-    // All of the user's valid reports on the application, in userReportOrder().
+    // All of the user's valid reports on the application, in userReportOrder(). Fails with
+    // "database.unexpectedValue" (and a warning in the log) when the node holds something other
+    // than an object, or entries of which none is a report: the user has reported something, but
+    // what is not known.
     virtual QCoro::Task<QList<UserReport>> userReports(QString slug, QString user);
     // The children of `path` that are objects, by key; empty when there is no such node.
     virtual QCoro::Task<QJsonObject> fetchChildren(QString path);

@@ -1,5 +1,6 @@
 #include "Backend/ReportService.h"
 
+#include "CapturedLog.h"
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "LocalDatabaseSession.h"
@@ -312,6 +313,57 @@ private Q_SLOTS:
                  u"database.permissionDenied"_s);
         QCOMPARE(runTask(service.userReports(u"some-app"_s, u"jane.doe"_s)).errorCode(),
                  u"database.permissionDenied"_s);
+    }
+
+    // "You haven't reported this app yet" must be true: a node that holds something other than
+    // reports makes the list fail (and leaves a warning naming the application), where the
+    // other reads take it as empty.
+    void userReportsOfTheWrongShapeFail_data()
+    {
+        QTest::addColumn<QJsonValue>("node");
+        QTest::addColumn<QStringList>("listed"); // ids of the listed reports
+        QTest::addColumn<QString>("warning");    // empty: the list is read, without a warning
+
+        const QJsonObject report = storedReport(u"jane.doe"_s, u"2.0"_s);
+        QTest::newRow("no node") << QJsonValue(QJsonValue::Undefined) << QStringList() << QString();
+        QTest::newRow("an empty node") << QJsonValue(QJsonObject()) << QStringList() << QString();
+        QTest::newRow("a list of reports")
+            << QJsonValue(QJsonArray{report, report}) << QStringList()
+            << u"your reports on some-app unreadable: a list where the reports belong"_s;
+        QTest::newRow("a text") << QJsonValue(u"reports"_s) << QStringList()
+                                << u"your reports on some-app unreadable: a text where the reports belong"_s;
+        QTest::newRow("entries none of which is a report")
+            << QJsonValue(QJsonObject{{u"-a"_s, QJsonArray{report}}, {u"-b"_s, u"Works fine"_s}})
+            << QStringList() << u"your reports on some-app unreadable: none of its 2 entries is a report"_s;
+        QTest::newRow("a report among other entries")
+            << QJsonValue(QJsonObject{{u"-a"_s, QJsonArray{report}}, {u"-b"_s, report}})
+            << QStringList{u"-b"_s} << QString();
+    }
+
+    void userReportsOfTheWrongShapeFail()
+    {
+        QFETCH(QJsonValue, node);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, warning);
+
+        QJsonObject tree;
+        if (!node.isUndefined()) {
+            tree = QJsonObject{
+                {u"v3"_s, QJsonObject{{u"status_reports_by_user"_s,
+                                       QJsonObject{{u"jane,doe"_s, QJsonObject{{u"some-app"_s, node}}}}}}}};
+        }
+        ReportService service(std::make_shared<FakeFirebaseDatabaseClient>(tree), m_clock);
+
+        CapturedLog log("quillmarten.report");
+        const auto result = runTask(service.userReports(u"some-app"_s, u"jane.doe"_s));
+
+        QCOMPARE(log.messages, warning.isEmpty() ? QStringList() : QStringList{warning});
+        if (warning.isEmpty()) {
+            QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
+            QCOMPARE(ids(*result.value), listed);
+        } else {
+            QCOMPARE(result.errorCode(), u"database.unexpectedValue"_s);
+        }
     }
 
     void fetchChildrenKeepsOnlyRecords_data()

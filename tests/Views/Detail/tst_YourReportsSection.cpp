@@ -1,10 +1,13 @@
+#include "Backend/ReportService.h"
 #include "DetailRowFixture.h"
+#include "FakeFirebaseDatabaseClient.h"
 #include "PendingCalls.h"
 #include "Views/Detail/DetailGroup.h"
 #include "Views/Detail/DetailLabels.h"
 #include "Views/Detail/ExpansionState.h"
 #include "Views/Detail/YourReportsSection.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QTest>
 
@@ -163,6 +166,29 @@ private Q_SLOTS:
         loader.calls.succeed(1, {});
         QTRY_VERIFY(!section.loadFailed());
         QVERIFY(labelTexts(section).contains(u"You haven't reported this app yet."_s));
+    }
+
+    // The report service over a database that answers a list where the user's reports belong:
+    // the user may well have reported, so the card must not say otherwise.
+    void aReplyOfTheWrongShapeIsAFailedLoad()
+    {
+        const QJsonObject stored{{u"platform"_s, u"osx"_s},   {u"platformVersion"_s, u"macos14"_s},
+                                 {u"appVersion"_s, u"2.1"_s}, {u"status"_s, u"Works fine"_s},
+                                 {u"user"_s, u"jane"_s},      {u"via"_s, u"macapp:1.0"_s}};
+        const QJsonObject tree{
+            {u"v3"_s,
+             QJsonObject{{u"status_reports_by_user"_s,
+                          QJsonObject{{u"jane"_s, QJsonObject{{u"sketchy"_s, QJsonArray{stored}}}}}}}}};
+        auto service = std::make_shared<ReportService>(std::make_shared<FakeFirebaseDatabaseClient>(tree));
+        const YourReportsSection::LoadUserReports load = [service](QString slug, QString username) {
+            return service->userReports(std::move(slug), std::move(username));
+        };
+
+        YourReportsSection section({sketchyRow(), jane, load, 0}, true);
+        QTRY_VERIFY(section.loadFailed());
+        const QStringList texts = labelTexts(section);
+        QVERIFY(texts.contains(u"Your reports couldn't be loaded."_s));
+        QVERIFY(!texts.contains(u"You haven't reported this app yet."_s));
     }
 
     void reloadsOnEveryChangeOfItsIdentity()
