@@ -94,8 +94,8 @@ QByteArray textsAtTheLimit()
 QByteArray tinyRecords(qsizetype count)
 {
     QByteArray document = "{";
-    for (qsizetype n = 0; n < count && document.size() + 16 < CatalogService::maxCatalogBytes; ++n)
-        document += (n ? ",\"" : "\"") + key(n) + "\":{}";
+    for (qsizetype n = 0; n < count && document.size() + 32 < CatalogService::maxCatalogBytes; ++n)
+        document += (n ? ",\"" : "\"") + key(n) + "\":{\"name\":\"a\"}";
     return document + '}';
 }
 
@@ -103,7 +103,7 @@ QByteArray tinyListEntries()
 {
     // One record listing as many bundle identifiers as the item limit allows; each one is also a
     // key of the index.
-    QByteArray document = R"({"a": {"bundle_id_osx": [)";
+    QByteArray document = R"({"a": {"name": "A", "bundle_id_osx": [)";
     for (qsizetype n = 0; n + CatalogLimits::itemsPerRecord < CatalogLimits::maxItems; ++n)
         document += (n ? ",\"" : "\"") + key(n) + '"';
     return document + "]}}";

@@ -22,7 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     try {
-        const CatalogIndex index(decodeCatalog(bytes));
+        DecodedCatalog decoded = decodeCatalogReporting(bytes);
+        // Only named records are kept, and what was skipped was in records that were kept.
+        for (const CatalogApp &app : decoded.apps) {
+            if (!app.name || app.name->isEmpty())
+                __builtin_trap();
+        }
+        if (decoded.skippedStatusEntries < decoded.recordsWithSkippedEntries.size())
+            __builtin_trap();
+        for (const QString &key : decoded.recordsWithSkippedEntries) {
+            if (!decoded.apps.contains(key))
+                __builtin_trap();
+        }
+        const CatalogIndex index(std::move(decoded.apps));
         for (auto it = index.byName.cbegin(); it != index.byName.cend(); ++it) {
             if (!index.apps.contains(it.value()))
                 __builtin_trap();

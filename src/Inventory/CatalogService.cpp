@@ -28,6 +28,8 @@ struct Decoded
     std::optional<CatalogIndex> index;
     std::exception_ptr error; // why the bytes did not decode; none when there were no bytes
     QStringList refusedKeys;  // records left out for an oversized text
+    qsizetype skippedStatusEntries = 0;
+    QStringList recordsWithSkippedEntries;
 };
 
 Decoded decode(const QByteArray &document)
@@ -42,9 +44,12 @@ Decoded decode(const QByteArray &document)
                 QStringLiteral("catalog.noRecords"),
                 QStringLiteral("The catalog could not be read because it holds no records."));
         }
-        return {CatalogIndex(std::move(decoded.apps)), nullptr, std::move(decoded.refusedKeys)};
+        return {CatalogIndex(std::move(decoded.apps)), nullptr, std::move(decoded.refusedKeys),
+                decoded.skippedStatusEntries, std::move(decoded.recordsWithSkippedEntries)};
     } catch (...) {
-        return {std::nullopt, std::current_exception(), {}};
+        Decoded failed;
+        failed.error = std::current_exception();
+        return failed;
     }
 }
 
@@ -68,6 +73,16 @@ Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
     if (decoded.index)
         CacheFile::write(cachePath, document);
     return decoded;
+}
+
+// "a, b, c, …": the first few of many names, enough to find them in the document.
+QString someOf(const QStringList &names)
+{
+    constexpr qsizetype named = 5;
+    QString text = names.mid(0, named).join(QStringLiteral(", "));
+    if (names.size() > named)
+        text += QStringLiteral(", …");
+    return text;
 }
 
 QString failureReason(const std::exception_ptr &failure)
@@ -112,18 +127,22 @@ public:
         return index;
     }
 
-    static void logRefused(const Operation &operation, const QStringList &refusedKeys)
+    // One line for each kind of thing the fetched document lost, however many there were.
+    static void logLeftOut(const Operation &operation, const Decoded &decoded)
     {
-        if (refusedKeys.isEmpty())
-            return;
-        constexpr qsizetype named = 5;
-        QString line = QStringLiteral("catalog: refused %1 records holding a text longer than %2 bytes: ")
-                           .arg(refusedKeys.size())
-                           .arg(CatalogLimits::maxTextBytes) +
-                       refusedKeys.mid(0, named).join(QStringLiteral(", "));
-        if (refusedKeys.size() > named)
-            line += QStringLiteral(", …");
-        operation.settings.logger.error(line);
+        const AppLogger &logger = operation.settings.logger;
+        if (!decoded.refusedKeys.isEmpty()) {
+            logger.error(QStringLiteral("catalog: refused %1 records holding a text longer than %2 bytes: ")
+                             .arg(decoded.refusedKeys.size())
+                             .arg(CatalogLimits::maxTextBytes) +
+                         someOf(decoded.refusedKeys));
+        }
+        if (decoded.skippedStatusEntries > 0) {
+            logger.warning(QStringLiteral("catalog: skipped %1 unreadable status entries in %2 records: ")
+                               .arg(decoded.skippedStatusEntries)
+                               .arg(decoded.recordsWithSkippedEntries.size()) +
+                           someOf(decoded.recordsWithSkippedEntries));
+        }
     }
 
     static QCoro::Task<CatalogIndex> load(Operation operation)
@@ -182,7 +201,7 @@ public:
             const HttpResponse response = co_await settings.session->get(settings.url, std::move(options));
             Decoded fetched = co_await QtConcurrent::run(settings.decodePool.get(), decodeAndKeep,
                                                          response.body, settings.cacheURL.toLocalFile());
-            logRefused(operation, fetched.refusedKeys);
+            logLeftOut(operation, fetched);
             if (fetched.index) {
                 settings.logger.info(
                     QStringLiteral("catalog refreshed: %1 apps").arg(fetched.index->apps.size()));
@@ -193,8 +212,9 @@ public:
             failure = std::current_exception();
         }
 
+        // Why, once; what the user is left with follows.
         if (failure)
-            settings.logger.error(QStringLiteral("catalog fetch failed: ") + failureReason(failure));
+            settings.logger.warning(QStringLiteral("catalog fetch failed: ") + failureReason(failure));
         Decoded cached = co_await decodeCache(operation);
         if (cached.index) {
             settings.logger.error(QStringLiteral("catalog fetch failed; served %1 apps from cache")

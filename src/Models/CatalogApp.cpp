@@ -20,16 +20,17 @@ bool ordersAsText(std::string_view key)
     return std::none_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xEE; });
 }
 
-// One level of a strict tree: an object whose every member decodes into `map`, or false.
+// One level of a tree: an object whose members decode into `map`. Strict (no `skipped`), a member
+// that does not decode fails the level; otherwise that member alone is left out and counted.
 template<typename Value, typename DecodeMember>
-bool decodeStrictMap(const element &value, KeyedList<Value> &map, DecodeMember decodeMember)
+bool decodeMap(const element &value, KeyedList<Value> &map, qsizetype *skipped, DecodeMember decodeMember)
 {
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
         return false;
     map.reserve(qsizetype(object.size()));
     // Most objects list their keys in order already; that is seen on the bytes at hand, which is
-    // cheaper than comparing the strings afterwards.
+    // cheaper than comparing the strings afterwards. Leaving members out keeps an order intact.
     bool inOrder = true;
     std::string_view previous;
     for (const simdjson::dom::key_value_pair field : object) {
@@ -40,21 +41,28 @@ bool decodeStrictMap(const element &value, KeyedList<Value> &map, DecodeMember d
         // Copied from a blank value, which is cheaper than clearing a new one.
         static const Value blank{};
         auto &member = map.emplace_back(Json::sharedText(key), blank);
-        if (!decodeMember(field.value, member.second))
-            return false;
+        if (!decodeMember(field.value, member.second)) {
+            if (!skipped)
+                return false;
+            map.removeLast();
+            ++*skipped;
+        }
     }
     if (!inOrder)
         normalizeKeys(map);
     return true;
 }
 
-std::optional<StatusTree> decodeStatuses(const element &value)
+// The community counts keep every entry that can be read: one broken entry, or one release that is
+// not an object, must not take the record's other verdicts with it.
+std::optional<StatusTree> decodeStatuses(const element &value, qsizetype &skipped)
 {
     StatusTree tree;
-    const bool ok = decodeStrictMap(value, tree, [](const element &platform, StatusReleases &releases) {
-        return decodeStrictMap(platform, releases, [](const element &release, StatusVersions &versions) {
-            return decodeStrictMap(release, versions, &RawStatusEntry::decode);
-        });
+    const auto decodeRelease = [&skipped](const element &release, StatusVersions &versions) {
+        return decodeMap(release, versions, &skipped, &RawStatusEntry::decode);
+    };
+    const bool ok = decodeMap(value, tree, &skipped, [&](const element &platform, StatusReleases &releases) {
+        return decodeMap(platform, releases, &skipped, decodeRelease);
     });
     return ok ? std::optional(std::move(tree)) : std::nullopt;
 }
@@ -63,8 +71,8 @@ std::optional<DeveloperStatusTree> decodeDeveloperStatuses(const element &value)
 {
     DeveloperStatusTree tree;
     const bool ok =
-        decodeStrictMap(value, tree, [](const element &platform, DeveloperStatusReleases &releases) {
-            return decodeStrictMap(platform, releases, &DeveloperStatus::decode);
+        decodeMap(value, tree, nullptr, [](const element &platform, DeveloperStatusReleases &releases) {
+            return decodeMap(platform, releases, nullptr, &DeveloperStatus::decode);
         });
     return ok ? std::optional(std::move(tree)) : std::nullopt;
 }
@@ -95,6 +103,12 @@ std::optional<QStringList> stringArray(const element &value)
 } // namespace
 
 std::optional<CatalogApp> CatalogApp::decode(const element &value)
+{
+    qsizetype skipped = 0;
+    return decode(value, skipped);
+}
+
+std::optional<CatalogApp> CatalogApp::decode(const element &value, qsizetype &skippedStatusEntries)
 {
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
@@ -143,7 +157,7 @@ std::optional<CatalogApp> CatalogApp::decode(const element &value)
     if (architecture)
         app.macosArchitecture = Json::integer(*architecture);
     if (statuses)
-        app.statuses = decodeStatuses(*statuses);
+        app.statuses = decodeStatuses(*statuses, skippedStatusEntries);
     if (developerStatus)
         app.developerStatus = decodeDeveloperStatuses(*developerStatus);
     return app;

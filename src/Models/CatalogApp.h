@@ -53,8 +53,13 @@ struct CatalogApp
                                                              QLatin1String("developer_status")};
 
     // Fails only when the value is not a JSON object. Every key is decoded on its own and a bad key
-    // never spoils another; a defect anywhere in "statuses" or "developer_status" drops that whole tree.
+    // never spoils another. In "statuses" a status entry that cannot be read (a count that is not
+    // a whole number within 64 bits, a text of another type), or a level that is not an object, is
+    // left out and the rest kept; a defect anywhere in "developer_status" drops that whole tree.
     static std::optional<CatalogApp> decode(const simdjson::dom::element &value);
+    // The same, adding the number of status entries and levels left out to `skippedStatusEntries`.
+    static std::optional<CatalogApp> decode(const simdjson::dom::element &value,
+                                            qsizetype &skippedStatusEntries);
 
     // The same rules for one record given as JSON text (for instance read back from the database).
     // Text that is not JSON, or not an object, gives no value.

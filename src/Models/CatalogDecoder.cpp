@@ -149,8 +149,12 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
             decoded.refusedKeys.append(Json::toQString(key));
             continue;
         }
-        std::optional<CatalogApp> app = FailableDecodable<CatalogApp>::decode(member.value).value;
-        if (!app)
+        qsizetype skippedEntries = 0;
+        std::optional<CatalogApp> app =
+            FailableDecodable<CatalogApp>::decode(member.value, skippedEntries).value;
+        // A record is shown by its name; an object without one is an error text or another
+        // service's answer ({"error": "Permission denied"}), not an application.
+        if (!app || !app->name || app->name->isEmpty())
             continue;
         items += itemCount(*app);
         if (items > CatalogLimits::maxItems) {
@@ -163,6 +167,10 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
         QString recordKey = Json::spells(member.key, app->slug) ? app->slug : Json::toQString(member.key);
         if (app->slug.isEmpty())
             app->slug = recordKey;
+        if (skippedEntries > 0) {
+            decoded.skippedStatusEntries += skippedEntries;
+            decoded.recordsWithSkippedEntries.append(recordKey);
+        }
         apps.emplace(std::move(recordKey), std::move(*app));
     }
     return decoded;

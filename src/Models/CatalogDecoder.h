@@ -34,12 +34,16 @@ struct DecodedCatalog
     // Member names of the records left out because a text in them (the name included) is longer
     // than CatalogLimits::maxTextBytes; each cut to a readable length.
     QStringList refusedKeys;
+    // Status entries left out of the records kept because they could not be read, and the
+    // member names of the records they were in.
+    qsizetype skippedStatusEntries = 0;
+    QStringList recordsWithSkippedEntries;
 };
 
 // Decodes the catalog document (one JSON object, member name -> record). Members that are not
-// records are dropped; a record without a slug takes its member name; a record holding an
-// oversized text is refused. Throws CatalogDecodeError, also when the document holds more than
-// CatalogLimits::maxItems items. The parser's buffers go when the decode ends.
+// records (not an object, or without a name) are dropped; a record without a slug takes its
+// member name; a record holding an oversized text is refused. Throws CatalogDecodeError, also when the
+// document holds more than CatalogLimits::maxItems items. The parser's buffers go when the decode ends.
 DecodedCatalog decodeCatalogReporting(const QByteArray &document);
 CatalogApps decodeCatalog(const QByteArray &document);
 

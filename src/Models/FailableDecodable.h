@@ -14,7 +14,12 @@ template<typename T> struct FailableDecodable
 {
     std::optional<T> value;
 
-    static FailableDecodable decode(const simdjson::dom::element &element) { return {T::decode(element)}; }
+    // Any further arguments go to T's decoder (for what it reports besides the value).
+    template<typename... Arguments>
+    static FailableDecodable decode(const simdjson::dom::element &element, Arguments &...arguments)
+    {
+        return {T::decode(element, arguments...)};
+    }
 };
 
 } // namespace Quillmarten

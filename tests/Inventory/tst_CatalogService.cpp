@@ -43,6 +43,10 @@ enum class Server
     status500,
     status401WithObject, // an error answer whose body is a JSON object
     errorObject,         // a 200 answer whose only member is an error text
+    errorWithDetails,    // an error text beside an object of details
+    emptyRecords,        // objects, one empty, one an error: no name in either
+    wrongTypes,          // ten records whose every member has the wrong type
+    unreadableEntries,   // the catalog, two of whose status entries cannot be read
     trickle,             // a byte now and then, never silent long enough for the transfer timeout
     oversizedText,       // the catalog, with one more record whose name is far too long
     redirectElsewhere,   // a redirect to another host, which answers with a catalog
@@ -65,6 +69,24 @@ QByteArray withOversizedText()
     body.chop(1);
     return body + ", \"huge\": {\"name\": \"" + QByteArray(CatalogLimits::maxTextBytes + 1, 'x') + "\"}}";
 }
+
+// Ten members shaped like records, with every member of the wrong type.
+QByteArray wrongTypes()
+{
+    QByteArray body = "{";
+    for (int i = 0; i < 10; ++i) {
+        body += (i ? ", " : "") + "\"app-"_ba + QByteArray::number(i) +
+                R"(": {"slug": 1, "name": ["App"], "developer": 2, "platforms": 3, "bundle_id_osx": "com.x",
+                        "macos_architecture": "64", "statuses": [], "developer_status": "supported"})";
+    }
+    return body + "}";
+}
+
+const QByteArray withUnreadableEntries =
+    R"({"alpha-app": {"name": "Alpha App", "bundle_id_osx": ["com.example.alpha"], "statuses": {"osx": {
+        "macos14": {"1": {"Works fine": 1.5}, "2": {"Works fine": 3}}, "macos15": {"1": {"Doesn't work": 1e308}}}}},
+ "beta-app": {"name": "Beta App"},
+ "gamma": {"slug": "gamma-renamed", "name": "Gamma"}})"_ba;
 
 const QByteArray cachedCatalog =
     R"({"old-one": {"slug": "old-one", "name": "Old One"}, "old-two": {"slug": "old-two", "name": "Old Two"}})"_ba;
@@ -159,6 +181,19 @@ struct Harness
         case Server::errorObject:
             server.setReply(path, json("{\"error\": \"Permission denied\"}"_ba));
             break;
+        case Server::errorWithDetails:
+            server.setReply(
+                path, json(R"({"error": "Service unavailable", "details": {"reason": "maintenance"}})"_ba));
+            break;
+        case Server::emptyRecords:
+            server.setReply(path, json(R"({"a": {}, "b": {"error": "Permission denied"}})"_ba));
+            break;
+        case Server::wrongTypes:
+            server.setReply(path, json(wrongTypes()));
+            break;
+        case Server::unreadableEntries:
+            server.setReply(path, json(withUnreadableEntries));
+            break;
         case Server::trickle: {
             TestHttpServer::Reply reply = json(serverCatalog);
             reply.trickleEvery = 50ms;
@@ -210,6 +245,11 @@ QString info(const QString &message)
     return u"[INFO] [catalog] "_s + message;
 }
 
+QString warning(const QString &message)
+{
+    return u"[WARNING] [catalog] "_s + message;
+}
+
 QString error(const QString &message)
 {
     return u"[ERROR] [catalog] "_s + message;
@@ -251,7 +291,7 @@ void tst_CatalogService::operations_data()
     const QStringList none;
     const QStringList refreshed{info(u"catalog refreshed: 3 apps"_s)};
     // Every failed fetch says why, before what was served instead.
-    const auto failed = [](const QString &reason) { return error(u"catalog fetch failed: "_s + reason); };
+    const auto failed = [](const QString &reason) { return warning(u"catalog fetch failed: "_s + reason); };
     const QString unreachable = u"network.unreachable: Couldn't reach the server. Check your connection."_s;
     const QString http500 = u"network.httpStatus: The server couldn't complete the request (HTTP 500)."_s;
     const QString notObject =
@@ -300,6 +340,11 @@ void tst_CatalogService::operations_data()
         << withOversizedText()
         << QStringList{error(u"catalog: refused 1 records holding a text longer than 65536 bytes: huge"_s),
                        info(u"catalog refreshed: 3 apps"_s)};
+    QTest::newRow("refresh: unreadable status entries are left out and counted")
+        << true << Cache::catalog << qint64(0) << Server::unreadableEntries << serverKeys << QString() << 1
+        << withUnreadableEntries
+        << QStringList{warning(u"catalog: skipped 2 unreadable status entries in 1 records: alpha-app"_s),
+                       info(u"catalog refreshed: 3 apps"_s)};
     QTest::newRow("refresh: cache folder missing")
         << true << Cache::unwritable << qint64(0) << Server::catalog << serverKeys << QString() << 1
         << QByteArray() << refreshed;
@@ -332,6 +377,15 @@ void tst_CatalogService::operations_data()
         << cachedCatalog << served(noRecords);
     QTest::newRow("refresh: error object with status 200")
         << true << Cache::catalog << qint64(0) << Server::errorObject << cachedKeys << QString() << 1
+        << cachedCatalog << served(noRecords);
+    QTest::newRow("refresh: error text with details")
+        << true << Cache::catalog << qint64(0) << Server::errorWithDetails << cachedKeys << QString() << 1
+        << cachedCatalog << served(noRecords);
+    QTest::newRow("refresh: objects without a name")
+        << true << Cache::catalog << qint64(0) << Server::emptyRecords << cachedKeys << QString() << 1
+        << cachedCatalog << served(noRecords);
+    QTest::newRow("refresh: every member of the wrong type")
+        << true << Cache::catalog << qint64(0) << Server::wrongTypes << cachedKeys << QString() << 1
         << cachedCatalog << served(noRecords);
     QTest::newRow("refresh: error object, no cache")
         << true << Cache::none << qint64(0) << Server::errorObject << none << u"catalog.noRecords"_s << 1
@@ -525,12 +579,13 @@ void tst_CatalogService::againstTheLocalBackend()
     QVERIFY2(fallback.succeeded(), qPrintable(fallback.errorMessage()));
     QCOMPARE(*fallback.value, *fetched.value);
     QCOMPARE(readFile(harness.cachePath), cached);
-    QCOMPARE(harness.logLines(),
-             (QStringList{
-                 info(u"catalog refreshed: 2 apps"_s),
-                 error(u"catalog fetch failed: network.httpStatus: The server couldn't complete the request "
-                       u"(HTTP 503)."_s),
-                 error(u"catalog fetch failed; served 2 apps from cache"_s)}));
+    QCOMPARE(
+        harness.logLines(),
+        (QStringList{
+            info(u"catalog refreshed: 2 apps"_s),
+            warning(u"catalog fetch failed: network.httpStatus: The server couldn't complete the request "
+                    u"(HTTP 503)."_s),
+            error(u"catalog fetch failed; served 2 apps from cache"_s)}));
 }
 
 void tst_CatalogService::defaultCacheLocation()

@@ -149,22 +149,40 @@ void tst_CatalogApp::decode_data()
         .bundleIdOsx = QStringList{u"com.kept"_s},
         .developerStatus = DeveloperStatusTree{{u"osx"_s, {{u"ventura"_s, {.status = u"supported"_s}}}}},
     };
-    QTest::newRow("count as text drops all statuses")
+    // What cannot be read in the counts is left out by itself; the other entries and releases stay.
+    const auto keptRestWith = [&](StatusTree statuses) {
+        CatalogApp app = keptRest;
+        app.statuses = std::move(statuses);
+        return std::optional(app);
+    };
+    QTest::newRow("count as text leaves out its entry")
         << QByteArray("{" + intactRest + R"(, "statuses": {"osx": {"macos14": {"1,0": {"Works fine": "3"}},
                                                                    "ventura": {"1,0": {"Works fine": 3}}}}})")
-        << std::optional(keptRest);
-    QTest::newRow("release mapped to null drops all statuses")
-        << QByteArray("{" + intactRest + R"(, "statuses": {"osx": null}})") << std::optional(keptRest);
-    QTest::newRow("entry that is null drops all statuses")
-        << QByteArray("{" + intactRest + R"(, "statuses": {"osx": {"macos14": {"1,0": null}}}})")
-        << std::optional(keptRest);
-    QTest::newRow("entry that is an array drops all statuses")
-        << QByteArray("{" + intactRest + R"(, "statuses": {"osx": {"macos14": {"1,0": [1]}}}})")
-        << std::optional(keptRest);
-    QTest::newRow("fractional count drops all statuses")
+        << keptRestWith(
+               StatusTree{{u"osx"_s, {{u"macos14"_s, {}}, {u"ventura"_s, {{u"1,0"_s, {.worksFine = 3}}}}}}});
+    QTest::newRow("platform mapped to null is left out")
+        << QByteArray("{" + intactRest + R"(, "statuses": {"osx": null, "ios": {}}})")
+        << keptRestWith(StatusTree{{u"ios"_s, {}}});
+    QTest::newRow("release that is not an object is left out")
         << QByteArray("{" + intactRest +
-                      R"(, "statuses": {"osx": {"macos14": {"1,0": {"Doesn't work": 1.5}}}}})")
-        << std::optional(keptRest);
+                      R"(, "statuses": {"osx": {"macos14": 5, "macos15": {"2": {"Some problems": 1}}}}})")
+        << keptRestWith(StatusTree{{u"osx"_s, {{u"macos15"_s, {{u"2"_s, {.someProblems = 1}}}}}}});
+    QTest::newRow("entry that is null is left out")
+        << QByteArray("{" + intactRest + R"(, "statuses": {"osx": {"macos14": {"1,0": null}}}})")
+        << keptRestWith(StatusTree{{u"osx"_s, {{u"macos14"_s, {}}}}});
+    QTest::newRow("entry that is an array is left out")
+        << QByteArray("{" + intactRest + R"(, "statuses": {"osx": {"macos14": {"1,0": [1]}}}})")
+        << keptRestWith(StatusTree{{u"osx"_s, {{u"macos14"_s, {}}}}});
+    // Negative counts are whole numbers: they are read and summed as they come.
+    QTest::newRow("fractional and oversized counts in two releases leave the rest")
+        << QByteArray("{" + intactRest + R"(, "statuses": {"osx": {
+               "macos14": {"1": {"Works fine": -2}, "2": {"Doesn't work": 1.5}},
+               "macos15": {"1": {"Some problems": 1e308}, "2": {"Some problems": 4}},
+               "sonoma": {"1": {"Works fine": 7}}}}})")
+        << keptRestWith(StatusTree{{u"osx"_s,
+                                    {{u"macos14"_s, {{u"1"_s, {.worksFine = -2}}}},
+                                     {u"macos15"_s, {{u"2"_s, {.someProblems = 4}}}},
+                                     {u"sonoma"_s, {{u"1"_s, {.worksFine = 7}}}}}}});
     QTest::newRow("statuses as an array")
         << QByteArray("{" + intactRest + R"(, "statuses": []})") << std::optional(keptRest);
 
@@ -302,13 +320,16 @@ void tst_CatalogApp::statusEntry_data()
 
 void tst_CatalogApp::statusEntry()
 {
-    // One entry in an otherwise valid tree: the tree survives exactly when the entry decodes.
+    // One entry beside a good one: it is kept exactly when it decodes, and the good one always.
     QFETCH(QByteArray, entry);
     QFETCH(bool, decodes);
-    const std::optional<CatalogApp> app =
-        CatalogApp::decode(R"({"statuses": {"osx": {"macos14": {"1": )" + entry + "}}}}");
+    const std::optional<CatalogApp> app = CatalogApp::decode(R"({"statuses": {"osx": {"macos14": {"1": )" +
+                                                             entry + R"(, "2": {"total": 1}}}}})");
     QVERIFY(app);
-    QCOMPARE(app->statuses.has_value(), decodes);
+    QVERIFY(app->statuses);
+    const StatusVersions versions = app->statuses->constFirst().second.constFirst().second;
+    QCOMPARE(bool(findValue(versions, u"1")), decodes);
+    QVERIFY(findValue(versions, u"2"));
 }
 
 void tst_CatalogApp::developerStatus_data()

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void rejectsDocument();
     void refusesRecordsWithOversizedTexts_data();
     void refusesRecordsWithOversizedTexts();
+    void reportsSkippedStatusEntries();
 };
 
 void tst_CatalogDecoder::decodes_data()
@@ -26,42 +27,62 @@ void tst_CatalogDecoder::decodes_data()
 
     QTest::newRow("empty object") << QByteArray("{}") << CatalogApps();
     QTest::newRow("record keys are member names, not slugs")
-        << QByteArray(R"({"a": {"slug": "b", "name": "Alpha"}, "c": {"slug": "c"}})")
-        << CatalogApps{{u"a"_s, {.slug = u"b"_s, .name = u"Alpha"_s}}, {u"c"_s, {.slug = u"c"_s}}};
+        << QByteArray(R"({"a": {"slug": "b", "name": "Alpha"}, "c": {"slug": "c", "name": "C"}})")
+        << CatalogApps{{u"a"_s, {.slug = u"b"_s, .name = u"Alpha"_s}},
+                       {u"c"_s, {.slug = u"c"_s, .name = u"C"_s}}};
     QTest::newRow("missing, empty or numeric slug takes the member name")
-        << QByteArray(R"({"one": {"name": "One"}, "two": {"slug": ""}, "three": {"slug": 5}})")
+        << QByteArray(
+               R"({"one": {"name": "One"}, "two": {"slug": "", "name": "Two"}, "three": {"slug": 5, "name": "3"}})")
         << CatalogApps{{u"one"_s, {.slug = u"one"_s, .name = u"One"_s}},
-                       {u"two"_s, {.slug = u"two"_s}},
-                       {u"three"_s, {.slug = u"three"_s}}};
+                       {u"two"_s, {.slug = u"two"_s, .name = u"Two"_s}},
+                       {u"three"_s, {.slug = u"three"_s, .name = u"3"_s}}};
     QTest::newRow("members that are not records are dropped")
-        << QByteArray(R"({"n": 1, "s": "text", "z": null, "l": [{"slug": "l"}], "t": true, "ok": {}})")
-        << CatalogApps{{u"ok"_s, {.slug = u"ok"_s}}};
-    QTest::newRow("a broken tree spoils only its own record")
-        << QByteArray(R"({"bad": {"statuses": {"osx": {"macos14": {"1": {"Works fine": "x"}}}}},
-                         "good": {"statuses": {"osx": {"macos14": {"1": {"Works fine": 2}}}}}})")
+        << QByteArray(
+               R"({"n": 1, "s": "text", "z": null, "l": [{"slug": "l"}], "t": true, "ok": {"name": "OK"}})")
+        << CatalogApps{{u"ok"_s, {.slug = u"ok"_s, .name = u"OK"_s}}};
+    // An application is known by its name: objects without one are error texts, other services'
+    // answers or debris, however record-like their other members look.
+    QTest::newRow("members without a name are not records")
+        << QByteArray(R"({"error": "Service unavailable", "details": {"reason": "maintenance"},
+                         "a": {}, "b": {"error": "Permission denied"}, "blank": {"name": ""},
+                         "typed": {"slug": 1, "name": 2, "developer": [], "platforms": {}, "bundle_id_osx": "x",
+                                   "macos_architecture": "64", "statuses": [], "developer_status": 3},
+                         "ok": {"name": "OK", "bundle_id_osx": ["com.ok"]}})")
         << CatalogApps{
-               {u"bad"_s, {.slug = u"bad"_s}},
+               {u"ok"_s, {.slug = u"ok"_s, .name = u"OK"_s, .bundleIdOsx = QStringList{u"com.ok"_s}}}};
+    QTest::newRow("an unreadable entry spoils only itself")
+        << QByteArray(R"({"bad": {"name": "Bad", "statuses": {"osx": {"macos14": {"1": {"Works fine": "x"},
+                                                                               "2": {"Works fine": 1}}}}},
+                         "good": {"name": "Good", "statuses": {"osx": {"macos14": {"1": {"Works fine": 2}}}}}})")
+        << CatalogApps{
+               {u"bad"_s,
+                {.slug = u"bad"_s,
+                 .name = u"Bad"_s,
+                 .statuses = StatusTree{{u"osx"_s, {{u"macos14"_s, {{u"2"_s, {.worksFine = 1}}}}}}}}},
                {u"good"_s,
                 {.slug = u"good"_s,
+                 .name = u"Good"_s,
                  .statuses = StatusTree{{u"osx"_s, {{u"macos14"_s, {{u"1"_s, {.worksFine = 2}}}}}}}}}};
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": {}}")
-                                     << CatalogApps{{u"a"_s, {.slug = u"a"_s}}};
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": {\"name\": \"A\"}}")
+                                     << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"A"_s}}};
     QTest::newRow("non-ASCII member name")
         << QByteArray(R"({"caf\u00e9": {"name": "Café"}})")
         << CatalogApps{{u"café"_s, {.slug = u"café"_s, .name = u"Café"_s}}};
     QTest::newRow("oversized numbers drop only their field or member")
         << QByteArray(R"({"huge": 1e999, "a": {"macos_architecture": 99999999999999999999, "name": "A",
                          "statuses": {"osx": {"macos14": {"1": {"total": -99999999999999999999}}}}},
-                         "b": {"votes": [1e400, -1e400], "macos_architecture": 1e1}})")
-        << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"A"_s}},
-                       {u"b"_s, {.slug = u"b"_s, .macosArchitecture = 10}}};
+                         "b": {"name": "B", "votes": [1e400, -1e400], "macos_architecture": 1e1}})")
+        << CatalogApps{
+               {u"a"_s,
+                {.slug = u"a"_s, .name = u"A"_s, .statuses = StatusTree{{u"osx"_s, {{u"macos14"_s, {}}}}}}},
+               {u"b"_s, {.slug = u"b"_s, .name = u"B"_s, .macosArchitecture = 10}}};
     // Blanks set tokens far apart without making a text long. A document of this size also has
     // the parser's largest buffers on large pages.
     QTest::newRow("a long run of blanks between records")
         << QByteArray(R"({"a": {"name": "A"},)" + QByteArray(16 * 1024 * 1024, ' ') +
-                      R"("b": {"developer": "B"}})")
+                      R"("b": {"name": "B", "developer": "B Inc"}})")
         << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"A"_s}},
-                       {u"b"_s, {.slug = u"b"_s, .developer = u"B"_s}}};
+                       {u"b"_s, {.slug = u"b"_s, .name = u"B"_s, .developer = u"B Inc"_s}}};
     QTest::newRow("digits inside strings are left alone")
         << QByteArray(R"({"a": {"name": "99999999999999999999 \"1e999\"", "macos_architecture": 1e999}})")
         << CatalogApps{{u"a"_s, {.slug = u"a"_s, .name = u"99999999999999999999 \"1e999\""_s}}};
@@ -101,7 +122,7 @@ void tst_CatalogDecoder::rejectsDocument_data()
     QTest::newRow("null") << QByteArray("null") << notObject;
     // Tiny items cost far more decoded than their bytes; their number bounds the memory.
     QTest::newRow("more items than any catalog holds")
-        << QByteArray("{\"a\": {\"bundle_id_osx\": [" +
+        << QByteArray("{\"a\": {\"name\": \"A\", \"bundle_id_osx\": [" +
                       QByteArray("\"\",").repeated(CatalogLimits::maxItems) + "\"\"]}}")
         << u"catalog.tooLarge"_s;
 }
@@ -128,13 +149,17 @@ void tst_CatalogDecoder::refusesRecordsWithOversizedTexts_data()
 
     const QByteArray x("x");
     QTest::newRow("name") << QByteArray(R"({"huge": {"name": "%"}})") << u"huge"_s << x;
-    QTest::newRow("developer") << QByteArray(R"({"huge": {"developer": "%"}})") << u"huge"_s << x;
-    QTest::newRow("in a list") << QByteArray(R"({"huge": {"bundle_id_osx": ["a", "%"]}})") << u"huge"_s << x;
+    QTest::newRow("developer") << QByteArray(R"({"huge": {"name": "H", "developer": "%"}})") << u"huge"_s
+                               << x;
+    QTest::newRow("in a list") << QByteArray(R"({"huge": {"name": "H", "bundle_id_osx": ["a", "%"]}})")
+                               << u"huge"_s << x;
     QTest::newRow("deep in a tree")
-        << QByteArray(R"({"huge": {"developer_status": {"osx": {"macos14": {"note": "%"}}}}})") << u"huge"_s
-        << x;
-    QTest::newRow("in a field nobody reads") << QByteArray(R"({"huge": {"extra": "%"}})") << u"huge"_s << x;
-    QTest::newRow("tree key") << QByteArray(R"({"huge": {"statuses": {"%": {}}}})") << u"huge"_s << x;
+        << QByteArray(R"({"huge": {"name": "H", "developer_status": {"osx": {"macos14": {"note": "%"}}}}})")
+        << u"huge"_s << x;
+    QTest::newRow("in a field nobody reads")
+        << QByteArray(R"({"huge": {"name": "H", "extra": "%"}})") << u"huge"_s << x;
+    QTest::newRow("tree key") << QByteArray(R"({"huge": {"name": "H", "statuses": {"%": {}}}})") << u"huge"_s
+                              << x;
     QTest::newRow("member name, reported cut short")
         << QByteArray(R"({"%": {"name": "x"}})") << QString(80, u'x') << x;
     // Written longer than it reads: the length that counts is the decoded one.
@@ -166,6 +191,21 @@ void tst_CatalogDecoder::refusesRecordsWithOversizedTexts()
     const DecodedCatalog kept = decodeCatalogReporting(atLimit);
     QCOMPARE(kept.apps.size(), 1);
     QVERIFY(kept.refusedKeys.isEmpty());
+}
+
+void tst_CatalogDecoder::reportsSkippedStatusEntries()
+{
+    const DecodedCatalog decoded = decodeCatalogReporting(R"({
+        "two": {"name": "Two", "statuses": {"osx": {"macos14": {"1": {"total": 0.5}}, "macos15": {"1": {"result": 3}}}}},
+        "one": {"name": "One", "statuses": {"osx": {"macos14": null, "macos15": {"1": {"Works fine": 1}}}}},
+        "clean": {"name": "Clean", "statuses": {"osx": {"macos14": {"1": {"Works fine": -1}}}}},
+        "unnamed": {"statuses": {"osx": {"macos14": {"1": {"total": "x"}}}}}})"_ba);
+    QCOMPARE(decoded.apps.size(), 3);
+    // The unnamed member is no record, and what it held counts for nothing.
+    QCOMPARE(decoded.skippedStatusEntries, 3);
+    QStringList records = decoded.recordsWithSkippedEntries;
+    records.sort();
+    QCOMPARE(records, (QStringList{u"one"_s, u"two"_s}));
 }
 
 QTEST_GUILESS_MAIN(tst_CatalogDecoder)
