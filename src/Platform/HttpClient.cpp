@@ -45,6 +45,13 @@ NetworkError timeoutError()
         QStringLiteral("The server took too long to respond. Check your connection and try again."));
 }
 
+// The connection ended before the whole answer came.
+NetworkError cutOffError()
+{
+    return NetworkError(QStringLiteral("network.incomplete"),
+                        QStringLiteral("The server's answer was cut off."));
+}
+
 NetworkError transportError(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -54,6 +61,9 @@ NetworkError transportError(QNetworkReply::NetworkError error)
     case QNetworkReply::InsecureRedirectError:
         return NetworkError(QStringLiteral("network.redirectRefused"),
                             QStringLiteral("The server sent the request on to another address."));
+    case QNetworkReply::TooManyRedirectsError: // a loop, or a chain longer than the manager follows
+        return NetworkError(QStringLiteral("network.tooManyRedirects"),
+                            QStringLiteral("The server sent the request on too many times."));
     case QNetworkReply::SslHandshakeFailedError:
         return NetworkError(QStringLiteral("network.secureConnection"),
                             QStringLiteral("Couldn't make a secure connection to the server."));
@@ -68,6 +78,23 @@ bool brokeOff(QNetworkReply::NetworkError error)
     // Connection and proxy errors; the HTTP-level codes (a status outside 2xx) start at 201.
     return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
            error == QNetworkReply::ProtocolFailure;
+}
+
+// The manager reports a body it could not unpack (a false Content-Encoding, or one that unpacks
+// to far more than its size can explain) as unknown content, which it also says of a status of
+// 400 or above it has no name for. Below 400 the body is the reason.
+bool unpackingFailed(QNetworkReply::NetworkError error, int status)
+{
+    return error == QNetworkReply::UnknownContentError && status < 400;
+}
+
+// Whether a body the manager took as complete is shorter than the length the answer announced.
+// The manager drops the header when it unpacks the body, whose own length is not known then.
+// Some answers carry the length of a body they do not send.
+bool shorterThanAnnounced(const QNetworkReply &reply, int status, qsizetype received)
+{
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && status != 204 && status != 304 && received < announced.toLongLong();
 }
 
 } // namespace
@@ -237,13 +264,25 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
         throw timeoutError();
     // An answer whose transfer broke off (time-out, closed connection) is no answer: its body
     // would be cut short.
-    if (!status.isValid() || brokeOff(reply->error()))
+    if (!status.isValid() || brokeOff(reply->error())) {
+        // Closed before the answer began, the connection failed; after, it cut the answer off.
+        if (status.isValid() && reply->error() == QNetworkReply::RemoteHostClosedError)
+            throw cutOffError();
         throw transportError(reply->error());
+    }
+    if (unpackingFailed(reply->error(), status.toInt())) {
+        throw NetworkError(QStringLiteral("network.undecodable"),
+                           QStringLiteral("The server's answer is damaged or too large to unpack."));
+    }
 
     HttpResponse response;
     response.status = status.toInt();
     response.headers = reply->rawHeaderPairs();
     take();
+    // The manager has been seen to take a connection closed early for the end of an answer
+    // (when it resends the request meanwhile); the announced length tells.
+    if (shorterThanAnnounced(*reply, response.status, body->size()))
+        throw cutOffError();
     response.body = std::move(*body);
     co_return response;
 }

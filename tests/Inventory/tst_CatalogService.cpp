@@ -51,6 +51,7 @@ enum class Server
     oversizedText,       // the catalog, with one more record whose name is far too long
     redirectElsewhere,   // a redirect to another host, which answers with a catalog
     truncated,
+    bomb,      // a few kilobytes that unpack to far more than their size can explain
     oversized, // announces a body longer than any catalog may be
     refused,
 };
@@ -214,6 +215,9 @@ struct Harness
             server.setReply(path, reply);
             break;
         }
+        case Server::bomb:
+            server.setReply(path, TestHttpServer::Reply::deflated(QByteArray(16 << 20, ' ')));
+            break;
         case Server::oversized: {
             TestHttpServer::Reply reply = json("{}"_ba);
             reply.announceLength = false;
@@ -355,7 +359,11 @@ void tst_CatalogService::operations_data()
         << cachedCatalog << served(unreachable);
     QTest::newRow("refresh: cut-off answer")
         << true << Cache::catalog << qint64(0) << Server::truncated << cachedKeys << QString() << 1
-        << cachedCatalog << served(unreachable);
+        << cachedCatalog << served(u"network.incomplete: The server's answer was cut off."_s);
+    QTest::newRow("refresh: decompression bomb")
+        << true << Cache::catalog << qint64(0) << Server::bomb << cachedKeys << QString() << 1
+        << cachedCatalog
+        << served(u"network.undecodable: The server's answer is damaged or too large to unpack."_s);
     QTest::newRow("refresh: null body") << true << Cache::catalog << qint64(0) << Server::nullBody
                                         << cachedKeys << QString() << 1 << cachedCatalog << served(notObject);
     QTest::newRow("refresh: array body")

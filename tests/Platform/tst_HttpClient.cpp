@@ -35,6 +35,8 @@ Outcome run(QCoro::Task<HttpResponse> task)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Quillmarten::TestHttpServer::Reply)
+
 class HttpClientTest : public QObject
 {
     Q_OBJECT
@@ -292,6 +294,51 @@ private Q_SLOTS:
         const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/cut"))));
         QVERIFY2(outcome.error, "a truncated body was reported as success");
         QCOMPARE(outcome.error->httpStatus(), 0);
+        QCOMPARE(outcome.error->code(), QStringLiteral("network.incomplete"));
+        QCOMPARE(outcome.error->message(), QStringLiteral("The server's answer was cut off."));
+    }
+
+    void failuresNameTheirReason_data()
+    {
+        QTest::addColumn<TestHttpServer::Reply>("reply");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+
+        const QString undecodable = QStringLiteral("network.undecodable");
+        const QString unpacking = QStringLiteral("The server's answer is damaged or too large to unpack.");
+        QTest::newRow("redirect loop") << TestHttpServer::Reply::redirectTo(QUrl(QStringLiteral("/answer")))
+                                       << QStringLiteral("network.tooManyRedirects")
+                                       << QStringLiteral("The server sent the request on too many times.");
+        QTest::newRow("false Content-Encoding")
+            << TestHttpServer::Reply{200, {{"Content-Encoding", "gzip"}}, QByteArrayLiteral("{\"a\": 1}")}
+            << undecodable << unpacking;
+        // A few kilobytes that unpack to 16 MiB: far more than any ratio of real data.
+        QTest::newRow("decompression bomb")
+            << TestHttpServer::Reply::deflated(QByteArray(16 << 20, ' ')) << undecodable << unpacking;
+    }
+
+    void failuresNameTheirReason()
+    {
+        QFETCH(TestHttpServer::Reply, reply);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+
+        m_server->setReply("/answer", reply);
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/answer"))));
+        QVERIFY2(outcome.error, "the answer was taken");
+        QCOMPARE(outcome.error->code(), code);
+        QCOMPARE(outcome.error->message(), message);
+    }
+
+    void packedAnswersAreUnpacked()
+    {
+        const QByteArray document(100'000, 'x');
+        m_server->setReply("/packed", TestHttpServer::Reply::deflated(document));
+        HttpOptions options;
+        options.maxBodyBytes = document.size();
+        const Outcome outcome = run(m_client->get(m_server->url(QStringLiteral("/packed")), options));
+        QVERIFY2(outcome.response, outcome.error ? qPrintable(outcome.error->message()) : "");
+        QCOMPARE(outcome.response->body, document);
     }
 
     void oversizedBodiesAreRefused_data()

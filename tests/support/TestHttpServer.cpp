@@ -18,6 +18,14 @@ QUrl TestHttpServer::url(const QString &pathAndQuery) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
 }
 
+TestHttpServer::Reply TestHttpServer::Reply::deflated(const QByteArray &body)
+{
+    // A zlib stream, which qCompress gives after the length it puts in front.
+    return {200,
+            {{QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("deflate")}},
+            qCompress(body, 9).mid(4)};
+}
+
 void TestHttpServer::setReply(const QByteArray &path, Reply reply)
 {
     m_replies.insert(path, std::move(reply));

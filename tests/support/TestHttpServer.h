@@ -55,6 +55,9 @@ public:
             return {status, {{QByteArrayLiteral("Location"), target.toEncoded()}}, {}};
         }
 
+        // Answers 200 with body in the "deflate" content coding, which the client unpacks.
+        static Reply deflated(const QByteArray &body);
+
         // Answers 200 with body, one byte every so often.
         static Reply trickling(QByteArray body,
                                std::chrono::milliseconds every = std::chrono::milliseconds(50))
