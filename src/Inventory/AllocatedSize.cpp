@@ -1,9 +1,9 @@
 #include "Inventory/AllocatedSize.h"
 
 #include "Models/InstalledApp.h"
+#include "Platform/Bundle.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <fts.h>
 #include <sys/stat.h>
@@ -39,10 +39,11 @@ qint64 allocatedSize(const QString &path)
         return allocatedBytes(status);
 
     // FTS_PHYSICAL reports links as links instead of following them, which together with fts's
-    // own check against its ancestors keeps a walk from ever looping; FTS_NOCHDIR keeps the
-    // process's working directory untouched for the other threads.
+    // own check against its ancestors keeps a walk from ever looping; FTS_XDEV keeps it on the
+    // file system it starts on, out of whatever is mounted below (a network share, /proc);
+    // FTS_NOCHDIR keeps the process's working directory untouched for the other threads.
     char *roots[] = {nativePath.data(), nullptr};
-    FTS *walk = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    FTS *walk = ::fts_open(roots, FTS_PHYSICAL | FTS_XDEV | FTS_NOCHDIR, nullptr);
     if (walk == nullptr)
         return 0;
     qint64 sum = 0;
@@ -56,9 +57,8 @@ qint64 allocatedSize(const QString &path)
 
 qint64 bundleSize(const QUrl &bundleURL)
 {
-    // Empty when the path, or the end of its chain of links, does not exist.
-    const QString target = QFileInfo(bundlePathText(bundleURL)).canonicalFilePath();
-    return target.isEmpty() ? 0 : allocatedSize(target);
+    const std::optional<QString> folder = Bundle::folder(bundlePathText(bundleURL));
+    return folder ? allocatedSize(*folder) : 0;
 }
 
 } // namespace Quillmarten

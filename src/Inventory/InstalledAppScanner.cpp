@@ -47,7 +47,7 @@ QList<InstalledApp> scanInstalledApps(const QList<QUrl> &folders, const AppLogge
         const QStringList entries = folder.entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &entry : entries) {
-            if (!entry.endsWith(QLatin1String(".app")) || entry.size() == 4)
+            if (!isApplicationBundleName(entry))
                 continue;
             const QString path = folder.filePath(entry);
             // Taken before the bundle is opened, so a path that fails is not tried again.

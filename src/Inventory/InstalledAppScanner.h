@@ -19,7 +19,8 @@ namespace Quillmarten {
 QList<InstalledApp> scanInstalledApps(const QList<QUrl> &folders,
                                       const AppLogger &logger = AppLogger::scanner());
 
-// The application in the bundle at `bundleURL`; none when no folder is there.
+// The application in the bundle at `bundleURL`; none when no bundle folder is there (see
+// Bundle::folder()).
 std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL);
 
 // From the processor types of the bundle's executable: arm64 and x86_64 give universal; every

@@ -4,7 +4,11 @@
 #include "Platform/PathComponent.h"
 #include "Platform/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace Quillmarten {
 
@@ -20,6 +24,11 @@ QString withoutTrailingSlashes(const QString &path)
 
 } // namespace
 
+bool isApplicationBundleName(const QString &fileName)
+{
+    return fileName.size() > 4 && fileName.endsWith(QLatin1String(".app"));
+}
+
 Bundle::Bundle(QString path, InfoDictionary info)
     : m_path(std::move(path))
     , m_info(std::move(info))
@@ -27,7 +36,7 @@ Bundle::Bundle(QString path, InfoDictionary info)
 
 std::optional<Bundle> Bundle::open(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
+    if (!folder(path))
         return std::nullopt;
     Bundle bundle(path, {});
     if (const auto bytes = bundle.readFile(QStringLiteral("Contents/Info.plist"), maxInfoPlistBytes)) {
@@ -35,6 +44,31 @@ std::optional<Bundle> Bundle::open(const QString &path)
             bundle.m_info = std::move(*info);
     }
     return bundle;
+}
+
+std::optional<QString> Bundle::folder(const QString &path)
+{
+    const QString own = withoutTrailingSlashes(path);
+    if (own.isEmpty() || own.contains(QChar(u'\0')))
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(own);
+    struct stat status;
+    if (::lstat(native.constData(), &status) != 0)
+        return std::nullopt;
+    if (S_ISDIR(status.st_mode))
+        return own;
+    if (!S_ISLNK(status.st_mode))
+        return std::nullopt;
+
+    char *resolved = ::realpath(native.constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QString target = QFile::decodeName(resolved);
+    std::free(resolved);
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        !isApplicationBundleName(QFileInfo(target).fileName()))
+        return std::nullopt;
+    return target;
 }
 
 QString Bundle::fileName() const

@@ -18,9 +18,16 @@ public:
     // Info.plist files beyond this size are not read.
     static constexpr qint64 maxInfoPlistBytes = 16 * 1024 * 1024;
 
-    // None unless `path` names an existing folder (symbolic links followed). A folder without
-    // a readable Info.plist is still a bundle, with an empty info dictionary.
+    // None unless `path` names a bundle folder (see folder()). A folder without a readable
+    // Info.plist is still a bundle, with an empty info dictionary.
     static std::optional<Bundle> open(const QString &path);
+
+    // The folder that the bundle path `path` names: the path itself when it is a folder, or,
+    // when it is a symbolic link, the end of its chain of links, provided that is a folder named
+    // like an application bundle. A link to anything else (the root folder, a home folder) is
+    // no bundle: following it would take the bundle's readers and size walk out of the bundle.
+    // None also when nothing is there.
+    static std::optional<QString> folder(const QString &path);
 
     // The path as given: neither standardised nor resolved.
     const QString &path() const { return m_path; }
@@ -59,5 +66,9 @@ private:
     QString m_path;
     InfoDictionary m_info;
 };
+
+// True for a file name that names an application bundle: one ending in ".app", case as written,
+// with something before it.
+bool isApplicationBundleName(const QString &fileName);
 
 } // namespace Quillmarten

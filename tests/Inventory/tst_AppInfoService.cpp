@@ -7,6 +7,7 @@
 #include "Logging/RotatingLogFile.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -582,6 +583,30 @@ private Q_SLOTS:
         QVERIFY(own > 0);
         QCOMPARE(live.size(QUrl::fromLocalFile(linked)), std::optional<qint64>(own));
         QCOMPARE(live.modificationDate(QUrl::fromLocalFile(linked)), std::optional<QDateTime>(built));
+    }
+
+    // The end of the link is measured only when it is a bundle: a link to the root folder had the
+    // walk go through the whole machine.
+    void linksToOtherThanABundleMeasureNothing_data()
+    {
+        QTest::addColumn<QString>("target"); // relative to the test's folder, or absolute
+
+        QTest::newRow("root folder") << u"/"_s;
+        QTest::newRow("folder not named as a bundle") << u"Stuff"_s;
+    }
+
+    void linksToOtherThanABundleMeasureNothing()
+    {
+        QFETCH(QString, target);
+
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(u"Stuff/Contents"_s)));
+        QVERIFY(writeFile(dir.filePath(u"Stuff/Contents/big.bin"_s), QByteArray(200'000, 'x')));
+        const QString linked = dir.filePath(u"Linked.app"_s);
+        QVERIFY(QFile::link(target.startsWith(u'/') ? target : dir.filePath(target), linked));
+
+        QCOMPARE(AppInfoService::Dependencies::live().size(QUrl::fromLocalFile(linked)),
+                 std::optional<qint64>(0));
     }
 
     void defaultCacheLocation()

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -211,6 +212,30 @@ private Q_SLOTS:
 
         QCOMPARE(allocatedSize(dir.filePath(QStringLiteral("tree"))),
                  blocksUnder(dir.path(), {QStringLiteral("tree/a/before"), QStringLiteral("tree/z/after")}));
+    }
+
+    // Whatever is mounted inside a bundle or a data folder (a network share, /proc through a
+    // link's end) is not the bundle's space. A test folder with a mount inside needs privileges,
+    // so this takes the memory file system that most systems mount at /dev/shm, below /dev.
+    void walkStaysOnItsFileSystem()
+    {
+        const QString root = QStringLiteral("/dev");
+        const QString mounted = QStringLiteral("/dev/shm");
+        struct stat rootStatus;
+        struct stat mountedStatus;
+        if (::stat(QFile::encodeName(root).constData(), &rootStatus) != 0 ||
+            ::stat(QFile::encodeName(mounted).constData(), &mountedStatus) != 0 ||
+            rootStatus.st_dev == mountedStatus.st_dev ||
+            ::access(QFile::encodeName(mounted).constData(), W_OK) != 0)
+            QSKIP("no writable file system of its own is mounted at /dev/shm");
+
+        const qint64 before = allocatedSize(root);
+        QTemporaryFile file(mounted + QStringLiteral("/walk-XXXXXX"));
+        QVERIFY(file.open());
+        QCOMPARE(file.write(QByteArray(256 * 1024, 'x')), 256 * 1024);
+        QVERIFY(file.flush());
+        QVERIFY(blocksOf(file.fileName()) > 0);
+        QCOMPARE(allocatedSize(root), before);
     }
 
     void dataLocations_data()

@@ -340,6 +340,29 @@ private Q_SLOTS:
         QCOMPARE(pathsOf(found).at(3), second + QStringLiteral("/0.app"));
     }
 
+    // A link whose end is not a bundle would have every reader and the size walk work through
+    // whatever it leads to, the whole disk for a link to "/".
+    void linksLeadingOutOfABundleAreNoApps()
+    {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("Apps"));
+        const QString real =
+            bundleWith(QStringLiteral("Real.app"), infoOf({{"CFBundleName", QStringLiteral("Real")}}))
+                .build(dir.filePath(QStringLiteral("Elsewhere")));
+        const QString plain = dir.filePath(QStringLiteral("Plain"));
+        buildNamed(plain, QStringLiteral("Inner.app"), QStringLiteral("Inner"));
+        QVERIFY(QDir().mkpath(apps));
+        QVERIFY(QFile::link(real, apps + QStringLiteral("/Linked.app")));
+        QVERIFY(QFile::link(QStringLiteral("/"), apps + QStringLiteral("/Root Link.app")));
+        QVERIFY(QFile::link(plain, apps + QStringLiteral("/Folder Link.app")));
+        QVERIFY(
+            QFile::link(dir.filePath(QStringLiteral("Gone.app")), apps + QStringLiteral("/Dangling.app")));
+
+        const QList<InstalledApp> found = scanInstalledApps({QUrl::fromLocalFile(apps)}, logger());
+        QCOMPARE(pathsOf(found), QStringList{apps + QStringLiteral("/Linked.app")});
+        QCOMPARE(found.constFirst().name, QStringLiteral("Real"));
+    }
+
     // Enough equal names that a sort which is not stable would show it.
     void manyEqualNamesKeepFoundOrder()
     {

@@ -4,6 +4,7 @@
 #include "Platform/Bundle.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,8 @@
 using namespace Quillmarten;
 
 using CpuTypes = QList<quint32>;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -41,6 +44,8 @@ private Q_SLOTS:
     void pathFacts_data();
     void pathFacts();
     void filesInsideBundle();
+    void folder_data();
+    void folder();
 
 private:
     QTemporaryDir m_dir;
@@ -110,6 +115,23 @@ void TestBundle::open_data()
     const QString link = freshFolder() + QStringLiteral("/Link.app");
     QVERIFY(makeSymlink(target, link));
     QTest::newRow("symbolic link to a bundle") << link << true << QVariant(identifier);
+    const QString chain = freshFolder() + QStringLiteral("/Chain.app");
+    QVERIFY(makeSymlink(link, chain));
+    QTest::newRow("chain of links ending at a bundle") << chain << true << QVariant(identifier);
+
+    // Links that lead out of any bundle: following them would read and measure what is there.
+    const QString root = freshFolder() + QStringLiteral("/Root Link.app");
+    QVERIFY(makeSymlink(QStringLiteral("/"), root));
+    QTest::newRow("symbolic link to the root folder") << root << false << QVariant();
+    const QString lookalike = BundleBuilder(QStringLiteral("Stuff"))
+                                  .info(QStringLiteral("CFBundleIdentifier"), identifier)
+                                  .build(freshFolder());
+    const QString toFolder = freshFolder() + QStringLiteral("/Folder Link.app");
+    QVERIFY(makeSymlink(lookalike, toFolder));
+    QTest::newRow("symbolic link to a folder not named as a bundle") << toFolder << false << QVariant();
+    const QString loop = freshFolder() + QStringLiteral("/Loop.app");
+    QVERIFY(makeSymlink(loop, loop));
+    QTest::newRow("symbolic link to itself") << loop << false << QVariant();
 }
 
 void TestBundle::open()
@@ -287,6 +309,31 @@ void TestBundle::filesInsideBundle()
     QVERIFY(!Bundle::open(withoutReceipt)->exists(receipt));
     QVERIFY(Bundle::open(fifoReceipt)->exists(receipt));
     QCOMPARE(Bundle::open(fifoReceipt)->readFile(receipt, 100), std::nullopt);
+}
+
+void TestBundle::folder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<std::optional<QString>>("folder");
+
+    const QString bundle = BundleBuilder().build(freshFolder());
+    QTest::newRow("a folder is its own") << bundle << std::optional(bundle);
+    QTest::newRow("trailing slash") << bundle + QStringLiteral("//") << std::optional(bundle);
+    const QString link = freshFolder() + QStringLiteral("/Link.app");
+    QVERIFY(makeSymlink(bundle, link));
+    QTest::newRow("link to a bundle: its end")
+        << link << std::optional(QFileInfo(bundle).canonicalFilePath());
+    const QString root = freshFolder() + QStringLiteral("/Root Link.app");
+    QVERIFY(makeSymlink(QStringLiteral("/"), root));
+    QTest::newRow("link to the root folder") << root << std::optional<QString>();
+    QTest::newRow("missing") << freshFolder() + QStringLiteral("/Gone.app") << std::optional<QString>();
+}
+
+void TestBundle::folder()
+{
+    QFETCH(QString, path);
+    QFETCH(std::optional<QString>, folder);
+    QCOMPARE(Bundle::folder(path), folder);
 }
 
 QTEST_GUILESS_MAIN(TestBundle)
