@@ -78,7 +78,7 @@ void program(benchmark::State &state)
                            std::make_shared<RotatingLogFile>(f.dir.filePath(QStringLiteral("logs"))));
     const QList<QUrl> folders{QUrl::fromLocalFile(f.folder)};
     for (auto _ : state) {
-        const QList<InstalledApp> apps = scanInstalledApps(folders, logger);
+        const QList<InstalledApp> apps = scanInstalledApps(folders, logger).apps;
         if (apps.size() != bundleCount)
             state.SkipWithError("the scan missed bundles");
         benchmark::DoNotOptimize(apps.constData());

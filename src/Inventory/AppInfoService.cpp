@@ -295,6 +295,14 @@ QList<InstalledApp> AppInfoService::pendingApps(const QList<InstalledApp> &apps)
     bool published = false;
     for (const InstalledApp &app : apps) {
         const QString bundlePath = bundlePathText(app.path);
+        // Nothing is known of a bundle that could not be read, and walking it would give made-up
+        // facts (a size of 0). Its old entry goes: a fixed permission changes no date or version.
+        if (app.readFailure) {
+            m_cache.remove(bundlePath);
+            m_infoByPath.insert(bundlePath, AppInfo());
+            published = true;
+            continue;
+        }
         const auto cached = m_cache.constFind(bundlePath);
         if (cached != m_cache.constEnd() && isValid(*cached, app)) {
             m_infoByPath.insert(bundlePath, cached->info);

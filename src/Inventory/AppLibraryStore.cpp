@@ -125,8 +125,8 @@ AppLibraryStore::ScanOperation AppLibraryStore::liveScan()
 {
     // Reading a few thousand bundles takes long enough to freeze the window, so it leaves the
     // main thread; the store still takes the result there.
-    return [](QList<QUrl> folders) -> QCoro::Task<QList<InstalledApp>> {
-        QFuture<QList<InstalledApp>> scanned = QtConcurrent::run(
+    return [](QList<QUrl> folders) -> QCoro::Task<InstalledAppScan> {
+        QFuture<InstalledAppScan> scanned = QtConcurrent::run(
             QThreadPool::globalInstance(), [folders] { return scanInstalledApps(folders); });
         co_return co_await scanned;
     };
@@ -219,7 +219,9 @@ QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScan()
 {
     Scan scan;
     scan.number = ++m_scansStarted;
-    scan.apps = co_await m_scan(m_sourceDirectories);
+    InstalledAppScan found = co_await m_scan(m_sourceDirectories);
+    scan.apps = std::move(found.apps);
+    scan.unreadable = std::move(found.unreadable);
     co_return scan;
 }
 
@@ -262,6 +264,7 @@ void AppLibraryStore::keepScan(Scan scan)
         return;
     m_keptScan = scan.number;
     m_installedApps = std::move(scan.apps);
+    publish(m_unreadable, std::move(scan.unreadable), &AppLibraryStore::unreadableChanged);
 }
 
 void AppLibraryStore::restartRefreshTasks()

@@ -2,12 +2,14 @@
 
 #include "Backend/LibraryService.h"
 #include "Inventory/AppInfoService.h"
+#include "Inventory/InstalledAppScanner.h"
 #include "Inventory/MatchService.h"
 #include "Models/AppRow.h"
 #include "Models/CatalogIndex.h"
 #include "Models/CreatedApp.h"
 #include "Models/InstalledApp.h"
 #include "Models/LoadPhase.h"
+#include "Models/UnreadableItem.h"
 #include "Platform/CancellationToken.h"
 #include "Updates/UpdateCheckService.h"
 
@@ -50,10 +52,11 @@ class AppLibraryStore : public QObject
     Q_PROPERTY(QSet<QString> watchingSlugs READ watchingSlugs NOTIFY watchingSlugsChanged)
     Q_PROPERTY(QList<QUrl> sourceDirectories READ sourceDirectories NOTIFY sourceDirectoriesChanged)
     Q_PROPERTY(bool updatesEnabled READ updatesEnabled NOTIFY updatesEnabledChanged)
+    Q_PROPERTY(QList<Quillmarten::UnreadableItem> unreadable READ unreadable NOTIFY unreadableChanged)
 
 public:
     // Scans the given folders. Never fails.
-    using ScanOperation = std::function<QCoro::Task<QList<InstalledApp>>(QList<QUrl> folders)>;
+    using ScanOperation = std::function<QCoro::Task<InstalledAppScan>(QList<QUrl> folders)>;
     // Gives the catalog, or throws the error whose message becomes lastError.
     using CatalogOperation = std::function<QCoro::Task<CatalogIndex>()>;
 
@@ -92,6 +95,8 @@ public:
     const QSet<QString> &watchingSlugs() const { return m_watchingSlugs; }
     const QList<QUrl> &sourceDirectories() const { return m_sourceDirectories; }
     bool updatesEnabled() const { return m_updatesEnabled; }
+    // The source folders and bundles that the scan whose applications are in use could not read.
+    const QList<UnreadableItem> &unreadable() const { return m_unreadable; }
 
     AppInfoService &appInfoService() const { return *m_appInfoService; }
     // Other parts hand it the signed-in account and send it the favourite and watch toggles;
@@ -126,6 +131,7 @@ Q_SIGNALS:
     void watchingSlugsChanged(const QSet<QString> &watchingSlugs);
     void sourceDirectoriesChanged(const QList<QUrl> &sourceDirectories);
     void updatesEnabledChanged(bool updatesEnabled);
+    void unreadableChanged(const QList<Quillmarten::UnreadableItem> &unreadable);
     // After the signal of any published field.
     void changed();
 
@@ -134,6 +140,7 @@ private:
     {
         quint64 number = 0; // scans are numbered in the order they read the folders
         QList<InstalledApp> apps;
+        QList<UnreadableItem> unreadable;
     };
     using RefreshRun = std::function<void(QList<InstalledApp> apps, CancellationToken cancellation)>;
 
@@ -186,6 +193,7 @@ private:
     QSet<QString> m_watchingSlugs;
     QList<QUrl> m_sourceDirectories;
     bool m_updatesEnabled = true;
+    QList<UnreadableItem> m_unreadable;
 
     std::unique_ptr<AppInfoService> m_appInfoService;
     std::optional<CancellationToken> m_infoRefreshTask;

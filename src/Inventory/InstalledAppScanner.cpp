@@ -4,9 +4,15 @@
 #include "Platform/MachOFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillmarten {
 
@@ -23,6 +29,22 @@ QString nameOf(const Bundle &bundle)
     return bundle.nameWithoutExtension();
 }
 
+// Why a folder that is there cannot be listed; none when it can, or when nothing is there (a
+// folder that does not exist is no failure: the standard folders are missing on many systems).
+std::optional<QString> listingFailure(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    DIR *listing = ::opendir(native.constData());
+    const int error = errno;
+    if (listing) {
+        ::closedir(listing);
+        return std::nullopt;
+    }
+    if (error == ENOENT)
+        return std::nullopt;
+    return qt_error_string(error);
+}
+
 void sortByName(QList<InstalledApp> &apps)
 {
     const QCollator collator = nameCollator();
@@ -33,15 +55,25 @@ void sortByName(QList<InstalledApp> &apps)
 
 } // namespace
 
-QList<InstalledApp> scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger)
+InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger)
 {
-    QList<InstalledApp> apps;
+    InstalledAppScan scan;
     QSet<QString> seenPaths;
+    const auto unreadable = [&](UnreadableItem::Kind kind, const QString &path, const QString &reason) {
+        logger.warning(
+            (kind == UnreadableItem::Kind::folder ? u"couldn't read folder "_s : u"couldn't read app "_s) +
+            path + u": " + reason);
+        scan.unreadable.append(UnreadableItem{kind, path, reason});
+    };
     for (const QUrl &folderURL : folders) {
         const QString folderPath = bundlePathText(folderURL);
         // An empty path would list the working directory.
         if (folderPath.isEmpty())
             continue;
+        if (const std::optional<QString> failure = listingFailure(folderPath)) {
+            unreadable(UnreadableItem::Kind::folder, folderPath, *failure);
+            continue;
+        }
         const QDir folder(folderPath);
         // Hidden entries count; the name order keeps scans of one folder repeatable.
         const QStringList entries = folder.entryList(
@@ -54,13 +86,17 @@ QList<InstalledApp> scanInstalledApps(const QList<QUrl> &folders, const AppLogge
             if (seenPaths.contains(path))
                 continue;
             seenPaths.insert(path);
-            if (auto app = makeInstalledApp(QUrl::fromLocalFile(path)))
-                apps.append(std::move(*app));
+            if (auto app = makeInstalledApp(QUrl::fromLocalFile(path))) {
+                if (app->readFailure)
+                    unreadable(UnreadableItem::Kind::app, path, *app->readFailure);
+                scan.apps.append(std::move(*app));
+            }
         }
     }
-    sortByName(apps);
-    logger.info(QStringLiteral("scanned %1 apps across %2 directories").arg(apps.size()).arg(folders.size()));
-    return apps;
+    sortByName(scan.apps);
+    logger.info(
+        QStringLiteral("scanned %1 apps across %2 directories").arg(scan.apps.size()).arg(folders.size()));
+    return scan;
 }
 
 std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)
@@ -75,6 +111,7 @@ std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)
     app.version = bundle->info().string(QStringLiteral("CFBundleShortVersionString"));
     app.path = bundleURL;
     app.architecture = architectureOf(*bundle);
+    app.readFailure = bundle->readFailure();
     return app;
 }
 

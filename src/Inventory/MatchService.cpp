@@ -184,6 +184,8 @@ const CatalogIndex &MatchService::index() const
 
 std::optional<AppMatch> MatchService::match(const InstalledApp &app) const
 {
+    if (app.readFailure)
+        return std::nullopt;
     if (std::optional<AppMatch> exact = exactMatch(app))
         return exact;
     return suggestion(app);

@@ -42,6 +42,7 @@ public:
     const CatalogIndex &index() const;
 
     // The first of: bundle identifier, the identifier without "-setapp", exact name, suggestion.
+    // None for a bundle that could not be read: its file name alone does not say what it is.
     std::optional<AppMatch> match(const InstalledApp &app) const;
     // The same without the suggestion.
     std::optional<AppMatch> exactMatch(const InstalledApp &app) const;

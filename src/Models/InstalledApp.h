@@ -20,6 +20,9 @@ struct InstalledApp
     std::optional<QString> version;  // CFBundleShortVersionString
     QUrl path;                       // the bundle folder
     AppArchitecture architecture = AppArchitecture::unknown;
+    // Why the bundle could not be read; then nothing above came from the bundle's own files: the
+    // name is its file name and the other facts are unknown.
+    std::optional<QString> readFailure;
 
     bool operator==(const InstalledApp &) const = default;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -20,6 +21,52 @@ QString withoutTrailingSlashes(const QString &path)
     while (end > 1 && path.at(end - 1) == u'/')
         --end;
     return path.left(end);
+}
+
+// Where a bundle path leads: a bundle folder, nothing, or an entry that cannot be looked at.
+struct Location
+{
+    std::optional<QString> folder;
+    std::optional<QString> failure;
+};
+
+// Nothing there: no entry, a folder on the way that is none, or a loop of links.
+bool isAbsent(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
+Location absentOrUnreadable(int error)
+{
+    if (isAbsent(error))
+        return {};
+    return Location{std::nullopt, qt_error_string(error)};
+}
+
+Location locate(const QString &path)
+{
+    const QString own = withoutTrailingSlashes(path);
+    if (own.isEmpty() || own.contains(QChar(u'\0')))
+        return {};
+    const QByteArray native = QFile::encodeName(own);
+    struct stat status;
+    if (::lstat(native.constData(), &status) != 0)
+        return absentOrUnreadable(errno);
+    if (S_ISDIR(status.st_mode))
+        return Location{own, std::nullopt};
+    if (!S_ISLNK(status.st_mode))
+        return {};
+
+    char *resolved = ::realpath(native.constData(), nullptr);
+    if (!resolved)
+        return absentOrUnreadable(errno);
+    const QString target = QFile::decodeName(resolved);
+    std::free(resolved);
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0)
+        return absentOrUnreadable(errno);
+    if (!S_ISDIR(status.st_mode) || !isApplicationBundleName(QFileInfo(target).fileName()))
+        return {};
+    return Location{target, std::nullopt};
 }
 
 } // namespace
@@ -36,39 +83,29 @@ Bundle::Bundle(QString path, InfoDictionary info)
 
 std::optional<Bundle> Bundle::open(const QString &path)
 {
-    if (!folder(path))
+    const Location location = locate(path);
+    if (!location.folder && !location.failure)
         return std::nullopt;
     Bundle bundle(path, {});
-    if (const auto bytes = bundle.readFile(QStringLiteral("Contents/Info.plist"), maxInfoPlistBytes)) {
+    if (location.failure) {
+        bundle.m_readFailure = location.failure;
+        return bundle;
+    }
+    const QString infoPlist = QStringLiteral("Contents/Info.plist");
+    std::variant<QByteArray, RegularFile::ReadFailure> content =
+        RegularFile::read(bundle.filePath(infoPlist), maxInfoPlistBytes);
+    if (const QByteArray *bytes = std::get_if<QByteArray>(&content)) {
         if (auto info = InfoDictionary::fromBytes(*bytes))
             bundle.m_info = std::move(*info);
+    } else if (const auto &failure = std::get<RegularFile::ReadFailure>(content); !failure.missing) {
+        bundle.m_readFailure = infoPlist + u": " + failure.reason;
     }
     return bundle;
 }
 
 std::optional<QString> Bundle::folder(const QString &path)
 {
-    const QString own = withoutTrailingSlashes(path);
-    if (own.isEmpty() || own.contains(QChar(u'\0')))
-        return std::nullopt;
-    const QByteArray native = QFile::encodeName(own);
-    struct stat status;
-    if (::lstat(native.constData(), &status) != 0)
-        return std::nullopt;
-    if (S_ISDIR(status.st_mode))
-        return own;
-    if (!S_ISLNK(status.st_mode))
-        return std::nullopt;
-
-    char *resolved = ::realpath(native.constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    const QString target = QFile::decodeName(resolved);
-    std::free(resolved);
-    if (::stat(QFile::encodeName(target).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        !isApplicationBundleName(QFileInfo(target).fileName()))
-        return std::nullopt;
-    return target;
+    return locate(path).folder;
 }
 
 QString Bundle::fileName() const

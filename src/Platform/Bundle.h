@@ -18,8 +18,9 @@ public:
     // Info.plist files beyond this size are not read.
     static constexpr qint64 maxInfoPlistBytes = 16 * 1024 * 1024;
 
-    // None unless `path` names a bundle folder (see folder()). A folder without a readable
-    // Info.plist is still a bundle, with an empty info dictionary.
+    // None unless `path` names a bundle folder (see folder()). A folder without an Info.plist,
+    // or with one that does not decode, is still a bundle, with an empty info dictionary; so is
+    // one that cannot be read, which readFailure() then tells.
     static std::optional<Bundle> open(const QString &path);
 
     // The folder that the bundle path `path` names: the path itself when it is a folder, or,
@@ -46,6 +47,10 @@ public:
     // Info.plist's top-level dictionary as the file holds it; empty when the file is missing,
     // does not decode, or its root is not a dictionary.
     const InfoDictionary &info() const { return m_info; }
+    // Why the bundle could not be read, when its entry cannot be looked at or its Info.plist is
+    // there but cannot be read (such as "Contents/Info.plist: Permission denied"). The info
+    // dictionary is then empty.
+    const std::optional<QString> &readFailure() const { return m_readFailure; }
     // "CFBundleIdentifier" when it is a string.
     std::optional<QString> bundleIdentifier() const;
     // "CFBundleExecutable" when it names a file directly inside "Contents/MacOS" (not empty,
@@ -65,6 +70,7 @@ private:
 
     QString m_path;
     InfoDictionary m_info;
+    std::optional<QString> m_readFailure;
 };
 
 // True for a file name that names an application bundle: one ending in ".app", case as written,

@@ -38,25 +38,58 @@ int Descriptor::release()
     return std::exchange(m_fd, -1);
 }
 
+namespace {
+
+ReadFailure failureOf(int error)
+{
+    return ReadFailure{.missing = error == ENOENT || error == ENOTDIR, .reason = qt_error_string(error)};
+}
+
+ReadFailure notRegularFile(const struct stat &status)
+{
+    if (S_ISDIR(status.st_mode))
+        return failureOf(EISDIR);
+    return ReadFailure{.missing = false, .reason = QStringLiteral("Not a regular file")};
+}
+
+} // namespace
+
 Descriptor openDescriptor(const QString &path)
 {
+    ReadFailure ignored;
+    return openDescriptor(path, ignored);
+}
+
+Descriptor openDescriptor(const QString &path, ReadFailure &failure)
+{
     Descriptor descriptor;
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
+    if (path.isEmpty() || path.contains(QChar(u'\0'))) {
+        failure = failureOf(ENOENT);
         return descriptor;
+    }
     const QByteArray native = QFile::encodeName(path);
 
     struct stat status
     {
     };
-    if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(native.constData(), &status) != 0) {
+        failure = failureOf(errno);
         return descriptor;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        failure = notRegularFile(status);
+        return descriptor;
+    }
 
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        failure = failureOf(errno);
         return descriptor;
+    }
     // The entry may have been swapped between stat() and open(). O_NONBLOCK changes nothing for
     // a regular file, so it may stay set.
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        failure = S_ISREG(status.st_mode) ? failureOf(errno) : notRegularFile(status);
         ::close(fd);
         return descriptor;
     }
@@ -81,8 +114,8 @@ std::unique_ptr<QFile> open(const QString &path)
 namespace {
 
 // Reads from the start of the file until its end or until `limit` bytes. The buffer starts at the
-// measured size and grows only if the file does.
-std::optional<QByteArray> readUpTo(const Descriptor &descriptor, qint64 limit)
+// measured size and grows only if the file does. `error` is the read's errno when it fails.
+std::optional<QByteArray> readUpTo(const Descriptor &descriptor, qint64 limit, int &error)
 {
     qint64 capacity = std::min(descriptor.size() + 1, limit);
     QByteArray bytes(capacity, Qt::Uninitialized);
@@ -97,8 +130,10 @@ std::optional<QByteArray> readUpTo(const Descriptor &descriptor, qint64 limit)
         const ssize_t count = ::read(descriptor.fd(), bytes.data() + used, size_t(capacity - used));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0)
+        if (count < 0) {
+            error = errno;
             return std::nullopt;
+        }
         if (count == 0)
             break;
         used += count;
@@ -114,16 +149,30 @@ std::optional<QByteArray> readUpTo(const Descriptor &descriptor, qint64 limit)
 
 std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes)
 {
-    const Descriptor descriptor = openDescriptor(path);
-    if (!descriptor.isOpen() || descriptor.size() > maxBytes)
-        return std::nullopt;
+    std::variant<QByteArray, ReadFailure> content = read(path, maxBytes);
+    if (QByteArray *bytes = std::get_if<QByteArray>(&content))
+        return std::move(*bytes);
+    return std::nullopt;
+}
+
+std::variant<QByteArray, ReadFailure> read(const QString &path, qint64 maxBytes)
+{
+    ReadFailure failure;
+    const Descriptor descriptor = openDescriptor(path, failure);
+    if (!descriptor.isOpen())
+        return failure;
+    if (descriptor.size() > maxBytes)
+        return failureOf(EFBIG);
     // One byte past the limit is enough to notice a file that has grown too large since it was
     // measured.
     const qint64 limit = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
-    std::optional<QByteArray> bytes = readUpTo(descriptor, limit);
-    if (bytes && bytes->size() > maxBytes)
-        return std::nullopt;
-    return bytes;
+    int error = 0;
+    std::optional<QByteArray> bytes = readUpTo(descriptor, limit, error);
+    if (!bytes)
+        return failureOf(error);
+    if (bytes->size() > maxBytes)
+        return failureOf(EFBIG);
+    return std::move(*bytes);
 }
 
 std::optional<QByteArray> readLeading(const QString &path, qint64 maxBytes)
@@ -131,7 +180,8 @@ std::optional<QByteArray> readLeading(const QString &path, qint64 maxBytes)
     const Descriptor descriptor = openDescriptor(path);
     if (!descriptor.isOpen())
         return std::nullopt;
-    return readUpTo(descriptor, std::max<qint64>(maxBytes, 0));
+    int error = 0;
+    return readUpTo(descriptor, std::max<qint64>(maxBytes, 0), error);
 }
 
 } // namespace Quillmarten::RegularFile

@@ -6,8 +6,21 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace Quillmarten::RegularFile {
+
+// Why a file gave no content.
+struct ReadFailure
+{
+    // Nothing is at the path, or a folder on the way is missing or is no folder: the file is
+    // absent rather than broken.
+    bool missing = false;
+    // Short and plain, such as the system's "Permission denied" or "Is a directory".
+    QString reason;
+
+    bool operator==(const ReadFailure &) const = default;
+};
 
 // A descriptor open for reading on a regular file, closed with the object.
 class Descriptor
@@ -28,7 +41,7 @@ public:
     int release();
 
 private:
-    friend Descriptor openDescriptor(const QString &path);
+    friend Descriptor openDescriptor(const QString &path, ReadFailure &failure);
 
     int m_fd = -1;
     qint64 m_size = 0;
@@ -40,6 +53,8 @@ private:
 // itself does not block, and the type is checked again on the opened descriptor. The
 // descriptor is not open when any of that fails.
 Descriptor openDescriptor(const QString &path);
+// The same, saying in `failure` why the descriptor is not open.
+Descriptor openDescriptor(const QString &path, ReadFailure &failure);
 
 // The same as an unbuffered QFile: read it in large pieces (RandomAccessReader does).
 std::unique_ptr<QFile> open(const QString &path);
@@ -47,6 +62,8 @@ std::unique_ptr<QFile> open(const QString &path);
 // The whole content of a regular file of at most `maxBytes` bytes; none when the file is not
 // a regular file, cannot be read, or is larger.
 std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes);
+// The same, saying why when there is no content.
+std::variant<QByteArray, ReadFailure> read(const QString &path, qint64 maxBytes);
 
 // The first `maxBytes` bytes of a regular file, or all of it when it is shorter; none when the
 // file is not a regular file or cannot be read.

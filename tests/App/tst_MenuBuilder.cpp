@@ -4,6 +4,7 @@
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeWorkspace.h"
 #include "HostileTexts.h"
+#include "InstalledAppFixture.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "LibraryStoreFixture.h"
 #include "OfflineAuthClient.h"
@@ -709,7 +710,9 @@ private Q_SLOTS:
     {
         Harness harness;
         PendingCalls<QList<InstalledApp>, QList<QUrl>> scans;
-        harness.library.scan = [&scans](QList<QUrl> folders) { return scans.call(std::move(folders)); };
+        harness.library.scan = [&scans](QList<QUrl> folders) {
+            return everythingRead(scans.call(std::move(folders)));
+        };
         QVERIFY(harness.openWindows());
         QVERIFY(harness.bringToFront(Front::main));
         AppLibraryStore &store = harness.viewModel->store();

@@ -609,6 +609,27 @@ private Q_SLOTS:
                  std::optional<qint64>(0));
     }
 
+    // Nothing of a bundle that could not be read is known: no walk, no made-up size, and no cache
+    // entry that would outlive a repaired permission (which changes neither date nor version).
+    void unreadableBundlesGetNoFacts()
+    {
+        Harness harness;
+        QList<InstalledApp> list = apps(2);
+        InstalledApp &locked = list[1];
+        locked.readFailure = u"Contents/Info.plist: Permission denied"_s;
+        for (const InstalledApp &installed : std::as_const(list))
+            harness.inspections.setModificationDate(pathOf(installed), moment());
+        QVERIFY(harness.writeCache({{pathOf(locked), entry(locked.version, moment(), 5)}}));
+
+        auto service = harness.service();
+        runToEnd(*service, list);
+        QCOMPARE(harness.inspections.started(), QStringList{pathOf(list.at(0))});
+        QCOMPARE(service->infoByPath().value(pathOf(locked)), AppInfo());
+        QCOMPARE(service->infoByPath().value(pathOf(list.at(0))), computedInfo());
+        QCOMPARE(harness.cacheOnDisk().value_or(AppInfoService::Cache()).keys(),
+                 QStringList{pathOf(list.at(0))});
+    }
+
     void defaultCacheLocation()
     {
         QTemporaryDir home;

@@ -138,7 +138,7 @@ struct Harness
         updates = updateService.get();
 
         store = std::make_unique<AppLibraryStore>(
-            [this](QList<QUrl> folders) { return scans.call(std::move(folders)); },
+            [this](QList<QUrl> folders) { return everythingRead(scans.call(std::move(folders))); },
             [this] { return loads.call(); }, [this] { return refreshes.call(); }, *sourceStore,
             std::move(library), std::move(infoService), std::move(updateService), defaults);
         record();

@@ -1,15 +1,18 @@
 #include "BundleBuilder.h"
+#include "CatalogRecordBuilder.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeITunesLookupClient.h"
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/CatalogService.h"
 #include "Inventory/SourceDirectoryStore.h"
+#include "LibraryStoreFixture.h"
 #include "LocalBackendProcess.h"
 #include "Logging/RotatingLogFile.h"
 #include "MachOBuilder.h"
 #include "Models/MacOSVersionTable.h"
 #include "Platform/HttpClient.h"
 #include "Platform/UserDefaults.h"
+#include "TaskResult.h"
 #include "TestFiles.h"
 #include "Updates/LiveSparkleAppcastClient.h"
 #include "Updates/UpdateSourceRule.h"
@@ -203,6 +206,33 @@ private Q_SLOTS:
         QVERIFY(!store.isRefreshing());
         QVERIFY(!store.lastError());
         QCOMPARE(rowNames(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta Editor:beta"_s}));
+    }
+
+    // The real scanner under the store: a bundle whose Info.plist cannot be read is said to be
+    // unreadable, not claimed as an application the catalog lacks (it is even in it, by name),
+    // and a link out of any bundle is no application at all.
+    void whatCannotBeReadIsSaid()
+    {
+        LibraryStoreFixture library;
+        const QString applications = library.folder.filePath(u"Applications"_s);
+        const QString alpha = BundleBuilder(u"Alpha.app"_s)
+                                  .withoutInfoPlist()
+                                  .folder(u"Contents/Info.plist"_s)
+                                  .build(applications);
+        QVERIFY(!alpha.isEmpty());
+        QVERIFY(QFile::link(u"/"_s, applications + u"/Root Link.app"_s));
+        library.catalog = catalogIndex(
+            {CatalogRecordBuilder(u"alpha"_s, u"Alpha"_s).bundleId(u"com.example.alpha"_s).build()});
+        library.scan = AppLibraryStore::liveScan();
+
+        AppLibraryStore &store = library.make();
+        QVERIFY(runTask(store.load()).succeeded());
+        QCOMPARE(rowNames(store.rows()), QStringList{u"Alpha:-"_s});
+        const QString reason = u"Contents/Info.plist: "_s + qt_error_string(EISDIR);
+        QCOMPARE(store.rows().constFirst().installed.readFailure, std::optional(reason));
+        QCOMPARE(store.unreadable(), (QList<UnreadableItem>{{UnreadableItem::Kind::app, alpha, reason}}));
+        // Nothing is walked or made up for it.
+        QTRY_COMPARE(store.rows().constFirst().info, std::optional(AppInfo()));
     }
 };
 

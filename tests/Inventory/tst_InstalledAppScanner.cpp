@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 using Format = BundleBuilder::PlistFormat;
 using Width = MachOBuilder::Width;
@@ -23,6 +24,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(AppArchitecture)
 Q_DECLARE_METATYPE(BundleBuilder)
 Q_DECLARE_METATYPE(Format)
+Q_DECLARE_METATYPE(UnreadableItem::Kind)
 
 namespace {
 
@@ -271,7 +273,7 @@ private Q_SLOTS:
 
     void emptyFolderList()
     {
-        QCOMPARE(scanInstalledApps({}, logger()), QList<InstalledApp>{});
+        QCOMPARE(scanInstalledApps({}, logger()), InstalledAppScan{});
         QVERIFY(m_log->readAll().endsWith(
             QStringLiteral(" [INFO] [scanner] scanned 0 apps across 0 directories\n")));
     }
@@ -308,7 +310,7 @@ private Q_SLOTS:
                                   QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app")),
                                   QUrl::fromLocalFile(other),
                                   QUrl::fromLocalFile(link)};
-        const QList<InstalledApp> found = scanInstalledApps(folders, logger());
+        const QList<InstalledApp> found = scanInstalledApps(folders, logger()).apps;
 
         QCOMPARE(pathsOf(found),
                  (QStringList{apps + QStringLiteral("/Bare.app"), apps + QStringLiteral("/Editor.app"),
@@ -330,7 +332,7 @@ private Q_SLOTS:
         buildNamed(second, QStringLiteral("4.app"), QString());
 
         const QList<InstalledApp> found =
-            scanInstalledApps({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}, logger());
+            scanInstalledApps({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}, logger()).apps;
 
         QStringList names;
         for (const InstalledApp &app : found)
@@ -358,9 +360,107 @@ private Q_SLOTS:
         QVERIFY(
             QFile::link(dir.filePath(QStringLiteral("Gone.app")), apps + QStringLiteral("/Dangling.app")));
 
-        const QList<InstalledApp> found = scanInstalledApps({QUrl::fromLocalFile(apps)}, logger());
-        QCOMPARE(pathsOf(found), QStringList{apps + QStringLiteral("/Linked.app")});
-        QCOMPARE(found.constFirst().name, QStringLiteral("Real"));
+        const InstalledAppScan scan = scanInstalledApps({QUrl::fromLocalFile(apps)}, logger());
+        QCOMPARE(pathsOf(scan.apps), QStringList{apps + QStringLiteral("/Linked.app")});
+        QCOMPARE(scan.apps.constFirst().name, QStringLiteral("Real"));
+        QCOMPARE(scan.unreadable, QList<UnreadableItem>{});
+    }
+
+    void unreadableFoldersAndBundles_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<UnreadableItem::Kind>("kind");
+        QTest::addColumn<QString>("reason"); // empty: everything is read
+
+        const auto infoPlist = [](int error) -> QString {
+            return QStringLiteral("Contents/Info.plist: ") + qt_error_string(error);
+        };
+        const auto folder = UnreadableItem::Kind::folder;
+        const auto app = UnreadableItem::Kind::app;
+        // The tests may run as the superuser, who reads whatever the permissions say, so most rows
+        // break the entries themselves.
+        QTest::newRow("missing folder: nothing to read") << u"missing folder"_s << folder << QString();
+        QTest::newRow("folder is a link to itself")
+            << u"looping folder"_s << folder << qt_error_string(ELOOP);
+        QTest::newRow("folder is a file") << u"file folder"_s << folder << qt_error_string(ENOTDIR);
+        QTest::newRow("Info.plist is a FIFO")
+            << u"fifo plist"_s << app << u"Contents/Info.plist: Not a regular file"_s;
+        QTest::newRow("Info.plist is a folder") << u"folder plist"_s << app << infoPlist(EISDIR);
+        if (::geteuid() != 0) {
+            QTest::newRow("folder nobody may read")
+                << u"locked folder"_s << folder << qt_error_string(EACCES);
+            QTest::newRow("bundle nobody may read") << u"locked bundle"_s << app << infoPlist(EACCES);
+        }
+    }
+
+    void unreadableFoldersAndBundles()
+    {
+        QFETCH(QString, setup);
+        QFETCH(UnreadableItem::Kind, kind);
+        QFETCH(QString, reason);
+
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("Apps"));
+        buildNamed(apps, QStringLiteral("Readable.app"), QStringLiteral("Readable"));
+        const QString other = dir.filePath(QStringLiteral("Other"));
+        QVERIFY(QDir().mkpath(other));
+        const QString bundle = bundleWith(QStringLiteral("Secret.app"), {}).withoutInfoPlist().build(other);
+        const QString infoPlist = bundle + QStringLiteral("/Contents/Info.plist");
+        QString expectedPath = kind == UnreadableItem::Kind::folder ? other : bundle;
+        if (setup == u"missing folder") {
+            QVERIFY(QDir(other).removeRecursively());
+        } else if (setup == u"looping folder") {
+            QVERIFY(QDir(other).removeRecursively());
+            QVERIFY(QFile::link(other, other));
+        } else if (setup == u"file folder") {
+            QVERIFY(QDir(other).removeRecursively());
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (setup == u"fifo plist") {
+            QCOMPARE(::mkfifo(QFile::encodeName(infoPlist).constData(), 0600), 0);
+        } else if (setup == u"folder plist") {
+            QVERIFY(QDir().mkpath(infoPlist));
+        } else if (setup == u"locked folder") {
+            QVERIFY(QFile::setPermissions(other, {}));
+        } else if (setup == u"locked bundle") {
+            QVERIFY(QFile::setPermissions(bundle, {}));
+        }
+        const auto restore = qScopeGuard([&] {
+            const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+            QFile::setPermissions(other, all);
+            QFile::setPermissions(bundle, all);
+        });
+
+        const InstalledAppScan scan =
+            scanInstalledApps({QUrl::fromLocalFile(apps), QUrl::fromLocalFile(other)}, logger());
+
+        const QString log = m_log->readAll();
+        if (reason.isEmpty()) {
+            QCOMPARE(scan.unreadable, QList<UnreadableItem>{});
+            QVERIFY(!log.contains(QStringLiteral("[WARNING]")));
+            return;
+        }
+        QCOMPARE(scan.unreadable, (QList<UnreadableItem>{{kind, expectedPath, reason}}));
+        const QString warning =
+            QStringLiteral(" [WARNING] [scanner] couldn't read %1 %2: %3\n")
+                .arg(kind == UnreadableItem::Kind::folder ? u"folder"_s : u"app"_s, expectedPath, reason);
+        QCOMPARE(log.count(warning), 1);
+        QCOMPARE(log.count(QStringLiteral("[WARNING]")), 1);
+        QVERIFY(log.endsWith(QStringLiteral(" [INFO] [scanner] scanned %1 apps across 2 directories\n")
+                                 .arg(scan.apps.size())));
+        if (kind == UnreadableItem::Kind::folder) {
+            QCOMPARE(pathsOf(scan.apps), QStringList{apps + QStringLiteral("/Readable.app")});
+            return;
+        }
+        // The bundle is still listed, under its file name and with nothing made up.
+        QCOMPARE(pathsOf(scan.apps), (QStringList{apps + QStringLiteral("/Readable.app"), bundle}));
+        const InstalledApp &secret = scan.apps.constLast();
+        QCOMPARE(secret.name, QStringLiteral("Secret"));
+        QCOMPARE(secret.readFailure, std::optional(reason));
+        QCOMPARE(secret.bundleId, std::nullopt);
+        QCOMPARE(secret.version, std::nullopt);
+        QCOMPARE(secret.architecture, AppArchitecture::unknown);
+        QVERIFY(!scan.apps.constFirst().readFailure);
     }
 
     // Enough equal names that a sort which is not stable would show it.
@@ -376,7 +476,7 @@ private Q_SLOTS:
         buildNamed(dir.path(), QStringLiteral("99.app"), QStringLiteral("a"));
         expected.prepend(dir.filePath(QStringLiteral("99.app")));
 
-        QCOMPARE(pathsOf(scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger())), expected);
+        QCOMPARE(pathsOf(scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger()).apps), expected);
     }
 };
 

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void chain_data();
     void chain();
     void emptyCatalog();
+    void unreadableBundleMatchesNothing();
     void normalize_data();
     void normalize();
     void suggestion_data();
@@ -178,6 +179,18 @@ void tst_MatchService::emptyCatalog()
     const MatchService matcher{CatalogIndex()};
     QCOMPARE(describe(matcher.match(installed(u"Writer Pro"_s, u"com.example.writer"_s))), u"none"_s);
     QCOMPARE(describe(MatchService().match(installed(QString()))), u"none"_s);
+}
+
+// Only the file name is known of a bundle that could not be read, and a row matched on it would
+// show a record's verdicts for what may be another application.
+void tst_MatchService::unreadableBundleMatchesNothing()
+{
+    CatalogApps apps = catalog({u"writer=Writer Pro"_s});
+    const MatchService matcher{CatalogIndex(apps)};
+    InstalledApp bundle = installed(u"Writer Pro"_s);
+    QCOMPARE(describe(matcher.match(bundle)), u"writer by exact name"_s);
+    bundle.readFailure = u"Contents/Info.plist: Permission denied"_s;
+    QCOMPARE(describe(matcher.match(bundle)), u"none"_s);
 }
 
 void tst_MatchService::normalize_data()

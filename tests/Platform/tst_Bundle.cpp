@@ -46,6 +46,8 @@ private Q_SLOTS:
     void filesInsideBundle();
     void folder_data();
     void folder();
+    void readFailure_data();
+    void readFailure();
 
 private:
     QTemporaryDir m_dir;
@@ -334,6 +336,58 @@ void TestBundle::folder()
     QFETCH(QString, path);
     QFETCH(std::optional<QString>, folder);
     QCOMPARE(Bundle::folder(path), folder);
+}
+
+void TestBundle::readFailure_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<std::optional<QString>>("failure");
+
+    const auto infoPlist = [](int error) -> std::optional<QString> {
+        return QStringLiteral("Contents/Info.plist: ") + qt_error_string(error);
+    };
+    const std::optional<QString> none;
+    QTest::newRow("read") << BundleBuilder().build(freshFolder()) << none;
+    QTest::newRow("no Info.plist: nothing to read")
+        << BundleBuilder().withoutInfoPlist().build(freshFolder()) << none;
+    QTest::newRow("read, but does not decode")
+        << BundleBuilder().infoPlistBytes("<plist><dict>").build(freshFolder()) << none;
+
+    // The superuser reads every file whatever its permissions; these entries fail for it too.
+    const QString fifo = BundleBuilder().withoutInfoPlist().build(freshFolder());
+    QVERIFY(makeFifo(fifo + QStringLiteral("/Contents/Info.plist")));
+    QTest::newRow("FIFO") << fifo << std::optional(QStringLiteral("Contents/Info.plist: Not a regular file"));
+    QTest::newRow("folder") << BundleBuilder()
+                                   .withoutInfoPlist()
+                                   .folder(QStringLiteral("Contents/Info.plist"))
+                                   .build(freshFolder())
+                            << infoPlist(EISDIR);
+    const QString loop = BundleBuilder().withoutInfoPlist().build(freshFolder());
+    QVERIFY(makeSymlink(QStringLiteral("Info.plist"), loop + QStringLiteral("/Contents/Info.plist")));
+    QTest::newRow("link to itself") << loop << infoPlist(ELOOP);
+    const QString large = BundleBuilder().withoutInfoPlist().build(freshFolder());
+    QFile sparse(large + QStringLiteral("/Contents/Info.plist"));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(Bundle::maxInfoPlistBytes + 1));
+    sparse.close();
+    QTest::newRow("too large") << large << infoPlist(EFBIG);
+
+    if (::geteuid() != 0) {
+        const QString locked = BundleBuilder().build(freshFolder());
+        QVERIFY(QFile::setPermissions(locked + QStringLiteral("/Contents/Info.plist"), {}));
+        QTest::newRow("nobody may read it") << locked << infoPlist(EACCES);
+    }
+}
+
+void TestBundle::readFailure()
+{
+    QFETCH(QString, path);
+    QFETCH(std::optional<QString>, failure);
+
+    const auto bundle = Bundle::open(path);
+    QVERIFY(bundle.has_value());
+    QCOMPARE(bundle->readFailure(), failure);
+    if (failure)
+        QCOMPARE(bundle->info(), InfoDictionary());
 }
 
 QTEST_GUILESS_MAIN(TestBundle)

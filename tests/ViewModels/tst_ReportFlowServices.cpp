@@ -283,8 +283,8 @@ private Q_SLOTS:
         other.name = u"Other"_s;
         const CatalogApps catalog{{other.slug, other}};
         AppLibraryStore store(
-            [](QList<QUrl>) -> QCoro::Task<QList<InstalledApp>> {
-                co_return QList<InstalledApp>{alphaTool()};
+            [](QList<QUrl>) -> QCoro::Task<InstalledAppScan> {
+                co_return InstalledAppScan{.apps = {alphaTool()}, .unreadable = {}};
             },
             [catalog]() -> QCoro::Task<CatalogIndex> { co_return CatalogIndex(catalog); },
             [catalog]() -> QCoro::Task<CatalogIndex> { co_return CatalogIndex(catalog); }, sourceStore,

@@ -14,4 +14,12 @@ InstalledApp installedApp(const QString &name, std::optional<QString> bundleId,
     return installed;
 }
 
+QCoro::Task<InstalledAppScan> everythingRead(QCoro::Task<QList<InstalledApp>> apps)
+{
+    // Named before it goes into the braces: GCC 12 destroys a temporary made inside a co_await
+    // expression twice.
+    QList<InstalledApp> found = co_await std::move(apps);
+    co_return InstalledAppScan{.apps = std::move(found), .unreadable = {}};
+}
+
 } // namespace Quillmarten

@@ -86,7 +86,10 @@ std::unique_ptr<AppLibraryStore> LibraryStoreFixture::build(SourceDirectoryStore
         QUrl::fromLocalFile(cacheFile(folder, "updates.json")), std::move(checks));
 
     return std::make_unique<AppLibraryStore>(
-        [this](QList<QUrl> folders) { return scan ? scan(std::move(folders)) : ready(apps); },
+        [this](QList<QUrl> folders) {
+            return scan ? scan(std::move(folders))
+                        : ready(InstalledAppScan{.apps = apps, .unreadable = unreadable});
+        },
         [this] { return catalogNow(); }, [this] { return catalogNow(); }, sources,
         std::make_unique<LibraryService>(libraryDatabase ? libraryDatabase : database),
         std::move(infoService), std::move(updateService), defaults);

@@ -18,11 +18,11 @@
 namespace Quillmarten {
 
 // A library store in its production construction over the fake database client, with every file
-// in a temporary folder. Each scan finds `apps` and each catalog load or refresh gives `catalog`,
-// as they are at the time of the call. The facts in `infoByPath` and the update results in
-// `updateByPath` (by bundle path), as they are when the store is made, are served from the two
-// services' cache files, so no feed is read. An application without facts there is inspected with
-// nothing to find, in the background, and gets empty facts.
+// in a temporary folder. Each scan finds `apps` (and could not read `unreadable`) and each catalog
+// load or refresh gives `catalog`, as they are at the time of the call. The facts in `infoByPath`
+// and the update results in `updateByPath` (by bundle path), as they are when the store is made,
+// are served from the two services' cache files, so no feed is read. An application without facts
+// there is inspected with nothing to find, in the background, and gets empty facts.
 struct LibraryStoreFixture
 {
     QTemporaryDir folder;
@@ -33,6 +33,7 @@ struct LibraryStoreFixture
     std::shared_ptr<FirebaseDatabaseClient> libraryDatabase;
 
     QList<InstalledApp> apps;
+    QList<UnreadableItem> unreadable;
     CatalogIndex catalog;
     // While set, every catalog load and refresh fails with this message instead.
     std::optional<QString> catalogFailure;
