@@ -10,6 +10,7 @@
 #include "ViewModels/AppListViewModel.h"
 #include "ViewModels/CatalogPage.h"
 #include "ViewModels/ReportDisabledReason.h"
+#include "ViewModels/UnreadableItemsText.h"
 #include "ViewModels/WorkspaceTexts.h"
 #include "Views/Common/Accessibility.h"
 #include "Views/Common/AppIconCache.h"
@@ -128,6 +129,22 @@ private:
     QList<QToolButton *> m_buttons;
     QMetaObject::Connection m_connection;
 };
+
+// A banner of caption text behind a warning sign, stretched to the full width. `text` is its label.
+QWidget *warningBanner(const QString &name, const QString &textName, QLabel *&text)
+{
+    auto *banner = new Banner;
+    banner->setObjectName(name);
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
+    const QFont caption = TextStyles::font(TextStyle::caption);
+    row->addWidget(new SymbolImage(Symbol::exclamationmarkTriangleFill, caption), 0, Qt::AlignTop);
+    text = new ToneLabel(QString(), caption, TextTone::secondary);
+    text->setObjectName(textName);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    return banner;
+}
 
 QWidget *centredPage(QVBoxLayout *stack)
 {
@@ -273,9 +290,15 @@ AppMatrixView::AppMatrixView(AppListViewModel &viewModel, Workspace &workspace, 
     m_tablePage->setObjectName(QStringLiteral("tableView"));
     for (QWidget *page : {m_noFoldersPage, m_scanningPage, m_emptyPage, m_tablePage})
         m_pages->addWidget(page);
+    // Above every page that shows what the scan found: an unreadable folder may be why there is
+    // nothing to show.
+    m_unreadableBanner =
+        warningBanner(QStringLiteral("unreadableBanner"), QStringLiteral("unreadableText"), m_unreadableText);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pages);
+    layout->setSpacing(0);
+    layout->addWidget(m_unreadableBanner);
+    layout->addWidget(m_pages, 1);
     buildToolbar();
 
     connect(&m_viewModel, &AppListViewModel::changed, this, &AppMatrixView::render);
@@ -341,16 +364,8 @@ QWidget *AppMatrixView::buildTableView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_banner = new Banner;
-    m_banner->setObjectName(QStringLiteral("catalogErrorBanner"));
-    auto *bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
-    const QFont caption = TextStyles::font(TextStyle::caption);
-    bannerRow->addWidget(new SymbolImage(Symbol::exclamationmarkTriangleFill, caption), 0, Qt::AlignTop);
-    m_bannerText = new ToneLabel(QString(), caption, TextTone::secondary);
-    m_bannerText->setObjectName(QStringLiteral("catalogErrorText"));
-    m_bannerText->setWordWrap(true);
-    bannerRow->addWidget(m_bannerText, 1);
+    m_banner =
+        warningBanner(QStringLiteral("catalogErrorBanner"), QStringLiteral("catalogErrorText"), m_bannerText);
     column->addWidget(m_banner);
 
     m_table = new AppMatrixTable(
@@ -510,6 +525,12 @@ void AppMatrixView::render()
     m_banner->setVisible(state == ContentState::table && error.has_value());
     if (error)
         m_bannerText->setText(tr("Catalog unavailable \u2014 %1").arg(OutsideText::shown(*error)));
+    QStringList unreadable = unreadableItemLines(store.unreadable());
+    m_unreadableBanner->setVisible((state == ContentState::table || state == ContentState::empty) &&
+                                   !unreadable.isEmpty());
+    for (QString &line : unreadable)
+        line = OutsideText::shown(line);
+    m_unreadableText->setText(unreadable.join(u'\n'));
 
     m_state = state;
     switch (state) {

@@ -36,8 +36,9 @@ class Workspace;
 
 // The main window's content column: the table of installed applications in the compatibility or
 // the information lens, or, around it, the no-folders, scanning and empty states, with the
-// catalog-error banner above the rows. It shows what the list view model and its library store
-// publish and keeps only window state: the selected row's identity and the open context menu.
+// catalog-error banner above the rows, and above those or the empty state the folders and bundles
+// the scan could not read. It shows what the list view model and its library store publish and
+// keeps only window state: the selected row's identity and the open context menu.
 //
 // The window hosts it: it adds toolbarActions() to its toolbar, shows windowTitle() (announced by
 // QWidget::windowTitleChanged), and binds selectedID both ways. The inspector binding is the view
@@ -151,6 +152,8 @@ private:
     QLabel *m_emptyText = nullptr;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
+    QWidget *m_unreadableBanner = nullptr;
+    QLabel *m_unreadableText = nullptr;
     QTableView *m_table = nullptr;
     AppTableDelegate *m_delegate = nullptr;
     CompatibilityTableModel *m_compatibilityModel = nullptr;

@@ -3,6 +3,7 @@
 #include "Views/Common/AppIconView.h"
 #include "Views/Common/OutsideText.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -10,6 +11,10 @@ namespace Quillmarten {
 
 QString appSubtitle(const AppRow &row)
 {
+    // Its name is only the file name and nothing else is known; saying "Not in catalog" would
+    // claim what nobody checked.
+    if (row.installed.readFailure)
+        return QCoreApplication::translate("AppMatrixView", "Couldn't be read");
     const std::optional<QString> developer = row.match ? row.match->catalogApp.developer : std::nullopt;
     const std::optional<QString> &version = row.installed.version;
     if (developer && version)

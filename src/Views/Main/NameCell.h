@@ -14,7 +14,8 @@ namespace Quillmarten {
 class AppIconCache;
 
 // The catalog's developer and the installed version, joined by " · " when both are there; "Not in
-// catalog" for an application without a match or a version.
+// catalog" for an application without a match or a version; "Couldn't be read" for a bundle that
+// could not be read.
 QString appSubtitle(const AppRow &row);
 // The name, and ", " and the subtitle unless that is empty.
 QString nameAccessibilityLabel(const AppRow &row);

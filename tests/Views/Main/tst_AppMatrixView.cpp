@@ -306,6 +306,52 @@ private Q_SLOTS:
         QVERIFY(!table.banner()->isVisible());
     }
 
+    void unreadableBanner_data()
+    {
+        QTest::addColumn<bool>("withApps");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<ContentState>("state");
+
+        QTest::newRow("over the table") << true << true << ContentState::table;
+        // An unreadable folder may be why nothing was found.
+        QTest::newRow("over the empty view") << false << true << ContentState::empty;
+        QTest::newRow("not while everything was read") << true << false << ContentState::table;
+    }
+
+    void unreadableBanner()
+    {
+        QFETCH(bool, withApps);
+        QFETCH(bool, unreadable);
+        QFETCH(ContentState, state);
+
+        Table table;
+        if (withApps)
+            table.addStandardApps();
+        if (unreadable)
+            table.unreadable = {
+                {UnreadableItem::Kind::folder, u"/Volumes/<b>Apps</b>"_s, u"Permission denied"_s},
+                {UnreadableItem::Kind::app, u"/Applications/Secret.app"_s,
+                 u"Contents/Info.plist: Permission denied"_s}};
+        table.loadAndShow();
+        table.view->show();
+        QCOMPARE(table.view->contentState(), state);
+        auto *banner = table.view->findChild<QWidget *>(u"unreadableBanner"_s);
+        auto *text = table.view->findChild<QLabel *>(u"unreadableText"_s);
+        QCOMPARE(banner->isVisible(), unreadable);
+        if (!unreadable)
+            return;
+        QCOMPARE(
+            text->text(),
+            u"Couldn't read the folder /Volumes/<b>Apps</b> \u2014 Permission denied\n"
+            "Couldn't read the app /Applications/Secret.app \u2014 Contents/Info.plist: Permission denied"_s);
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+
+        // A scan that reads everything takes it away.
+        table.unreadable.clear();
+        QVERIFY(table.rescan());
+        QVERIFY(!banner->isVisible());
+    }
+
     void addDirectory_data()
     {
         QTest::addColumn<QList<QUrl>>("chosen");

@@ -16,10 +16,11 @@ enum class Match
     withoutDeveloper,
 };
 
-AppRow row(Match match, std::optional<QString> version)
+AppRow row(Match match, std::optional<QString> version, std::optional<QString> readFailure)
 {
     AppRow row;
     row.installed = installedApp(u"Mail"_s, u"com.example.mail"_s, std::move(version));
+    row.installed.readFailure = std::move(readFailure);
     if (match != Match::none) {
         AppMatch found;
         found.catalogApp.slug = u"mail"_s;
@@ -46,21 +47,26 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("version");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QString>("accessibilityLabel");
+        QTest::addColumn<std::optional<QString>>("readFailure");
 
         const std::optional<QString> unreadable;
+        const std::optional<QString> noFailure;
         QTest::newRow("developer and version")
             << Match::withDeveloper << std::optional(u"2.1"_s) << u"Acme & <Sons> \u00b7 2.1"_s
-            << u"Mail, Acme & <Sons> \u00b7 2.1"_s;
-        QTest::newRow("developer only")
-            << Match::withDeveloper << unreadable << u"Acme & <Sons>"_s << u"Mail, Acme & <Sons>"_s;
+            << u"Mail, Acme & <Sons> \u00b7 2.1"_s << noFailure;
+        QTest::newRow("developer only") << Match::withDeveloper << unreadable << u"Acme & <Sons>"_s
+                                        << u"Mail, Acme & <Sons>"_s << noFailure;
         QTest::newRow("no match, version")
-            << Match::none << std::optional(u"2.1"_s) << u"2.1"_s << u"Mail, 2.1"_s;
+            << Match::none << std::optional(u"2.1"_s) << u"2.1"_s << u"Mail, 2.1"_s << noFailure;
         QTest::newRow("match without developer, version")
-            << Match::withoutDeveloper << std::optional(u"2.1"_s) << u"2.1"_s << u"Mail, 2.1"_s;
+            << Match::withoutDeveloper << std::optional(u"2.1"_s) << u"2.1"_s << u"Mail, 2.1"_s << noFailure;
         QTest::newRow("no match, no version")
-            << Match::none << unreadable << u"Not in catalog"_s << u"Mail, Not in catalog"_s;
+            << Match::none << unreadable << u"Not in catalog"_s << u"Mail, Not in catalog"_s << noFailure;
         QTest::newRow("match without developer or version: name alone")
-            << Match::withoutDeveloper << unreadable << QString() << u"Mail"_s;
+            << Match::withoutDeveloper << unreadable << QString() << u"Mail"_s << noFailure;
+        QTest::newRow("bundle that could not be read")
+            << Match::none << unreadable << u"Couldn't be read"_s << u"Mail, Couldn't be read"_s
+            << std::optional(u"Contents/Info.plist: Permission denied"_s);
     }
 
     void subtitle()
@@ -69,8 +75,9 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, version);
         QFETCH(QString, subtitle);
         QFETCH(QString, accessibilityLabel);
+        QFETCH(std::optional<QString>, readFailure);
 
-        const AppRow shown = row(match, version);
+        const AppRow shown = row(match, version, readFailure);
         QCOMPARE(appSubtitle(shown), subtitle);
         QCOMPARE(nameAccessibilityLabel(shown), accessibilityLabel);
     }
