@@ -4,6 +4,8 @@
 #include "Views/Common/CompatibilityTexts.h"
 #include "Views/Common/Palette.h"
 
+#include <QCoreApplication>
+
 namespace Quillmarten {
 
 VerdictChipModel::VerdictChipModel(std::optional<QString> glyph, QString text,
@@ -16,6 +18,12 @@ VerdictChipModel::VerdictChipModel(std::optional<QString> glyph, QString text,
 
 VerdictChipModel::VerdictChipModel(const AppRow &row, const QString &focusKey)
 {
+    // Nobody looked such a bundle up: only its file name is known.
+    if (row.installed.readFailure) {
+        text = QCoreApplication::translate("VerdictChip", "Couldn't be read");
+        accessibilityLabel = QCoreApplication::translate("VerdictChip", "This app couldn't be read");
+        return;
+    }
     if (!row.match) {
         text = QStringLiteral("Not in database");
         accessibilityLabel = QStringLiteral("Not in the Quillmarten database");

@@ -22,7 +22,8 @@ struct VerdictChipModel
     VerdictChipModel(std::optional<QString> glyph, QString text, std::optional<CommunityResult> result,
                      QString accessibilityLabel);
     // The verdict of `row` on the release `focusKey`. Only the row's match and the community
-    // result of its cell for that key count; the developer's statement does not.
+    // result of its cell for that key count; the developer's statement does not. A bundle that
+    // could not be read has none and says so.
     VerdictChipModel(const AppRow &row, const QString &focusKey);
 
     friend bool operator==(const VerdictChipModel &, const VerdictChipModel &) = default;

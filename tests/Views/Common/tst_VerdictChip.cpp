@@ -79,6 +79,11 @@ private Q_SLOTS:
         QTest::newRow("not matched, whatever its cells hold")
             << row(false, {{sonoma, communityCell(5, 0, 0)}}) << sonoma << noGlyph << u"Not in database"_s
             << noResult << u"Not in the Quillmarten database"_s;
+        AppRow unreadable = row(false, {});
+        unreadable.installed.readFailure = u"Contents/Info.plist: Permission denied"_s;
+        QTest::newRow("bundle that could not be read")
+            << unreadable << sonoma << noGlyph << u"Couldn't be read"_s << noResult
+            << u"This app couldn't be read"_s;
         QTest::newRow("matched, no cell for the key")
             << row(true, {{u"ventura"_s, communityCell(5, 0, 0)}}) << sonoma << noGlyph << u"No reports yet"_s
             << noResult << u"No reports yet for Sonoma"_s;
