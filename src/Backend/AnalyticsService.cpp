@@ -64,8 +64,10 @@ QCoro::Task<void> AnalyticsService::recordLaunch()
     const bool firstLaunchRecorded = store->firstLaunchRecorded();
     if (!firstLaunchRecorded) {
         update.insert(counterPath(QStringLiteral("installs/total")), plusOne);
-        update.insert(DatabasePaths::analyticsModel(device.model), plusOne);
-        update.insert(counterPath(QStringLiteral("arch/")) + device.arch, plusOne);
+        if (device.model)
+            update.insert(DatabasePaths::analyticsModel(*device.model), plusOne);
+        if (device.arch)
+            update.insert(counterPath(QStringLiteral("arch/")) + *device.arch, plusOne);
         update.insert(counterPath(QStringLiteral("meta/schema_version")), 1);
     }
 

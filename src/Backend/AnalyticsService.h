@@ -13,11 +13,12 @@
 namespace Quillmarten {
 
 // Anonymous usage counters under "analytics/vedivo-deduze/": launches, active installations,
-// installations by model, architecture, macOS release and program version, sign-ins and
-// reports. Each recording is one update whose counters the server raises; the program never
-// reads a counter. The store remembers what this installation has counted, and changes only
-// after the database took the update, so a lost update is sent again with the next launch.
-// Recording is best effort: it never fails and logs nothing.
+// installations by Mac model, architecture and macOS release (none of the three for a machine
+// that is no Mac) and by program version, sign-ins and reports. Each recording is one update
+// whose counters the server raises; the program never reads a counter. The store remembers what
+// this installation has counted, and changes only after the database took the update, so a lost
+// update is sent again with the next launch. Recording is best effort: it never fails and logs
+// nothing.
 class AnalyticsService
 {
 public:

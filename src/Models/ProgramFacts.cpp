@@ -63,7 +63,10 @@ std::optional<QString> runningReleaseKey()
 
 QString hardwareModel(const SystemFacts &facts)
 {
-    return facts.hardwareModel();
+    if (std::optional<QString> model = facts.hardwareModel())
+        return *std::move(model);
+    // Only a Mac may be called one.
+    return facts.runningMacOSMajorVersion() ? QStringLiteral("Mac") : QStringLiteral("Computer");
 }
 
 QString hardwareModel()

@@ -28,7 +28,8 @@ std::optional<QString> otherSystemDescription(const SystemFacts &facts);
 std::optional<QString> runningReleaseKey(const SystemFacts &facts);
 std::optional<QString> runningReleaseKey();
 
-// The machine's model identifier; "Mac" when it cannot be read.
+// The machine as the system names its model: a Mac's model identifier ("Mac" when it cannot be
+// read), elsewhere the product name the firmware gives ("Computer" without one).
 QString hardwareModel(const SystemFacts &facts);
 QString hardwareModel();
 

@@ -133,7 +133,7 @@ std::optional<int> LiveSystemFacts::runningMacOSMajorVersion() const
 #endif
 }
 
-QString LiveSystemFacts::hardwareModel() const
+std::optional<QString> LiveSystemFacts::hardwareModel() const
 {
 #if defined(Q_OS_MACOS)
     return modelFromRawValue(sysctlBytes("hw.model"));
@@ -193,19 +193,18 @@ OSVersion LiveSystemFacts::parseKernelRelease(QStringView release)
     return {parts[0], parts[1], parts[2]};
 }
 
-QString LiveSystemFacts::modelFromRawValue(const std::optional<QByteArray> &raw)
+std::optional<QString> LiveSystemFacts::modelFromRawValue(const std::optional<QByteArray> &raw)
 {
-    if (!raw || raw->isEmpty())
-        return QStringLiteral("Mac");
+    if (!raw)
+        return std::nullopt;
     QByteArray bytes = *raw;
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
     if (bytes.endsWith('\n'))
         bytes.chop(1);
-    // An empty model would leave an empty segment in the paths built from it.
-    if (bytes.isEmpty())
-        return QStringLiteral("Mac");
+    if (bytes.trimmed().isEmpty())
+        return std::nullopt;
     return QString::fromUtf8(bytes);
 }
 

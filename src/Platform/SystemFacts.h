@@ -26,8 +26,9 @@ public:
     virtual OSVersion osVersion() const = 0;
     // The major version of the running macOS; none on other systems.
     virtual std::optional<int> runningMacOSMajorVersion() const = 0;
-    // The hardware model identifier; "Mac" when it cannot be read.
-    virtual QString hardwareModel() const = 0;
+    // The hardware model as the machine names it (a Mac's model identifier, a PC's DMI product
+    // name); none where the system exposes none.
+    virtual std::optional<QString> hardwareModel() const = 0;
     virtual bool isArm64() const = 0;
     // The machine's architecture name as the kernel reports it (x86_64, aarch64, arm64).
     virtual QString cpuArchitecture() const = 0;
@@ -51,7 +52,7 @@ public:
 
     OSVersion osVersion() const override;
     std::optional<int> runningMacOSMajorVersion() const override;
-    QString hardwareModel() const override;
+    std::optional<QString> hardwareModel() const override;
     bool isArm64() const override;
     QString cpuArchitecture() const override;
     std::optional<QString> computerName() const override;
@@ -62,10 +63,10 @@ public:
 
     // "6.1.0-18-amd64" -> 6.1.0; missing parts are 0.
     static OSVersion parseKernelRelease(QStringView release);
-    // The model from the raw bytes the system gave, or none when it gave nothing: the text before
-    // the first zero byte (without the trailing line feed of a file), with invalid UTF-8
-    // replaced; "Mac" when that leaves nothing.
-    static QString modelFromRawValue(const std::optional<QByteArray> &raw);
+    // The model from the raw bytes the system gave: the text before the first zero byte (without
+    // the trailing line feed of a file), with invalid UTF-8 replaced; none when the system gave
+    // nothing or that leaves only blanks.
+    static std::optional<QString> modelFromRawValue(const std::optional<QByteArray> &raw);
     // The "PRETTY_HOSTNAME" of a machine-info file (shell-style assignments, quotes and
     // backslash escapes allowed) when it names the computer, else `hostName`; none when both are
     // blank.

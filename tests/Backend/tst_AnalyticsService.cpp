@@ -2,10 +2,12 @@
 
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
+#include "FakeSystemFacts.h"
 #include "LocalDatabaseSession.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -276,6 +278,58 @@ private Q_SLOTS:
             expected.insert(u"reports"_s, json(R"({"total": 1, "monthly": {"2025-02": 1}})"));
         }
         QCOMPARE(session.stored(P.chopped(1)), QJsonValue(expected));
+    }
+
+    // The machine as the program reads it at start-up, counted where the project's rules take it:
+    // a Mac by its model, architecture and release; another machine by none of the three, for the
+    // counters describe Macs and take no other architecture.
+    void firstLaunchCountsTheMachineAsItIs_data()
+    {
+        QTest::addColumn<std::optional<int>>("macOSMajor");
+        QTest::addColumn<QJsonObject>("machine");
+
+        QTest::newRow("a Mac") << std::optional(15)
+                               << json(R"({
+            "models": {"MacBookPro18,3": 1},
+            "arch": {"appleSilicon": 1},
+            "os": {"macos15": 1}
+        })")
+                                      .toObject();
+        QTest::newRow("another system") << std::optional<int>() << QJsonObject();
+    }
+
+    void firstLaunchCountsTheMachineAsItIs()
+    {
+        QFETCH(std::optional<int>, macOSMajor);
+        QFETCH(QJsonObject, machine);
+
+        QCoreApplication::setApplicationVersion(u"2.1.0"_s);
+        FakeSystemFacts facts;
+        facts.macOSMajor = macOSMajor;
+        if (!macOSMajor) {
+            facts.model = u"ThinkPad X1 Carbon Gen 9"_s;
+            facts.arm64 = false;
+            facts.architecture = u"x86_64"_s;
+            facts.name = u"Debian GNU/Linux 12 (bookworm)"_s;
+        }
+        LocalDatabaseSession session{QJsonObject()};
+        QVERIFY(session.isReady());
+        session.auth->signOut();
+        Bookkeeping bookkeeping;
+        AnalyticsService service(session.client, bookkeeping.store, DeviceSnapshot::current(facts), m_clock);
+
+        QVERIFY(runTask(service.recordLaunch()).succeeded());
+
+        const QJsonObject expected = merged(json(R"({
+            "opens": {"total": 1, "daily": {"2025-02-01": 1}},
+            "installs": {"total": 1, "active": {"2025-02": {"INSTALL-1": true}}},
+            "meta": {"schema_version": 1},
+            "app_versions": {"2,1,0": 1}
+        })")
+                                                .toObject(),
+                                            machine);
+        QCOMPARE(session.stored(P.chopped(1)), QJsonValue(expected));
+        QCOMPARE(bookkeeping.store->firstLaunchRecorded(), true);
     }
 };
 

@@ -146,29 +146,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("arm64");
         QTest::addColumn<std::optional<int>>("macOSMajor");
+        QTest::addColumn<std::optional<QString>>("model");
         QTest::addColumn<DiagnosticsFacts>("expected");
 
-        QTest::newRow("64-bit Arm") << true << std::optional(14)
+        const std::optional<QString> macBook = u"MacBookPro18,3"_s;
+        const std::optional<QString> unknown;
+        const QString debian = u"Debian GNU/Linux 12 (bookworm) \u00b7 14.6.1"_s;
+        QTest::newRow("64-bit Arm") << true << std::optional(14) << macBook
                                     << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s,
                                                         u"appleSilicon"_s};
         QTest::newRow("anything else")
-            << false << std::optional(14)
+            << false << std::optional(14) << macBook
             << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s, u"intel"_s};
+        QTest::newRow("a Mac whose model is unknown")
+            << false << std::optional(14) << unknown
+            << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"Mac"_s, u"intel"_s};
+        // Another machine is described as its own system names it, never as a Mac.
         QTest::newRow("another system")
-            << false << std::optional<int>()
-            << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"MacBookPro18,3"_s, u"intel"_s,
-                                u"Debian GNU/Linux 12 (bookworm) \u00b7 14.6.1"_s};
+            << false << std::optional<int>() << std::optional(u"ThinkPad X1 Carbon Gen 9"_s)
+            << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"ThinkPad X1 Carbon Gen 9"_s, u"x86_64"_s, debian};
+        QTest::newRow("another system whose firmware names no product")
+            << false << std::optional<int>() << unknown
+            << DiagnosticsFacts{u"1.4"_s, u"14.6.1"_s, u"Computer"_s, u"x86_64"_s, debian};
     }
 
     void factsOfTheMachine()
     {
         QFETCH(bool, arm64);
         QFETCH(std::optional<int>, macOSMajor);
+        QFETCH(std::optional<QString>, model);
         QFETCH(DiagnosticsFacts, expected);
 
         FakeSystemFacts facts;
         facts.arm64 = arm64;
         facts.macOSMajor = macOSMajor;
+        facts.model = model;
+        facts.architecture = u"x86_64"_s;
         facts.name = u"Debian GNU/Linux 12 (bookworm)"_s;
         QCOMPARE(DiagnosticsFacts::current(facts), expected);
     }
@@ -176,11 +189,11 @@ private Q_SLOTS:
     // The kernel's version is no macOS version: off macOS the line names the system it belongs to.
     void systemLineOffMacOS()
     {
-        DiagnosticsFacts facts{u"1.4"_s, u"6.1.0"_s, u"Standard PC"_s, u"intel"_s,
+        DiagnosticsFacts facts{u"1.4"_s, u"6.1.0"_s, u"Standard PC"_s, u"x86_64"_s,
                                u"Debian GNU/Linux 12 (bookworm) \u00b7 6.1.0"_s};
         const QString text = diagnosticsReport(facts, exportMoment, {}, {});
         QVERIFY2(text.contains(u"\nApp version: 1.4\nSystem: Debian GNU/Linux 12 (bookworm) \u00b7 6.1.0\n"
-                               u"Model: Standard PC\n"_s),
+                               u"Model: Standard PC\nArchitecture: x86_64\n"_s),
                  qPrintable(text));
         QVERIFY(!text.contains(u"macOS"_s));
     }

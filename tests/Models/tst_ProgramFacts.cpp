@@ -74,30 +74,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<int>>("macOSMajor");
         QTest::addColumn<QString>("systemName");
-        QTest::addColumn<QString>("model");
+        QTest::addColumn<std::optional<QString>>("model");
         QTest::addColumn<QString>("expected");
 
         const QString debian = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        const std::optional<QString> unknown;
         QTest::newRow("a Mac") << std::optional(15) << QStringLiteral("macOS Sequoia (15.0)")
-                               << QStringLiteral("Mac14,2")
+                               << std::optional(QStringLiteral("Mac14,2"))
                                << QStringLiteral("launch v1.4 macOS 15.0.0 Mac14,2");
         QTest::newRow("a Mac whose model is unknown")
-            << std::optional(15) << QString() << QStringLiteral("Mac")
-            << QStringLiteral("launch v1.4 macOS 15.0.0 Mac");
+            << std::optional(15) << QString() << unknown << QStringLiteral("launch v1.4 macOS 15.0.0 Mac");
         // Off macOS the version is the kernel's: it is named with its system, never as macOS.
         QTest::newRow("another system")
-            << std::optional<int>() << debian << QStringLiteral("Standard PC")
+            << std::optional<int>() << debian << std::optional(QStringLiteral("Standard PC"))
             << QStringLiteral("launch v1.4 Debian GNU/Linux 12 (bookworm) \u00b7 15.0.0 Standard PC");
+        // Nor is a machine whose firmware names no product a Mac.
+        QTest::newRow("another system without a model")
+            << std::optional<int>() << debian << unknown
+            << QStringLiteral("launch v1.4 Debian GNU/Linux 12 (bookworm) \u00b7 15.0.0 Computer");
         QTest::newRow("another system without a name")
-            << std::optional<int>() << QStringLiteral("  ") << QStringLiteral("Mac")
-            << QStringLiteral("launch v1.4 15.0.0 Mac");
+            << std::optional<int>() << QStringLiteral("  ") << std::optional(QStringLiteral("Standard PC"))
+            << QStringLiteral("launch v1.4 15.0.0 Standard PC");
     }
 
     void launchLineJoinsTheFacts()
     {
         QFETCH(std::optional<int>, macOSMajor);
         QFETCH(QString, systemName);
-        QFETCH(QString, model);
+        QFETCH(std::optional<QString>, model);
         QFETCH(QString, expected);
 
         QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));

@@ -44,31 +44,34 @@ private Q_SLOTS:
     void modelFromRawValue_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("raw");
-        QTest::addColumn<QString>("model");
+        QTest::addColumn<std::optional<QString>>("model");
 
-        QTest::newRow("nothing readable") << std::optional<QByteArray>() << QStringLiteral("Mac");
-        QTest::newRow("no bytes") << std::optional(QByteArray()) << QStringLiteral("Mac");
+        const std::optional<QString> none;
+        QTest::newRow("nothing readable") << std::optional<QByteArray>() << none;
+        QTest::newRow("no bytes") << std::optional(QByteArray()) << none;
         QTest::newRow("zero-terminated")
-            << std::optional(QByteArray("Mac14,2\0", 8)) << QStringLiteral("Mac14,2");
+            << std::optional(QByteArray("Mac14,2\0", 8)) << std::optional(QStringLiteral("Mac14,2"));
         // An empty model would leave an empty segment in the model's counter path.
-        QTest::newRow("all zeros") << std::optional(QByteArray(8, '\0')) << QStringLiteral("Mac");
-        QTest::newRow("only a line feed") << std::optional(QByteArray("\n")) << QStringLiteral("Mac");
-        QTest::newRow("file with line feed")
-            << std::optional(QByteArray("Precision 5570\n")) << QStringLiteral("Precision 5570");
+        QTest::newRow("all zeros") << std::optional(QByteArray(8, '\0')) << none;
+        QTest::newRow("only a line feed") << std::optional(QByteArray("\n")) << none;
+        QTest::newRow("only blanks") << std::optional(QByteArray("   \n")) << none;
+        QTest::newRow("file with line feed") << std::optional(QByteArray("Precision 5570\n"))
+                                             << std::optional(QStringLiteral("Precision 5570"));
         QTest::newRow("no terminator")
-            << std::optional(QByteArray("MacBookPro18,3")) << QStringLiteral("MacBookPro18,3");
+            << std::optional(QByteArray("MacBookPro18,3")) << std::optional(QStringLiteral("MacBookPro18,3"));
         QTest::newRow("bytes after the terminator")
-            << std::optional(QByteArray("iMac\0junk", 9)) << QStringLiteral("iMac");
-        QTest::newRow("invalid UTF-8") << std::optional(QByteArray("Mac\xff"
-                                                                   "1\0",
-                                                                   6))
-                                       << (QStringLiteral("Mac") + QChar(0xFFFD) + QStringLiteral("1"));
+            << std::optional(QByteArray("iMac\0junk", 9)) << std::optional(QStringLiteral("iMac"));
+        QTest::newRow("invalid UTF-8")
+            << std::optional(QByteArray("Mac\xff"
+                                        "1\0",
+                                        6))
+            << std::optional(QString(QStringLiteral("Mac") + QChar(0xFFFD) + QStringLiteral("1")));
     }
 
     void modelFromRawValue()
     {
         QFETCH(std::optional<QByteArray>, raw);
-        QFETCH(QString, model);
+        QFETCH(std::optional<QString>, model);
         QCOMPARE(LiveSystemFacts::modelFromRawValue(raw), model);
     }
 
@@ -76,7 +79,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("product_name"));
-        QCOMPARE(LiveSystemFacts(path).hardwareModel(), QStringLiteral("Mac"));
+        QCOMPARE(LiveSystemFacts(path).hardwareModel(), std::nullopt);
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -10,7 +10,7 @@ class FakeSystemFacts : public SystemFacts
 public:
     OSVersion version{14, 6, 1};
     std::optional<int> macOSMajor = 14;
-    QString model = QStringLiteral("MacBookPro18,3");
+    std::optional<QString> model = QStringLiteral("MacBookPro18,3");
     bool arm64 = true;
     QString architecture = QStringLiteral("arm64");
     std::optional<QString> computer = QStringLiteral("Studio Mac");
@@ -18,7 +18,7 @@ public:
 
     OSVersion osVersion() const override { return version; }
     std::optional<int> runningMacOSMajorVersion() const override { return macOSMajor; }
-    QString hardwareModel() const override { return model; }
+    std::optional<QString> hardwareModel() const override { return model; }
     bool isArm64() const override { return arm64; }
     QString cpuArchitecture() const override { return architecture; }
     std::optional<QString> computerName() const override { return computer; }

@@ -234,7 +234,10 @@ void SidebarView::changeEvent(QEvent *event)
 QString SidebarView::macLine(const SystemFacts &facts)
 {
     const std::optional<QString> name = facts.computerName();
-    return hardwareModel(facts) + separator + (name && !name->isEmpty() ? *name : tr("This Mac"));
+    if (name && !name->isEmpty())
+        return hardwareModel(facts) + separator + *name;
+    return hardwareModel(facts) + separator +
+           (facts.runningMacOSMajorVersion() ? tr("This Mac") : tr("This Computer"));
 }
 
 QString SidebarView::systemLine(const SystemFacts &facts)

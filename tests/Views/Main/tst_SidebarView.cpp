@@ -473,43 +473,51 @@ private Q_SLOTS:
     {
         QTest::addColumn<OSVersion>("version");
         QTest::addColumn<std::optional<int>>("macOSMajor");
-        QTest::addColumn<QString>("model");
+        QTest::addColumn<std::optional<QString>>("model");
         QTest::addColumn<std::optional<QString>>("computer");
         QTest::addColumn<QString>("systemName");
         QTest::addColumn<QString>("macLine");
         QTest::addColumn<QString>("systemLine");
 
         const std::optional<QString> studio(u"Studio Mac"_s);
+        const std::optional<QString> unknown;
+        const auto model = [](const QString &name) { return std::optional(name); };
         const QString macOSName = u"macOS Sonoma (14.6)"_s;
         QTest::newRow("macOS, a release of the table")
-            << OSVersion{14, 6, 1} << std::optional(14) << u"MacBookPro18,3"_s << studio << macOSName
+            << OSVersion{14, 6, 1} << std::optional(14) << model(u"MacBookPro18,3"_s) << studio << macOSName
             << u"MacBookPro18,3 \u00b7 Studio Mac"_s << u"macOS 14.6.1 \u00b7 Sonoma"_s;
         QTest::newRow("macOS, a release the table lacks")
-            << OSVersion{31, 0, 0} << std::optional(31) << u"Mac17,1"_s << studio << u"macOS 31.0"_s
+            << OSVersion{31, 0, 0} << std::optional(31) << model(u"Mac17,1"_s) << studio << u"macOS 31.0"_s
             << u"Mac17,1 \u00b7 Studio Mac"_s << u"macOS 31.0.0 \u00b7 macOS"_s;
         QTest::newRow("macOS 10.15 by its major number")
-            << OSVersion{10, 15, 7} << std::optional(10) << u"iMac19,1"_s << studio << u"macOS 10.15.7"_s
-            << u"iMac19,1 \u00b7 Studio Mac"_s << u"macOS 10.15.7 \u00b7 Catalina"_s;
+            << OSVersion{10, 15, 7} << std::optional(10) << model(u"iMac19,1"_s) << studio
+            << u"macOS 10.15.7"_s << u"iMac19,1 \u00b7 Studio Mac"_s << u"macOS 10.15.7 \u00b7 Catalina"_s;
         QTest::newRow("no computer name")
-            << OSVersion{15, 0, 0} << std::optional(15) << u"Mac"_s << std::optional<QString>() << macOSName
+            << OSVersion{15, 0, 0} << std::optional(15) << unknown << std::optional<QString>() << macOSName
             << u"Mac \u00b7 This Mac"_s << u"macOS 15.0.0 \u00b7 Sequoia"_s;
         QTest::newRow("an empty computer name")
-            << OSVersion{15, 0, 0} << std::optional(15) << u"Mac"_s << std::optional(QString()) << macOSName
+            << OSVersion{15, 0, 0} << std::optional(15) << unknown << std::optional(QString()) << macOSName
             << u"Mac \u00b7 This Mac"_s << u"macOS 15.0.0 \u00b7 Sequoia"_s;
         QTest::newRow("Linux names itself")
-            << OSVersion{6, 1, 0} << std::optional<int>() << u"ThinkPad X1 Carbon"_s
+            << OSVersion{6, 1, 0} << std::optional<int>() << model(u"ThinkPad X1 Carbon"_s)
             << std::optional(u"box"_s) << u"Debian GNU/Linux 12 (bookworm)"_s
             << u"ThinkPad X1 Carbon \u00b7 box"_s << u"Debian GNU/Linux 12 (bookworm) \u00b7 6.1.0"_s;
         QTest::newRow("a system without a name")
-            << OSVersion{6, 8, 2} << std::optional<int>() << u"Mac"_s << std::optional(u"box"_s) << u"  "_s
-            << u"Mac \u00b7 box"_s << u"6.8.2"_s;
+            << OSVersion{6, 8, 2} << std::optional<int>() << model(u"Standard PC"_s)
+            << std::optional(u"box"_s) << u"  "_s << u"Standard PC \u00b7 box"_s << u"6.8.2"_s;
+        // Off macOS nothing is called a Mac: neither a machine without a product name nor one
+        // without a name of its own.
+        QTest::newRow("Linux without a model or a computer name")
+            << OSVersion{6, 1, 0} << std::optional<int>() << unknown << std::optional<QString>()
+            << u"Debian GNU/Linux 12 (bookworm)"_s << u"Computer \u00b7 This Computer"_s
+            << u"Debian GNU/Linux 12 (bookworm) \u00b7 6.1.0"_s;
     }
 
     void footerLines()
     {
         QFETCH(OSVersion, version);
         QFETCH(std::optional<int>, macOSMajor);
-        QFETCH(QString, model);
+        QFETCH(std::optional<QString>, model);
         QFETCH(std::optional<QString>, computer);
         QFETCH(QString, systemName);
         QFETCH(QString, macLine);
