@@ -92,6 +92,9 @@ public:
     void setShowsOnlyMatched(bool only);
     bool showsPreviousVersions() const { return m_showsPreviousVersions; }
     void setShowsPreviousVersions(bool shows);
+    // Whether showsPreviousVersions changes the release columns: only beside a running release,
+    // since without one every release is shown already.
+    bool canShowPreviousVersions() const { return m_currentOSKey.has_value(); }
     TableLens lens() const { return m_lens; }
     // A different lens is stored and puts the sort back to names, ascending.
     void setLens(TableLens lens);

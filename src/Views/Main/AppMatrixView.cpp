@@ -443,7 +443,12 @@ void AppMatrixView::buildToolbar()
     m_olderVersionsAction =
         new QAction(Symbols::icon(Symbol::clockArrowCirclepath), tr("Older versions"), this);
     m_olderVersionsAction->setCheckable(true);
-    m_olderVersionsAction->setToolTip(tr("Show macOS versions older than the current release"));
+    // Without a running release the switch would change nothing; its help says why it is off.
+    const bool olderVersions = m_viewModel.canShowPreviousVersions();
+    m_olderVersionsAction->setEnabled(olderVersions);
+    m_olderVersionsAction->setToolTip(
+        olderVersions ? tr("Show macOS versions older than the current release")
+                      : tr("All macOS versions are shown, because this computer runs none of them"));
     connect(m_olderVersionsAction, &QAction::triggered, this,
             [this](bool checked) { m_viewModel.setShowsPreviousVersions(checked); });
 

@@ -426,6 +426,40 @@ private Q_SLOTS:
         QCOMPARE(refreshing->currentIndex(), 0);
     }
 
+    // Older releases are hidden only beside a running release: without one every release is
+    // shown already, and the switch, which would change nothing, says why it is off.
+    void olderVersionsNeedARunningRelease_data()
+    {
+        QTest::addColumn<std::optional<QString>>("osKey");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("help");
+
+        QTest::newRow("a running release")
+            << std::optional(running) << true << u"Show macOS versions older than the current release"_s;
+        QTest::newRow("no running release")
+            << std::optional<QString>() << false
+            << u"All macOS versions are shown, because this computer runs none of them"_s;
+    }
+
+    void olderVersionsNeedARunningRelease()
+    {
+        QFETCH(std::optional<QString>, osKey);
+        QFETCH(bool, enabled);
+        QFETCH(QString, help);
+
+        Table table;
+        table.addStandardApps();
+        AppMatrixView &view = table.loadAndShow(osKey);
+        QAction *older = view.toolbarActions().at(1);
+        QCOMPARE(older->isEnabled(), enabled);
+        QCOMPARE(older->toolTip(), help);
+
+        older->trigger();
+        QCOMPARE(older->isChecked(), enabled);
+        QCOMPARE(table.model->showsPreviousVersions(), enabled);
+        QCOMPARE(view.compatibilityModel()->columnCount(), 1 + 17);
+    }
+
     void updateColumnFollowsTheSetting()
     {
         Table table;
