@@ -13,6 +13,29 @@ QString showInFileManagerTitle()
 #endif
 }
 
+QString openToUpdateTitle(const QString &appName)
+{
+#if defined(Q_OS_MACOS)
+    return QCoreApplication::translate("Workspace", "Open %1 to Update").arg(appName);
+#else
+    return QCoreApplication::translate("Workspace", "Open %1 in File Manager").arg(appName);
+#endif
+}
+
+QString openToUpdateHelp(const QString &appName, const QString &version)
+{
+#if defined(Q_OS_MACOS)
+    return QCoreApplication::translate("Workspace", "Launch %1 so its updater can install %2")
+        .arg(appName, version);
+#else
+    return QCoreApplication::translate(
+               "Workspace",
+               "Open the bundle of %1 in the file manager. Its own updater installs %2 when it runs "
+               "on a Mac.")
+        .arg(appName, version);
+#endif
+}
+
 QString workspaceFailureMessage(Workspace::Request request, const QString &target)
 {
     QString sentence;

@@ -3,6 +3,7 @@
 
 #include "Platform/WebAddress.h"
 #include "Platform/Workspace.h"
+#include "ViewModels/WorkspaceTexts.h"
 #include "Views/Common/Accessibility.h"
 #include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
@@ -136,8 +137,8 @@ GeneralSection::UpdateAction GeneralSection::updateAction(const AppRow &row)
     }
     const std::optional<UpdateSource> source = row.info ? row.info->updateSource : std::nullopt;
     if (source && source->kind == UpdateSource::Kind::sparkle) {
-        return {UpdateAction::Kind::openToUpdate, QUrl(), tr("Open %1 to Update").arg(row.installed.name),
-                tr("Launch %1 so its updater can install %2").arg(row.installed.name, state.version)};
+        return {UpdateAction::Kind::openToUpdate, QUrl(), openToUpdateTitle(row.installed.name),
+                openToUpdateHelp(row.installed.name, state.version)};
     }
     return {};
 }

@@ -43,6 +43,7 @@ public:
             none,
             storePage,   // a link to the application's store page
             openToUpdate // a button that launches the application, whose own updater installs it
+                         // (off macOS it opens the bundle's folder)
         };
         Kind kind = Kind::none;
         QUrl storeURL;

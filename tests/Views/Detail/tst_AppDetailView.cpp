@@ -12,6 +12,8 @@
 #include "Views/Detail/GeneralSection.h"
 #include "Views/Detail/YourReportsSection.h"
 
+#include "ViewModels/WorkspaceTexts.h"
+
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
@@ -227,7 +229,7 @@ private Q_SLOTS:
         AppDetailView pane(host.inputs(row, AppDetailContext::inspector), host.test.environment());
         LinkButton *open = nullptr;
         for (LinkButton *link : pane.findChildren<LinkButton *>()) {
-            if (link->text() == u"Open Sketchy to Update")
+            if (link->text() == openToUpdateTitle(u"Sketchy"_s))
                 open = link;
         }
         QVERIFY(open);

@@ -52,6 +52,29 @@ UpdateInfo newer(const QString &latest, std::optional<QUrl> storeURL = {})
 
 const UpdateSource feed = UpdateSource::sparkle(QUrl(u"https://pencil.example/appcast.xml"_s));
 
+// The button of an application that updates itself launches it on macOS; elsewhere it opens the
+// bundle's folder, and says so.
+#if defined(Q_OS_MACOS)
+QString openToUpdate(const QString &name)
+{
+    return u"Open "_s + name + u" to Update"_s;
+}
+QString openToUpdateHelp(const QString &name, const QString &version)
+{
+    return u"Launch "_s + name + u" so its updater can install "_s + version;
+}
+#else
+QString openToUpdate(const QString &name)
+{
+    return u"Open "_s + name + u" in File Manager"_s;
+}
+QString openToUpdateHelp(const QString &name, const QString &version)
+{
+    return u"Open the bundle of "_s + name + u" in the file manager. Its own updater installs "_s + version +
+           u" when it runs on a Mac."_s;
+}
+#endif
+
 QString valueOf(const GeneralSection &section, const QString &label)
 {
     for (const DetailRow *row : section.findChildren<DetailRow *>()) {
@@ -168,8 +191,7 @@ private Q_SLOTS:
             << 0;
         QTest::newRow("feed without a store page launches the application")
             << generalRow(u"2.1"_s, AppArchitecture::universal, info(1, feed), newer(u"2.2"_s))
-            << u"Open Sketchy to Update"_s << u"Launch Sketchy so its updater can install 2.2"_s
-            << QList<QUrl>() << 1;
+            << openToUpdate(u"Sketchy"_s) << openToUpdateHelp(u"Sketchy"_s, u"2.2"_s) << QList<QUrl>() << 1;
         QTest::newRow("markup in the name and in the feed's version shows as written")
             <<
             [&] {
@@ -178,10 +200,9 @@ private Q_SLOTS:
                 row.installed.name = HostileTexts::markup();
                 return row;
             }()
-            << u"Open "_s + HostileTexts::markup() + u" to Update"_s
-            << u"Launch "_s + HostileTexts::markup() + u" so its updater can install 2.2 "_s +
-                   HostileTexts::markup()
-            << QList<QUrl>() << 1;
+            << openToUpdate(HostileTexts::markup())
+            << openToUpdateHelp(HostileTexts::markup(), u"2.2 "_s + HostileTexts::markup()) << QList<QUrl>()
+            << 1;
         QTest::newRow("store source without a page")
             << generalRow(u"2.1"_s, AppArchitecture::universal, info(1, UpdateSource::macAppStore()),
                           newer(u"2.2"_s))
