@@ -108,7 +108,9 @@ private Q_SLOTS:
         const QString staticFolder = m_run.filePath(u"static"_s);
         QVERIFY(QDir().mkpath(staticFolder));
         LocalBackendProcess::Options options;
-        options.seed = DemoData::seed(deployment.value(u"apiKey"_s).toString(), m_password);
+        options.port = LocalBackendProcess::freePort();
+        options.seed = DemoData::seed(deployment.value(u"apiKey"_s).toString(), m_password,
+                                      QUrl(u"http://127.0.0.1:"_s + QString::number(options.port)));
         options.staticDirectory = staticFolder;
         m_backend = std::make_unique<LocalBackendProcess>(options);
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));

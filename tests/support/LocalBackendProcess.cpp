@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -83,8 +84,8 @@ LocalBackendProcess::LocalBackendProcess(const Options &options)
     }
     seedFile.close();
 
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), seedPath,
-                          QStringLiteral("--watch-stdin")};
+    QStringList arguments{QStringLiteral("--port"), QString::number(options.port), QStringLiteral("--seed"),
+                          seedPath, QStringLiteral("--watch-stdin")};
     if (!options.staticDirectory.isEmpty())
         arguments << QStringLiteral("--static") << options.staticDirectory;
     if (options.tokenLifetimeSeconds > 0)
@@ -112,6 +113,14 @@ LocalBackendProcess::LocalBackendProcess(const Options &options)
     }
     m_error = QStringLiteral("the backend did not report its port: ") +
               QString::fromUtf8(m_process->readAllStandardError()).trimmed();
+}
+
+quint16 LocalBackendProcess::freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
 }
 
 LocalBackendProcess::LocalBackendProcess()

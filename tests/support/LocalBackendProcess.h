@@ -31,6 +31,7 @@ public:
         QJsonObject seed;             // written to a temporary seed file
         QString staticDirectory;      // empty: no static files
         int tokenLifetimeSeconds = 0; // 0: the backend's default (3600)
+        quint16 port = 0;             // 0: a free one
     };
 
     // The answer of one synchronous exchange with the backend.
@@ -69,6 +70,9 @@ public:
     // Signs in with e-mail and password; the ID token, or empty when the backend refused.
     QString signIn(const QString &email, const QString &password) const;
 
+    // A port of 127.0.0.1 that was free a moment ago, for data that must name the backend's
+    // address before it starts.
+    static quint16 freePort();
     // The built executable: from the build's definition, else below $QUILLMARTEN_BINARY_DIR.
     static QString executablePath();
     // A seed account whose password is stored salted and hashed, as the backend expects.

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 using namespace Quillmarten;
@@ -87,10 +88,14 @@ private Q_SLOTS:
         QVERIFY(writeFile(deployment, readFile(qEnvironmentVariable("QUILLMARTEN_SOURCE_DIR") +
                                                u"/share/quillmarten/backend.json"_s)));
 
+        // As a local run does it: the seed names the backend it is written for.
         QString errors;
+        const quint16 port = LocalBackendProcess::freePort();
         const QString seedFile = m_run.filePath(u"seed.json"_s);
         const std::optional<QString> account =
-            runTool({u"seed"_s, u"--deployment"_s, deployment, u"--out"_s, seedFile}, &errors);
+            runTool({u"seed"_s, u"--backend"_s, u"http://127.0.0.1:"_s + QString::number(port),
+                     u"--deployment"_s, deployment, u"--out"_s, seedFile},
+                    &errors);
         QVERIFY2(account, qPrintable(errors));
         const QStringList words = account->trimmed().split(u' ');
         QCOMPARE(words.size(), 2);
@@ -102,6 +107,7 @@ private Q_SLOTS:
         LocalBackendProcess::Options options;
         options.seed = QJsonDocument::fromJson(readFile(seedFile)).object();
         options.staticDirectory = demo + u"/static"_s;
+        options.port = port;
         m_backend = std::make_unique<LocalBackendProcess>(options);
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
 
@@ -130,6 +136,41 @@ private Q_SLOTS:
             QCOMPARE(url.port(), int(m_backend->port()));
         }
         QCOMPARE(config.apiKey, m_backend->apiKey());
+    }
+
+    // Every address the demo data hands the program (the store pages of the lookup's answers, the
+    // developers' statements in the catalog) is a page of the running backend.
+    void everyAddressOfTheSeedIsAPage()
+    {
+        QStringList addresses;
+        const std::function<void(const QJsonValue &)> collect = [&](const QJsonValue &value) {
+            if (value.isObject()) {
+                for (const QJsonValue &member : value.toObject())
+                    collect(member);
+            } else if (value.isArray()) {
+                for (const QJsonValue &item : value.toArray())
+                    collect(item);
+            } else if (value.isString() && value.toString().contains(u"://"_s)) {
+                addresses.append(value.toString());
+            }
+        };
+        collect(m_backend->get(u"/v3/apps.json"_s).json());
+        const qsizetype inTheCatalog = addresses.size();
+        QVERIFY(inTheCatalog > 0);
+        for (const DemoData::Application &application : DemoData::applications()) {
+            if (application.update == DemoData::UpdateChannel::appStore)
+                collect(m_backend->get(u"/lookup?bundleId="_s + application.bundleId).json());
+        }
+        QVERIFY(addresses.size() > inTheCatalog);
+        for (const QString &address : addresses) {
+            const QUrl url(address);
+            QCOMPARE(url.host(), u"127.0.0.1"_s);
+            QCOMPARE(url.port(), int(m_backend->port()));
+            const LocalBackendProcess::Reply page = m_backend->get(url.path(QUrl::FullyEncoded));
+            QVERIFY2(page.status == 200,
+                     qPrintable(address + u" answered "_s + QString::number(page.status)));
+            QVERIFY2(page.header("Content-Type").startsWith("text/html"), qPrintable(address));
+        }
     }
 
     void theInventorySeesTheIntendedMix()

@@ -293,6 +293,31 @@ private Q_SLOTS:
         QTest::newRow("not in the catalog")
             << "/app/gone" << 404 << QStringList{QStringLiteral("has no application \u201cgone\u201d")}
             << QStringList();
+        QTest::newRow("a developer's statements")
+            << "/statement/tool <b>" << 200
+            << QStringList{QStringLiteral(
+                               "<title>Developer statement: Tool &lt;b&gt; \u2014 Quillmarten</title>"),
+                           QStringLiteral(
+                               "What &lt;img src=x onerror=alert(1)&gt; says about Tool &lt;b&gt;"),
+                           QStringLiteral(
+                               "<td>Golden Gate <span class=\"note\">macOS 27</span></td>"
+                               "<td>supported</td><td>2.0</td><td>Tool Co</td><td>2025-09-30</td>")}
+            << QStringList{markup, QStringLiteral("Sequoia")};
+        QTest::newRow("no statement")
+            << "/statement/plain" << 404
+            << QStringList{QStringLiteral("\u201cplain\u201d has made no statement")} << QStringList();
+        QTest::newRow("statements of an application not in the catalog")
+            << "/statement/gone" << 404 << QStringList{QStringLiteral("has no application \u201cgone\u201d")}
+            << QStringList();
+        QTest::newRow("store page of the lookup's answer")
+            << "/store/com.example.tool" << 200
+            << QStringList{QStringLiteral("<h1>Tool &lt;i&gt;</h1>"),
+                           QStringLiteral("<p>by Seller &lt;u&gt;</p>"), QStringLiteral("<p>Version 2.1</p>")}
+            << QStringList{QStringLiteral("<i>"), QStringLiteral("<u>")};
+        QTest::newRow("not in the store")
+            << "/store/com.example.gone" << 404
+            << QStringList{QStringLiteral("knows no application \u201ccom.example.gone\u201d")}
+            << QStringList();
         QTest::newRow("register") << "/register" << 200
                                   << QStringList{QStringLiteral("<h1>Create an account</h1>")}
                                   << QStringList();
@@ -317,8 +342,11 @@ private Q_SLOTS:
                 "statuses": {"osx": {
                     "macos27": {"2,0": {"Works fine": 5, "Some problems": 1}},
                     "macos15": {"1,0": {"Works fine": 1, "Some problems": 2}, "2,0": {"Works fine": 1}}}},
-                "developer_status": {"osx": {"macos27": {"status": "supported", "appVersion": "2.0"}}}},
-            "plain": {"slug": "plain"}}}}})")
+                "developer_status": {"osx": {"macos27": {"status": "supported", "appVersion": "2.0",
+                    "updated_by": "Tool Co", "updated_at": "2025-09-30"}}}},
+            "plain": {"slug": "plain"}}}},
+            "lookup": [{"bundleId": "com.example.tool", "results": [{"kind": "mac-software",
+                "trackName": "Tool <i>", "sellerName": "Seller <u>", "version": "2.1"}]}]})")
                                      .toObject();
         LocalBackendProcess backend(LocalBackendProcess::Options{seed, QString(), 0});
         QVERIFY2(backend.isRunning(), qPrintable(backend.errorString()));
@@ -341,6 +369,8 @@ private Q_SLOTS:
         QTest::newRow("unknown page") << "/pricing";
         QTest::newRow("below a catalog page") << "/app/foo/reviews";
         QTest::newRow("catalog without an app") << "/app/";
+        QTest::newRow("below a statement page") << "/statement/foo/older";
+        QTest::newRow("store without an app") << "/store/";
     }
 
     void pathsOutsideTheSiteAreNotFound()

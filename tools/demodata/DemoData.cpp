@@ -184,7 +184,9 @@ const QList<Entry> &entries()
 const QString staticFeedPath = QStringLiteral("/feeds/");
 const QString programFeedPath = QStringLiteral("/appcast/quillmarten.xml");
 const QString downloadsPath = QStringLiteral("/downloads/");
-const QString storePage = QStringLiteral("https://quillmarten.example/store/");
+// The pages of the local backend's web site that the demo's outside links name.
+const QString storePath = QStringLiteral("/store/");
+const QString statementPath = QStringLiteral("/statement/");
 
 QString text(const char *utf8)
 {
@@ -196,7 +198,7 @@ QString feedFileName(const Application &application)
     return makeSlug(application.name) + QStringLiteral(".xml");
 }
 
-QJsonObject catalogRecord(const Entry &entry)
+QJsonObject catalogRecord(const Entry &entry, const QUrl &baseURL)
 {
     const Application &application = entry.application;
     QJsonObject osxReports;
@@ -213,13 +215,13 @@ QJsonObject catalogRecord(const Entry &entry)
     for (const Statement &statement : entry.record.statements) {
         osxStatements.insert(
             text(statement.release),
-            QJsonObject{{QStringLiteral("status"), text(statement.status)},
-                        {QStringLiteral("appVersion"), text(statement.appVersion)},
-                        {QStringLiteral("reference"),
-                         QString(QStringLiteral("https://") + makeSlug(application.developer) +
-                                 QStringLiteral(".example/compatibility"))},
-                        {QStringLiteral("updated_by"), application.developer},
-                        {QStringLiteral("updated_at"), QStringLiteral("2025-09-30T12:00:00Z")}});
+            QJsonObject{
+                {QStringLiteral("status"), text(statement.status)},
+                {QStringLiteral("appVersion"), text(statement.appVersion)},
+                {QStringLiteral("reference"),
+                 urlByAppendingPath(baseURL, QString(statementPath + recordKey(application))).toString()},
+                {QStringLiteral("updated_by"), application.developer},
+                {QStringLiteral("updated_at"), QStringLiteral("2025-09-30T12:00:00Z")}});
     }
     QJsonObject record{
         {QStringLiteral("slug"), recordKey(application)},
@@ -479,7 +481,7 @@ QString newPassword()
     return password;
 }
 
-QJsonObject seed(const QString &apiKey, const QString &password)
+QJsonObject seed(const QString &apiKey, const QString &password, const QUrl &baseURL)
 {
     const Account demo = account();
     QJsonObject catalog;
@@ -487,16 +489,19 @@ QJsonObject seed(const QString &apiKey, const QString &password)
     for (const Entry &entry : entries()) {
         const Application &application = entry.application;
         if (application.match != Match::none)
-            catalog.insert(recordKey(application), catalogRecord(entry));
+            catalog.insert(recordKey(application), catalogRecord(entry, baseURL));
         if (application.update == UpdateChannel::appStore) {
-            lookup.append(
-                QJsonObject{{QStringLiteral("bundleId"), application.bundleId},
-                            {QStringLiteral("results"),
-                             QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("mac-software")},
-                                                    {QStringLiteral("bundleId"), application.bundleId},
-                                                    {QStringLiteral("version"), application.newerVersion},
-                                                    {QStringLiteral("trackViewUrl"),
-                                                     QString(storePage + makeSlug(application.name))}}}}});
+            lookup.append(QJsonObject{
+                {QStringLiteral("bundleId"), application.bundleId},
+                {QStringLiteral("results"),
+                 QJsonArray{QJsonObject{
+                     {QStringLiteral("kind"), QStringLiteral("mac-software")},
+                     {QStringLiteral("bundleId"), application.bundleId},
+                     {QStringLiteral("trackName"), application.name},
+                     {QStringLiteral("sellerName"), application.developer},
+                     {QStringLiteral("version"), application.newerVersion},
+                     {QStringLiteral("trackViewUrl"),
+                      urlByAppendingPath(baseURL, QString(storePath + application.bundleId)).toString()}}}}});
         }
     }
 

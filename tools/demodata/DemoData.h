@@ -67,8 +67,9 @@ QString recordKey(const Application &application);
 QString newPassword();
 
 // The local backend's seed: the catalog, the account (its password stored hashed) and the
-// account's records, one earlier report of the account, and the store lookup answers.
-QJsonObject seed(const QString &apiKey, const QString &password);
+// account's records, one earlier report of the account, and the store lookup answers. The store
+// pages and the developers' statements they name are pages of the backend at `baseURL`.
+QJsonObject seed(const QString &apiKey, const QString &password, const QUrl &baseURL);
 
 // The appcast feeds of the demo applications and of the program, and the program's download
 // pages, for a backend at `baseURL`. Returns an error text, empty on success.

@@ -19,10 +19,20 @@ int fail(const QString &message)
     return 1;
 }
 
-// Writes the backend's seed with the deployment's API key and a new password for the demo account,
-// and prints the account's e-mail and password on one line.
-int writeSeed(const QString &deploymentFile, const QString &seedFile)
+// The address the backend is started at: only a port of 127.0.0.1 is served.
+bool isLocalBackend(const QUrl &baseURL)
 {
+    const QUrl local = QUrl(QStringLiteral("http://127.0.0.1"));
+    return baseURL.isValid() && baseURL.scheme() == local.scheme() && baseURL.host() == local.host() &&
+           baseURL.port() > 0 && baseURL.path().isEmpty();
+}
+
+// Writes the seed of the backend that is to start at `baseURL` with the deployment's API key and
+// a new password for the demo account, and prints the account's e-mail and password on one line.
+int writeSeed(const QUrl &baseURL, const QString &deploymentFile, const QString &seedFile)
+{
+    if (!isLocalBackend(baseURL))
+        return fail(QStringLiteral("--backend must be http://127.0.0.1:PORT"));
     QString apiKey;
     try {
         apiKey = BackendConfig::load(deploymentFile).apiKey;
@@ -30,7 +40,7 @@ int writeSeed(const QString &deploymentFile, const QString &seedFile)
         return fail(error.message());
     }
     const QString password = DemoData::newPassword();
-    if (!writeFile(seedFile, QJsonDocument(DemoData::seed(apiKey, password)).toJson()))
+    if (!writeFile(seedFile, QJsonDocument(DemoData::seed(apiKey, password, baseURL)).toJson()))
         return fail(QStringLiteral("cannot write ") + seedFile);
     QTextStream(stdout) << DemoData::account().email << ' ' << password << Qt::endl;
     return 0;
@@ -41,9 +51,7 @@ int writeSeed(const QString &deploymentFile, const QString &seedFile)
 int prepare(const QUrl &baseURL, const QString &deploymentFile, const QString &demoFolder,
             const QString &configHome)
 {
-    const QUrl local = QUrl(QStringLiteral("http://127.0.0.1"));
-    if (!baseURL.isValid() || baseURL.scheme() != local.scheme() || baseURL.host() != local.host() ||
-        baseURL.port() <= 0)
+    if (!isLocalBackend(baseURL))
         return fail(QStringLiteral("--backend must be http://127.0.0.1:PORT"));
     const QDir demo(demoFolder);
     if (QString error = DemoData::writeStaticFiles(demo.filePath(QStringLiteral("static")), baseURL);
@@ -84,8 +92,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Demo data for a local run.\n"
-                       "  seed     writes the local backend's seed and prints the demo account's e-mail and "
-                       "password\n"
+                       "  seed     writes the seed of the local backend that is to start at --backend and "
+                       "prints the demo account's e-mail and password\n"
                        "  prepare  writes the files, bundles and settings that name the running backend"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("seed or prepare"));
@@ -95,7 +103,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("seed: the seed file to write."),
                                        QStringLiteral("FILE"));
     const QCommandLineOption backendOption(QStringLiteral("backend"),
-                                           QStringLiteral("prepare: the backend, http://127.0.0.1:PORT."),
+                                           QStringLiteral("The backend, http://127.0.0.1:PORT."),
                                            QStringLiteral("URL"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
                                         QStringLiteral("prepare: the folder for static/ and Applications/."),
@@ -115,13 +123,14 @@ int main(int argc, char *argv[])
         }
         return arguments.size() == 1;
     };
-    if (command == u"seed" && require({deploymentOption, outOption}))
-        return writeSeed(parser.value(deploymentOption), parser.value(outOption));
+    if (command == u"seed" && require({backendOption, deploymentOption, outOption}))
+        return writeSeed(QUrl(parser.value(backendOption)), parser.value(deploymentOption),
+                         parser.value(outOption));
     if (command == u"prepare" && require({backendOption, deploymentOption, demoOption, configHomeOption})) {
         return prepare(QUrl(parser.value(backendOption)), parser.value(deploymentOption),
                        parser.value(demoOption), parser.value(configHomeOption));
     }
     return fail(
-        QStringLiteral("usage: seed --deployment FILE --out FILE | prepare --backend URL --deployment FILE "
-                       "--demo DIR --config-home DIR"));
+        QStringLiteral("usage: seed --backend URL --deployment FILE --out FILE | prepare --backend URL "
+                       "--deployment FILE --demo DIR --config-home DIR"));
 }

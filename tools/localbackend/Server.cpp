@@ -328,7 +328,10 @@ HttpReply Server::route(const Request &request)
         // A file of the static folder first, so that a seed can stand in for any page.
         HttpReply file = staticFile(request);
         if (file.status == 404) {
-            if (std::optional<HttpReply> page = webSitePage(path, m_tree))
+            const StoreLookup storeLookup = [this](const QString &bundleId) {
+                return lookupResults(bundleId, QString());
+            };
+            if (std::optional<HttpReply> page = webSitePage(path, m_tree, storeLookup))
                 return *std::move(page);
         }
         return file;
@@ -448,11 +451,8 @@ HttpReply Server::writeDatabase(const Request &request, const QStringList &path,
     return HttpReply::json(200, document);
 }
 
-HttpReply Server::lookup(const Request &request) const
+QJsonArray Server::lookupResults(const QString &bundleId, const QString &country) const
 {
-    const QString bundleId = request.query.queryItemValue(QStringLiteral("bundleId"), QUrl::FullyDecoded);
-    const QString country =
-        request.query.queryItemValue(QStringLiteral("country"), QUrl::FullyDecoded).toLower();
     const LookupAnswer *match = nullptr;
     for (const LookupAnswer &answer : m_lookupAnswers) {
         if (answer.bundleId != bundleId || (!answer.country.isEmpty() && answer.country != country))
@@ -461,7 +461,15 @@ HttpReply Server::lookup(const Request &request) const
         if (match == nullptr || match->country.isEmpty())
             match = &answer;
     }
-    const QJsonArray results = match == nullptr ? QJsonArray() : match->results;
+    return match == nullptr ? QJsonArray() : match->results;
+}
+
+HttpReply Server::lookup(const Request &request) const
+{
+    const QString bundleId = request.query.queryItemValue(QStringLiteral("bundleId"), QUrl::FullyDecoded);
+    const QString country =
+        request.query.queryItemValue(QStringLiteral("country"), QUrl::FullyDecoded).toLower();
+    const QJsonArray results = lookupResults(bundleId, country);
     HttpReply reply = HttpReply::json(200, QJsonObject{{QStringLiteral("resultCount"), results.size()},
                                                        {QStringLiteral("results"), results}});
     reply.contentType = QByteArrayLiteral("text/javascript; charset=utf-8");

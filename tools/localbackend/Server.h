@@ -96,6 +96,8 @@ private:
     HttpReply writeDatabase(const Request &request, const QStringList &path,
                             const std::optional<QString> &uid);
     HttpReply lookup(const Request &request) const;
+    // The seeded results for `bundleId` in `country` (lower case); empty when none is seeded.
+    QJsonArray lookupResults(const QString &bundleId, const QString &country) const;
     HttpReply staticFile(const Request &request) const;
     HttpReply testControl(const Request &request);
 

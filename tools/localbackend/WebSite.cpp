@@ -4,6 +4,7 @@
 #include "Models/MacOSVersionTable.h"
 #include "Models/VersionCell.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -13,6 +14,8 @@ namespace Quillmarten::LocalBackend {
 namespace {
 
 const QString appPrefix = QStringLiteral("/app/");
+const QString statementPrefix = QStringLiteral("/statement/");
+const QString storePrefix = QStringLiteral("/store/");
 const QString helpPrefix = QStringLiteral("/help/");
 const QStringList cataloguePath{QStringLiteral("v3"), QStringLiteral("apps")};
 
@@ -80,19 +83,35 @@ HttpReply homePage(const DatabaseTree &tree)
     return page(200, QStringLiteral("Quillmarten"), body);
 }
 
-HttpReply appPage(const QString &slug, const DatabaseTree &tree)
+std::optional<CatalogApp> catalogApp(const QString &slug, const DatabaseTree &tree)
 {
     const QJsonValue stored =
         DatabaseTree::isValidKey(slug) ? tree.read(cataloguePath + QStringList{slug}) : QJsonValue();
-    const std::optional<CatalogApp> app =
-        stored.isObject()
-            ? CatalogApp::decode(QJsonDocument(stored.toObject()).toJson(QJsonDocument::Compact))
-            : std::nullopt;
-    if (!app) {
-        return page(404, QStringLiteral("Not in the catalog"),
-                    QStringLiteral("<p>The catalog has no application \u201c") + escaped(slug) +
-                        QStringLiteral("\u201d.</p>\n"));
-    }
+    if (!stored.isObject())
+        return std::nullopt;
+    return CatalogApp::decode(QJsonDocument(stored.toObject()).toJson(QJsonDocument::Compact));
+}
+
+HttpReply notInTheCatalog(const QString &slug)
+{
+    return page(404, QStringLiteral("Not in the catalog"),
+                QStringLiteral("<p>The catalog has no application \u201c") + escaped(slug) +
+                    QStringLiteral("\u201d.</p>\n"));
+}
+
+// A release's name with its version number, as a table cell.
+QString releaseCell(const QString &release)
+{
+    return QStringLiteral("<td>") + escaped(MacOSVersionTable::displayName(release)) +
+           QStringLiteral(" <span class=\"note\">") +
+           escaped(MacOSVersionTable::familyVersionLabel(release)) + QStringLiteral("</span></td>");
+}
+
+HttpReply appPage(const QString &slug, const DatabaseTree &tree)
+{
+    const std::optional<CatalogApp> app = catalogApp(slug, tree);
+    if (!app)
+        return notInTheCatalog(slug);
 
     const QString name = app->name.value_or(slug);
     QString body;
@@ -117,9 +136,7 @@ HttpReply appPage(const QString &slug, const DatabaseTree &tree)
             if (cell.developer->appVersion)
                 developer += QStringLiteral(" (") + escaped(*cell.developer->appVersion) + u')';
         }
-        rows += QStringLiteral("<tr><td>") + escaped(MacOSVersionTable::displayName(release)) +
-                QStringLiteral(" <span class=\"note\">") +
-                escaped(MacOSVersionTable::familyVersionLabel(release)) + QStringLiteral("</span></td><td>") +
+        rows += QStringLiteral("<tr>") + releaseCell(release) + QStringLiteral("<td>") +
                 escaped(verdictWord(cell.community ? cell.community->result : std::nullopt)) +
                 QStringLiteral("</td><td>") + counts + QStringLiteral("</td><td>") + developer +
                 QStringLiteral("</td></tr>\n");
@@ -134,9 +151,66 @@ HttpReply appPage(const QString &slug, const DatabaseTree &tree)
     return page(200, name, body);
 }
 
+// Where a developer's statements about an application lead: what the developer said for each
+// release, from the catalog record.
+HttpReply statementPage(const QString &slug, const DatabaseTree &tree)
+{
+    const std::optional<CatalogApp> app = catalogApp(slug, tree);
+    if (!app)
+        return notInTheCatalog(slug);
+    const QString name = app->name.value_or(slug);
+    const DeveloperStatusReleases *statements =
+        app->developerStatus ? findValue(*app->developerStatus, u"osx") : nullptr;
+    QString rows;
+    for (const QString &release : MacOSVersionTable::allKeys()) {
+        const DeveloperStatus *statement = statements ? findValue(*statements, release) : nullptr;
+        if (!statement)
+            continue;
+        rows += QStringLiteral("<tr>") + releaseCell(release) + QStringLiteral("<td>") +
+                escaped(statement->status) + QStringLiteral("</td><td>") +
+                escaped(statement->appVersion.value_or(QString())) + QStringLiteral("</td><td>") +
+                escaped(statement->updatedBy.value_or(QString())) + QStringLiteral("</td><td>") +
+                escaped(statement->updatedAt.value_or(QString())) + QStringLiteral("</td></tr>\n");
+    }
+    if (rows.isEmpty()) {
+        return page(404, QStringLiteral("No developer statement"),
+                    QStringLiteral("<p>The developer of \u201c") + escaped(name) +
+                        QStringLiteral("\u201d has made no statement.</p>\n"));
+    }
+    QString body;
+    if (app->developer && !app->developer->isEmpty())
+        body += QStringLiteral("<p>What ") + escaped(*app->developer) + QStringLiteral(" says about ") +
+                escaped(name) + QStringLiteral(" on each release.</p>\n");
+    body += QStringLiteral("<table>\n<tr><th>Release</th><th>Status</th><th>App version</th><th>By</th>"
+                           "<th>Updated</th></tr>\n") +
+            rows + QStringLiteral("</table>\n");
+    return page(200, QStringLiteral("Developer statement: ") + name, body);
+}
+
+// Where the store lookup's answer leads: the application's store page, with what the answer says.
+HttpReply storePage(const QString &bundleId, const QJsonArray &results)
+{
+    const QJsonObject result = results.isEmpty() ? QJsonObject() : results.first().toObject();
+    if (result.isEmpty()) {
+        return page(404, QStringLiteral("Not in the App Store"),
+                    QStringLiteral("<p>The store knows no application \u201c") + escaped(bundleId) +
+                        QStringLiteral("\u201d.</p>\n"));
+    }
+    QString body;
+    const QString seller = result.value(QStringLiteral("sellerName")).toString();
+    if (!seller.isEmpty())
+        body += QStringLiteral("<p>by ") + escaped(seller) + QStringLiteral("</p>\n");
+    const QString version = result.value(QStringLiteral("version")).toString();
+    if (!version.isEmpty())
+        body += QStringLiteral("<p>Version ") + escaped(version) + QStringLiteral("</p>\n");
+    body += QStringLiteral("<p class=\"note\">This page stands for the application's App Store page. The "
+                           "local stand-in offers nothing to download.</p>\n");
+    return page(200, result.value(QStringLiteral("trackName")).toString(bundleId), body);
+}
+
 } // namespace
 
-std::optional<HttpReply> webSitePage(const QString &path, const DatabaseTree &tree)
+std::optional<HttpReply> webSitePage(const QString &path, const DatabaseTree &tree, const StoreLookup &lookup)
 {
     if (path == u"/")
         return homePage(tree);
@@ -145,6 +219,18 @@ std::optional<HttpReply> webSitePage(const QString &path, const DatabaseTree &tr
         if (slug.isEmpty() || slug.contains(u'/'))
             return std::nullopt;
         return appPage(slug, tree);
+    }
+    if (path.startsWith(statementPrefix)) {
+        const QString slug = path.mid(statementPrefix.size());
+        if (slug.isEmpty() || slug.contains(u'/'))
+            return std::nullopt;
+        return statementPage(slug, tree);
+    }
+    if (path.startsWith(storePrefix)) {
+        const QString bundleId = path.mid(storePrefix.size());
+        if (bundleId.isEmpty() || bundleId.contains(u'/'))
+            return std::nullopt;
+        return storePage(bundleId, lookup ? lookup(bundleId) : QJsonArray());
     }
     if (path == u"/register")
         return note(QStringLiteral("Create an account"),
