@@ -14,6 +14,7 @@
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "Logging/AppLogger.h"
+#include "Logging/QtMessageFilter.h"
 #include "Models/Constants.h"
 #include "Models/ProgramFacts.h"
 #include "Platform/AuthClient.h"
@@ -221,8 +222,10 @@ QuillmartenApp::QuillmartenApp(Dependencies dependencies, QObject *parent)
     // The authentication service, the updater and the library store follow when the windows
     // are first built.
     // What the desktop cannot open is told over whichever window is in front.
-    if (make.workspace)
+    if (make.workspace) {
         new WorkspaceFailurePresenter(*make.workspace, this);
+        m_qtMessageFilter = std::make_unique<QtMessageFilter>();
+    }
 }
 
 QuillmartenApp::~QuillmartenApp()

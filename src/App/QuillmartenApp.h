@@ -32,6 +32,7 @@ class CommandRouter;
 class DetailWindowRegistry;
 class IconUploading;
 class MenuBuilder;
+class QtMessageFilter;
 class ReportService;
 class SourceDirectoryStore;
 class SystemFacts;
@@ -206,6 +207,8 @@ private:
     // One detail window per bundle path.
     DetailWindowRegistry *m_detailWindows = nullptr;
     QPointer<QWidget> m_settingsWindow;
+    // Qt's own line about a page it could not open only repeats the window's message.
+    std::unique_ptr<QtMessageFilter> m_qtMessageFilter;
 };
 
 } // namespace Quillmarten

@@ -8,6 +8,7 @@
 #include "Backend/LibraryService.h"
 #include "Backend/ReportService.h"
 #include "Backend/S3IconUploader.h"
+#include "CapturedLog.h"
 #include "FakeSystemFacts.h"
 #include "FakeWorkspace.h"
 #include "Inventory/AppLibraryStore.h"
@@ -494,6 +495,19 @@ private Q_SLOTS:
         QVERIFY2(message->text().endsWith(u"\nhttps://catalog.quillmarten.example"_s),
                  qPrintable(message->text()));
         QVERIFY(app.mainWindows().first()->findChildren<QMessageBox *>().isEmpty());
+    }
+
+    // The window says what the desktop could not open; Qt's own line about it would only repeat
+    // that on the terminal. Everything else Qt says still gets there.
+    void qtsRepeatOfTheWindowsMessageStaysOffTheTerminal()
+    {
+        CapturedLog log("default");
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        qWarning("Unable to detect a web browser to launch '%s'", "https://catalog.quillmarten.example");
+        qWarning("Unable to detect a launcher for '%s'", "file:///Applications/Editor.app");
+        qWarning("Unable to open the display");
+        QCOMPARE(log.messages, QStringList{u"Unable to open the display"_s});
     }
 };
 
