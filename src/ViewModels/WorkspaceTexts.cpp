@@ -51,9 +51,16 @@ QString workspaceFailureMessage(Workspace::Request request, const QString &targe
                          "location and open it yourself:");
         break;
     case Workspace::Request::openApplication:
+#if defined(Q_OS_MACOS)
         sentence = QCoreApplication::translate(
             "Workspace", "Quillmarten couldn\u2019t open this app. You can copy its location and open it "
                          "yourself:");
+#else
+        // Off macOS the request opens the bundle's folder, as the button says.
+        sentence = QCoreApplication::translate(
+            "Workspace", "Quillmarten couldn\u2019t open this app\u2019s folder in a file manager. You can "
+                         "copy its location and open it yourself:");
+#endif
         break;
     }
     return sentence + u"\n\n" + target;

@@ -11,6 +11,18 @@
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Off macOS the request opens the bundle's folder, and the sentence says so.
+#if defined(Q_OS_MACOS)
+const QString openApplicationSentence = u"couldn\u2019t open this app. You can copy"_s;
+#else
+const QString openApplicationSentence =
+    u"couldn\u2019t open this app\u2019s folder in a file manager. You can copy"_s;
+#endif
+
+} // namespace
+
 // What the desktop could not open is told over the window in front, with the address or path to
 // copy.
 class TestWorkspaceFailurePresenter : public QObject
@@ -40,7 +52,7 @@ private Q_SLOTS:
             << u"couldn\u2019t show this item in a file manager"_s;
         QTest::newRow("markup in a bundle name stays text")
             << Workspace::Request::openApplication << u"/Applications/<b>Fox</b>.app"_s
-            << u"/Applications/<b>Fox</b>.app"_s << u"couldn\u2019t open this app"_s;
+            << u"/Applications/<b>Fox</b>.app"_s << openApplicationSentence;
         QTest::newRow("a right-to-left override in a bundle name is taken out")
             << Workspace::Request::revealFile << u"/Applications/"_s + HostileTexts::reversed() + u".app"_s
             << u"/Applications/"_s + HostileTexts::reversedAsStored() + u".app"_s
