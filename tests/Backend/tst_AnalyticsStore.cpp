@@ -140,7 +140,7 @@ private Q_SLOTS:
             << DeviceSnapshot{u"MacBookPro18,3"_s, std::nullopt, u"appleSilicon"_s, u"2.1.0"_s};
         QTest::newRow("not macOS at all")
             << std::optional<int>() << false
-            << DeviceSnapshot{u"MacBookPro18,3"_s, std::nullopt, u"intel"_s, u"2.1.0"_s};
+            << DeviceSnapshot{std::nullopt, std::nullopt, std::nullopt, u"2.1.0"_s};
     }
 
     void deviceSnapshot()

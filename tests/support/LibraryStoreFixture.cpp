@@ -47,6 +47,9 @@ LibraryStoreFixture::~LibraryStoreFixture()
 {
     store.reset();
     m_pool.waitForDone();
+    // A cache write the store had only scheduled is cancelled with it; its pause ends on a later
+    // turn of the event loop, and a test that ends first would leave that task suspended.
+    QTest::qWait(20);
 }
 
 AppLibraryStore &LibraryStoreFixture::make()
