@@ -10,12 +10,12 @@
 #include "Platform/SaveDialog.h"
 #include "Platform/StandardFolders.h"
 #include "Platform/SystemFacts.h"
+#include "Platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -54,7 +54,7 @@ std::optional<QString> writePrivateFile(const QString &folder, const QString &fi
                 continue;
             return std::nullopt;
         }
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        const bool written = !WholeFile::write(file, bytes);
         file.close();
         if (!written || file.error() != QFileDevice::NoError) {
             // Nobody should find half a report.
@@ -175,14 +175,9 @@ void DiagnosticsExporter::saveDiagnostics(const QByteArray &data, const QString 
     const std::optional<QString> chosen = m_dependencies.saveDialog->chooseSaveLocation(suggestedName);
     if (!chosen || chosen->isEmpty())
         return;
-    QSaveFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    // The user's earlier file of that name stays whole unless the new one was written whole.
+    if (const std::optional<QString> failure = WholeFile::replace(*chosen, data))
+        m_logger.warning(WholeFile::failureLine(*chosen, *failure));
 }
 
 } // namespace Quillmarten

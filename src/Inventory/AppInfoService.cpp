@@ -141,6 +141,8 @@ AppInfoService::AppInfoService(QUrl cacheURL, Dependencies dependencies, QObject
             return [cache = m_cache] { return CacheEntry::encodeCacheFile(cache); };
         },
         poolOf(m_dependencies), m_dependencies.sleeper, m_dependencies.saveDelay);
+    connect(m_writer.get(), &CacheFileWriter::writeFailed, this,
+            [logger = m_dependencies.logger](const QString &line) { logger.warning(line); });
 }
 
 const AppInfoService::Dependencies &AppInfoService::Dependencies::live()

@@ -17,6 +17,7 @@
 
 #include "Platform/CacheFile.h"
 #include "Platform/FreedMemory.h"
+#include "Platform/WholeFile.h"
 
 namespace Quillmarten {
 
@@ -30,6 +31,7 @@ struct Decoded
     QStringList refusedKeys;  // records left out for an oversized text
     qsizetype skippedStatusEntries = 0;
     QStringList recordsWithSkippedEntries;
+    std::optional<QString> saveFailure; // the log line when a fetched catalog was not kept
 };
 
 Decoded decode(const QByteArray &document)
@@ -45,7 +47,7 @@ Decoded decode(const QByteArray &document)
                 QStringLiteral("The catalog could not be read because it holds no records."));
         }
         return {CatalogIndex(std::move(decoded.apps)), nullptr, std::move(decoded.refusedKeys),
-                decoded.skippedStatusEntries, std::move(decoded.recordsWithSkippedEntries)};
+                decoded.skippedStatusEntries, std::move(decoded.recordsWithSkippedEntries), {}};
     } catch (...) {
         Decoded failed;
         failed.error = std::current_exception();
@@ -70,8 +72,10 @@ Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
     Decoded decoded = decode(document);
     // The parser's buffers, and all of a refused document, are garbage by now.
     giveBackFreedMemory();
-    if (decoded.index)
-        CacheFile::write(cachePath, document);
+    if (decoded.index) {
+        if (const std::optional<QString> failure = CacheFile::write(cachePath, document))
+            decoded.saveFailure = WholeFile::failureLine(cachePath, *failure);
+    }
     return decoded;
 }
 
@@ -202,6 +206,8 @@ public:
             Decoded fetched = co_await QtConcurrent::run(settings.decodePool.get(), decodeAndKeep,
                                                          response.body, settings.cacheURL.toLocalFile());
             logLeftOut(operation, fetched);
+            if (fetched.saveFailure)
+                settings.logger.warning(*fetched.saveFailure);
             if (fetched.index) {
                 settings.logger.info(
                     QStringLiteral("catalog refreshed: %1 apps").arg(fetched.index->apps.size()));

@@ -57,7 +57,10 @@ void RotatingLogFile::append(const QString &line)
     QFile file(m_currentPath);
     if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
         return;
-    file.write(bytes);
+    const qint64 written = file.write(bytes);
+    // On a full disk the line is dropped whole: half a line would run into the next one.
+    if (written > 0 && written < bytes.size())
+        file.resize(file.size() - written);
     file.close();
 }
 

@@ -1,7 +1,8 @@
 #include "Platform/CacheFile.h"
 
+#include "Platform/WholeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace Quillmarten::CacheFile {
 
@@ -13,13 +14,9 @@ QByteArray read(const QString &path)
     return file.readAll();
 }
 
-void write(const QString &path, const QByteArray &bytes)
+std::optional<QString> write(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes);
-    file.commit();
+    return WholeFile::replace(path, bytes);
 }
 
 } // namespace Quillmarten::CacheFile

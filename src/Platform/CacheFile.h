@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace Quillmarten {
 
 // The program's cache files are best effort: a file that can't be read counts as empty, and a
@@ -12,8 +14,9 @@ namespace CacheFile {
 // The file's bytes; empty when it is missing or unreadable.
 QByteArray read(const QString &path);
 
-// Replaces the file atomically; on failure the previous file stays as it was.
-void write(const QString &path, const QByteArray &bytes);
+// Replaces the file atomically; on failure the previous file stays as it was, and the reason
+// is given.
+std::optional<QString> write(const QString &path, const QByteArray &bytes);
 
 } // namespace CacheFile
 

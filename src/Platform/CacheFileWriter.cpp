@@ -1,6 +1,7 @@
 #include "Platform/CacheFileWriter.h"
 
 #include "Platform/CacheFile.h"
+#include "Platform/WholeFile.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -26,7 +27,7 @@ CacheFileWriter::~CacheFileWriter()
     if (!m_dirty)
         return;
     m_inFlight.waitForFinished();
-    CacheFile::write(m_path, m_snapshot()());
+    noteOutcome(CacheFile::write(m_path, m_snapshot()()));
 }
 
 void CacheFileWriter::saveLater()
@@ -79,15 +80,41 @@ QCoro::Task<bool> CacheFileWriter::writesDone()
 QFuture<void> CacheFileWriter::startWrite()
 {
     m_dirty = false;
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> written = promise->future();
     promise->start();
     m_pool.start([promise, path = m_path, encoding = m_snapshot()] {
-        CacheFile::write(path, encoding());
+        promise->addResult(CacheFile::write(path, encoding()));
         promise->finish();
     });
-    m_inFlight = future;
-    return future;
+    m_inFlight = QFuture<void>(written);
+    // Whoever waits for this write learns of it only after its failure has been told.
+    auto noted = std::make_shared<QPromise<void>>();
+    noted->start();
+    awaitOutcome(std::move(written), noted);
+    return noted->future();
+}
+
+QCoro::Task<void> CacheFileWriter::awaitOutcome(QFuture<std::optional<QString>> written,
+                                                std::shared_ptr<QPromise<void>> noted)
+{
+    QPointer<CacheFileWriter> self(this);
+    const std::optional<QString> failure = co_await written;
+    if (self)
+        noteOutcome(failure);
+    noted->finish();
+}
+
+void CacheFileWriter::noteOutcome(const std::optional<QString> &failure)
+{
+    if (!failure) {
+        m_failing = false;
+        return;
+    }
+    if (m_failing)
+        return;
+    m_failing = true;
+    Q_EMIT writeFailed(WholeFile::failureLine(m_path, *failure));
 }
 
 } // namespace Quillmarten

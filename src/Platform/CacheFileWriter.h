@@ -7,11 +7,13 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThreadPool;
 
@@ -20,7 +22,8 @@ namespace Quillmarten {
 // Writes one cache file off the main thread. A cache that changes with every result would cost
 // a whole encoding per result, so changes are gathered: saveLater() writes at most once per
 // `delay`, save() at once. Every write encodes what the cache holds when the write starts, and
-// writes never overlap, so the file ends with the newest content. Lives on the main thread.
+// writes never overlap, so the file ends with the newest content. A write that fails leaves the
+// file as it was. Lives on the main thread.
 class CacheFileWriter : public QObject
 {
     Q_OBJECT
@@ -43,11 +46,19 @@ public:
     // write is no longer needed and is dropped.
     QCoro::Task<void> save();
 
+Q_SIGNALS:
+    // A write failed (the line names the file and the reason). Said once while writes keep
+    // failing, such as on a full disk, and again only after one has succeeded.
+    void writeFailed(const QString &line);
+
 private:
     QCoro::Task<void> writeAfterDelay();
     // Ends once no write runs; false when the writer has gone meanwhile.
     QCoro::Task<bool> writesDone();
     QFuture<void> startWrite();
+    QCoro::Task<void> awaitOutcome(QFuture<std::optional<QString>> written,
+                                   std::shared_ptr<QPromise<void>> noted);
+    void noteOutcome(const std::optional<QString> &failure);
 
     QString m_path;
     Snapshot m_snapshot;
@@ -59,6 +70,7 @@ private:
     bool m_waiting = false;
     CancellationToken m_wait;
     QFuture<void> m_inFlight;
+    bool m_failing = false;
 };
 
 } // namespace Quillmarten

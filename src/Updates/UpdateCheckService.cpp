@@ -177,6 +177,8 @@ UpdateCheckService::UpdateCheckService(QUrl cacheURL, Dependencies dependencies,
             return [cache = m_cache] { return UpdateInfo::encodeCacheFile(cache); };
         },
         *QThreadPool::globalInstance(), m_dependencies.saveSleeper, m_dependencies.saveDelay);
+    connect(m_writer.get(), &CacheFileWriter::writeFailed, this,
+            [logger = m_dependencies.logger](const QString &line) { logger.warning(line); });
 }
 
 const UpdateCheckService::Dependencies &UpdateCheckService::Dependencies::live()

@@ -4,6 +4,7 @@
 #include "FakeMailComposer.h"
 #include "FakeSaveDialog.h"
 #include "FakeSystemFacts.h"
+#include "FileSizeLimit.h"
 #include "Logging/RotatingLogFile.h"
 #include "Platform/BackendConfig.h"
 
@@ -323,13 +324,42 @@ private Q_SLOTS:
         QCOMPARE(readFile(chosen), QByteArray("report"));
     }
 
-    void saveFailureIsIgnored()
+    // The user sees nothing more, but the log says why, and a file the user kept under the
+    // chosen name stays whole.
+    void aFailedSaveKeepsTheEarlierFile_data()
     {
+        QTest::addColumn<QString>("chosenName");
+        QTest::addColumn<QByteArray>("earlier"); // empty: none
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("missing folder")
+            << u"missing folder/report.txt"_s << QByteArray() << u"No such file or directory"_s;
+        QTest::newRow("full disk") << u"report.txt"_s << QByteArray(4096, 'e') << u"File too large"_s;
+    }
+
+    void aFailedSaveKeepsTheEarlierFile()
+    {
+        QFETCH(QString, chosenName);
+        QFETCH(QByteArray, earlier);
+        QFETCH(QString, reason);
         Fixture fixture;
-        fixture.saveDialog->answer = fixture.root.filePath(u"missing folder/report.txt"_s);
-        DiagnosticsExporter(fixture.dependencies()).saveDiagnostics("report", u"report.txt"_s);
-        QVERIFY(!QFile::exists(*fixture.saveDialog->answer));
-        QVERIFY(!fixture.log->readAll().contains(u"ERROR"));
+        const QString chosen = fixture.root.filePath(chosenName);
+        if (!earlier.isEmpty())
+            writeFile(chosen, earlier);
+        fixture.saveDialog->answer = chosen;
+        {
+            const FileSizeLimit full(8192);
+            QVERIFY(full.isActive());
+            DiagnosticsExporter(fixture.dependencies())
+                .saveDiagnostics(QByteArray(9000, 'r'), u"report.txt"_s);
+        }
+        QCOMPARE(readFile(chosen), earlier);
+        QCOMPARE(QFile::exists(chosen), !earlier.isEmpty());
+        const QString log = fixture.log->readAll();
+        QVERIFY2(log.startsWith(
+                     u"2025-03-07T14:05:09Z [WARNING] [diagnostics] failed to save report.txt: "_s + reason),
+                 qPrintable(log));
+        QCOMPARE(log.count(u'\n'), 1);
     }
 
     void takenNameGetsAUniqueSuffix_data()

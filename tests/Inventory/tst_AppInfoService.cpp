@@ -1,5 +1,6 @@
 #include "BundleBuilder.h"
 #include "FakeSleeper.h"
+#include "FileSizeLimit.h"
 #include "HeldInspections.h"
 #include "Inventory/AllocatedSize.h"
 #include "Inventory/AppInfoService.h"
@@ -282,6 +283,35 @@ private Q_SLOTS:
         QCOMPARE(published.size(), 0);
         QVERIFY(harness.inspections.started().isEmpty());
         QCOMPARE(harness.logLines(), QStringList({u"app info: all 1 apps cached"_s}));
+    }
+
+    // On a full disk the cache file keeps its last good content, and the log says so once.
+    void aFailedSaveKeepsTheFileAndIsToldOnce()
+    {
+        Harness harness;
+        const QList<InstalledApp> list = apps(30);
+        AppInfoService::Cache cached;
+        for (const InstalledApp &installed : list.mid(0, 8))
+            cached.insert(pathOf(installed), entry(installed.version, std::nullopt, 5));
+        QVERIFY(harness.writeCache(cached));
+        const QByteArray before = readFile(harness.cachePath());
+
+        auto service = harness.service();
+        {
+            // Room for the log's few lines, not for a cache of thirty entries.
+            const FileSizeLimit full(rlim_t(before.size()));
+            QVERIFY(full.isActive());
+            runToEnd(*service, list);
+            runToEnd(*service, list.mid(0, 29));
+        }
+        QCOMPARE(readFile(harness.cachePath()), before);
+        const QStringList told = harness.logLines().filter(u"failed to save appinfo.json: "_s);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.constFirst().contains(u"File too large"_s), qPrintable(told.constFirst()));
+
+        runToEnd(*service, list);
+        QCOMPARE(harness.cacheOnDisk()->size(), 30);
+        QCOMPARE(harness.logLines().filter(u"failed to save"_s).size(), 1);
     }
 
     void unreadableCacheFile_data()

@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "FakeHttpClient.h"
+#include "FileSizeLimit.h"
 #include "Inventory/CatalogService.h"
 #include "LocalBackendProcess.h"
 #include "Logging/RotatingLogFile.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -259,6 +261,20 @@ QString error(const QString &message)
     return u"[ERROR] [catalog] "_s + message;
 }
 
+// A catalog of `count` records whose keys start with `prefix`.
+QByteArray catalogOf(const QString &prefix, int count)
+{
+    QJsonObject document;
+    for (int index = 0; index < count; ++index) {
+        const QString key = prefix + QString::number(index);
+        QJsonObject record;
+        record.insert(u"slug"_s, key);
+        record.insert(u"name"_s, QString(u"App "_s + key));
+        document.insert(key, record);
+    }
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Cache)
@@ -272,6 +288,7 @@ private Q_SLOTS:
     void operations_data();
     void operations();
     void failedRefreshKeepsTheIndex();
+    void failedSaveKeepsTheCache();
     void refreshesAskedForMeanwhileJoin_data();
     void refreshesAskedForMeanwhileJoin();
     void fetchAsksForItsDeadline();
@@ -349,9 +366,12 @@ void tst_CatalogService::operations_data()
         << withUnreadableEntries
         << QStringList{warning(u"catalog: skipped 2 unreadable status entries in 1 records: alpha-app"_s),
                        info(u"catalog refreshed: 3 apps"_s)};
+    // The fetched catalog is still used; the log says once why it was not kept.
     QTest::newRow("refresh: cache folder missing")
         << true << Cache::unwritable << qint64(0) << Server::catalog << serverKeys << QString() << 1
-        << QByteArray() << refreshed;
+        << QByteArray()
+        << QStringList{warning(u"failed to save catalog.json: No such file or directory"_s),
+                       info(u"catalog refreshed: 3 apps"_s)};
 
     // A failed fetch serves the cache whatever its age and leaves the file alone.
     QTest::newRow("refresh: no connection, old cache")
@@ -483,6 +503,36 @@ void tst_CatalogService::failedRefreshKeepsTheIndex()
     const TaskResult<CatalogIndex> refreshed = runTask(service->refresh());
     QCOMPARE(refreshed.errorCode(), u"network.unreachable"_s);
     QVERIFY(service->index() == loaded.value);
+}
+
+// On a full disk the fetched catalog is used but not kept; the last good file stays whole, so a
+// later start without a connection still has every verdict.
+void tst_CatalogService::failedSaveKeepsTheCache()
+{
+    Harness harness;
+    const QByteArray before = catalogOf(u"old-"_s, 20);
+    QVERIFY(harness.writeCache(before, 2 * interval));
+    harness.server.setReply("/v3/apps.json"_ba,
+                            {200, {{"Content-Type"_ba, "application/json"_ba}}, catalogOf(u"new-"_s, 60)});
+    {
+        // Room for the log's few lines, not for the new catalog.
+        const FileSizeLimit full(rlim_t(before.size()));
+        QVERIFY(full.isActive());
+        const TaskResult<CatalogIndex> refreshed = runTask(harness.service()->refresh());
+        QVERIFY2(refreshed.succeeded(), qPrintable(refreshed.errorMessage()));
+        QCOMPARE(refreshed.value->apps.size(), 60);
+    }
+    QCOMPARE(readFile(harness.cachePath), before);
+    const QStringList lines = harness.logLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.constFirst().startsWith(warning(u"failed to save catalog.json: File too large"_s)),
+             qPrintable(lines.constFirst()));
+    QCOMPARE(lines.constLast(), info(u"catalog refreshed: 60 apps"_s));
+
+    harness.serve(Server::refused);
+    const TaskResult<CatalogIndex> restarted = runTask(harness.service()->load());
+    QVERIFY2(restarted.succeeded(), qPrintable(restarted.errorMessage()));
+    QCOMPARE(restarted.value->apps.size(), 20);
 }
 
 void tst_CatalogService::refreshesAskedForMeanwhileJoin_data()

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "Logging/RotatingLogFile.h"
 
 #include <QDir>
@@ -179,6 +180,21 @@ private Q_SLOTS:
             QCOMPARE(readFile(log.currentPath()), kept);
             QFile::setPermissions(log.currentPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
+    }
+
+    // Half a line would run into the next line written once there is room again.
+    void aLineThatDoesNotFitIsDroppedWhole()
+    {
+        QTemporaryDir root;
+        RotatingLogFile log(root.path());
+        log.append(QStringLiteral("first"));
+        {
+            const FileSizeLimit full(100);
+            QVERIFY(full.isActive());
+            log.append(QString(200, u'x'));
+        }
+        log.append(QStringLiteral("third"));
+        QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("first\nthird\n"));
     }
 
     void appendsFromSeveralThreadsStayWhole()

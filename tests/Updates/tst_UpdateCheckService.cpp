@@ -5,6 +5,7 @@
 #include "FakeSleeper.h"
 #include "FakeSparkleAppcastClient.h"
 #include "FakeSystemFacts.h"
+#include "FileSizeLimit.h"
 #include "LocalBackendProcess.h"
 #include "Logging/RotatingLogFile.h"
 #include "Platform/HttpClient.h"
@@ -429,6 +430,39 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(harness.cachePath()));
         QVERIFY(harness.feeds->calls.started.isEmpty());
         QVERIFY(harness.logLines().isEmpty());
+    }
+
+    // On a full disk the cache file keeps its last good content, and the log says why.
+    void aFailedSaveKeepsTheFile()
+    {
+        Harness harness;
+        QList<InstalledApp> installed;
+        UpdateInfoMap cached;
+        for (int index = 0; index < 10; ++index) {
+            const InstalledApp fresh =
+                app(u"Fresh %1"_s.arg(index), u"com.example.fresh%1"_s.arg(index), u"1.0"_s);
+            installed.append(fresh);
+            cached.insert(pathOf(fresh), cachedResult(harness.clock->now().addSecs(-10), u"1.0"_s));
+        }
+        const InstalledApp editor = app(u"Editor"_s, u"com.example.editor"_s, u"1.0"_s);
+        harness.useFeed(editor, u"editor"_s, {release(u"2.0"_s)});
+        installed.append(editor);
+        QVERIFY(harness.writeCache(cached));
+        const QByteArray before = readFile(harness.cachePath());
+
+        auto service = harness.service();
+        {
+            // Room for the log's few lines, not for one more result.
+            const FileSizeLimit full(rlim_t(before.size()));
+            QVERIFY(full.isActive());
+            run(*service, installed);
+        }
+        QCOMPARE(readFile(harness.cachePath()), before);
+        const QStringList told = harness.logLines().filter(u"failed to save updates.json: "_s);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.constFirst().contains(u"File too large"_s), qPrintable(told.constFirst()));
+        // The rows still get the result.
+        QVERIFY(service->updateByPath().contains(pathOf(editor)));
     }
 
     void uninstalledApplicationsLeaveOnlyTheCache()
