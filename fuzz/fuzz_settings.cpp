@@ -39,5 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!folder.isLocalFile() && !folder.isEmpty())
             __builtin_trap();
     }
+    // An entry of another kind costs only itself: every text of a stored list stays a folder.
+    const std::optional<QStringList> storedFolders =
+        defaults->stringListValue(SourceDirectoryStore::settingsKey());
+    if (storedFolders && !storedFolders->isEmpty() && folders.directories().size() != storedFolders->size())
+        __builtin_trap();
     return 0;
 }

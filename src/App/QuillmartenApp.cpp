@@ -120,6 +120,10 @@ QuillmartenApp::Dependencies::live(std::shared_ptr<const SystemFacts> systemFact
     Dependencies live;
     live.systemFacts = systemFacts ? std::move(systemFacts) : liveFacts();
     live.defaults = &UserDefaults::standard();
+    // Connected before the event loop delivers what the settings found while they were made.
+    [[maybe_unused]] static const QMetaObject::Connection settingsTrouble =
+        connect(live.defaults, &UserDefaults::fileTrouble, live.defaults,
+                [](const QString &line) { AppLogger::app().warning(line); });
     live.makeReportService = [] {
         return std::make_shared<ReportService>(std::make_shared<DeferredDatabaseClient>());
     };

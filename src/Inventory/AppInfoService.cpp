@@ -291,7 +291,8 @@ QList<InstalledApp> AppInfoService::pendingApps(const QList<InstalledApp> &apps)
     QSet<QString> given;
     for (const InstalledApp &app : apps)
         given.insert(bundlePathText(app.path));
-    m_cache.removeIf([&](const Cache::iterator &entry) { return !given.contains(entry.key()); });
+    if (!m_keepOtherEntries)
+        m_cache.removeIf([&](const Cache::iterator &entry) { return !given.contains(entry.key()); });
 
     QList<InstalledApp> pending;
     bool published = false;

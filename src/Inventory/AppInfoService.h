@@ -95,6 +95,11 @@ public:
     QCoro::Task<void> computeInfo(QList<InstalledApp> apps);
     QCoro::Task<void> computeInfo(QList<InstalledApp> apps, CancellationToken cancellation);
 
+    // From now on the cache keeps the entries of bundles a run is not given. For a process whose
+    // source folders are not the user's own (the settings file could not be read, so they are the
+    // standard ones): the user's cached results must outlive it.
+    void keepEntriesOfOtherApps() { m_keepOtherEntries = true; }
+
     // The application's storage breakdown: the one already published, else a new walk (which
     // then goes into the published entry when there is one). Never cached on disk.
     QCoro::Task<std::optional<StorageBreakdown>> storage(InstalledApp app);
@@ -119,6 +124,7 @@ private:
     QUrl m_cacheURL;
     Dependencies m_dependencies;
     Cache m_cache;
+    bool m_keepOtherEntries = false;
     // After m_cache, which its last write reads.
     std::unique_ptr<CacheFileWriter> m_writer;
 };

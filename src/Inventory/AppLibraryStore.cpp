@@ -90,6 +90,12 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
                            : std::make_unique<UpdateCheckService>(UpdateCheckService::defaultCacheURL(),
                                                                   UpdateCheckService::Dependencies::live());
     m_updatesEnabled = UpdateCheckService::Dependencies::updatesEnabled(m_defaults);
+    // Standard folders in place of the user's unreadable settings find other applications; the
+    // user's cached facts and update results must not be dropped for that.
+    if (m_defaults.startedFromUnreadableFile()) {
+        m_appInfoService->keepEntriesOfOtherApps();
+        m_updateCheckService->keepEntriesOfOtherApps();
+    }
 
     // Connections made with `this` as context end with the store, so a late delivery does nothing.
     connect(&m_sourceStore, &SourceDirectoryStore::directoriesChanged, this,

@@ -14,9 +14,10 @@ SourceDirectoryStore::SourceDirectoryStore(UserDefaults &defaults, QObject *pare
     : QObject(parent)
     , m_defaults(defaults)
 {
-    // A list holding anything but texts is not trusted in part: the whole value gives way.
+    // A list keeps its texts when another entry is of the wrong kind; only a list of which
+    // nothing can be read gives way to the standard folders, like a value that is no list.
     const std::optional<QStringList> stored = m_defaults.stringListValue(settingsKey());
-    if (!stored) {
+    if (!stored || (stored->isEmpty() && !m_defaults.value(settingsKey()).toList().isEmpty())) {
         seed();
         return;
     }

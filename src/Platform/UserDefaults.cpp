@@ -1,5 +1,11 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/WholeFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,26 +18,47 @@ namespace Quillmarten {
 
 namespace {
 
-bool decodeJson(const QByteArray &bytes, QSettings::SettingsMap &map)
+// Why `bytes` are no settings; nothing when they are. An empty file holds no settings.
+std::optional<QString> decodeJson(const QByteArray &bytes, QSettings::SettingsMap &map)
 {
     if (bytes.trimmed().isEmpty())
-        return true;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return error.errorString() + QStringLiteral(" at byte %1").arg(error.offset);
     if (!document.isObject())
-        return false;
+        return QStringLiteral("not a JSON object");
     map = document.object().toVariantMap();
-    return true;
+    return std::nullopt;
 }
 
 bool readJson(QIODevice &device, QSettings::SettingsMap &map)
 {
-    return decodeJson(device.readAll(), map);
+    return !decodeJson(device.readAll(), map);
 }
+
+// What the last write of the settings file met, for the object that asked for it: the settings
+// object keeps only its first error, and no reason.
+struct WriteOutcome
+{
+    bool attempted = false;
+    std::optional<QString> failure;
+};
+thread_local WriteOutcome lastWrite;
 
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
 {
+    lastWrite.attempted = true;
     const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
-    return device.write(bytes) == bytes.size();
+    // The settings object puts the new file in place unless this fails, so every byte must be
+    // on the disk first: on a full disk it would otherwise replace the settings with a cut-off
+    // file.
+    if (auto *file = qobject_cast<QFileDevice *>(&device))
+        lastWrite.failure = WholeFile::write(*file, bytes);
+    else if (device.write(bytes) != bytes.size())
+        lastWrite.failure = device.errorString();
+    return !lastWrite.failure;
 }
 
 QSettings::Format jsonFormat()
@@ -56,18 +83,58 @@ bool isIntegerType(int typeId)
     }
 }
 
+// Why the settings file cannot be read; nothing when it can, or when there is none.
+std::optional<QString> unreadableReason(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QSettings::SettingsMap ignored;
+    return decodeJson(file.readAll(), ignored);
+}
+
+// Moves the file beside itself under a dated name nobody uses yet, and gives that name's path.
+std::optional<QString> moveAside(const QString &path, QString &failure)
+{
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss");
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    constexpr int attempts = 100;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const QString name = info.completeBaseName() + u"-unreadable-" + stamp +
+                             (attempt == 1 ? QString() : u'-' + QString::number(attempt)) + suffix;
+        const QString target = info.dir().filePath(name);
+        const QFileInfo taken(target);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        QFile file(path);
+        if (file.rename(target))
+            return target;
+        failure = file.errorString();
+        return std::nullopt;
+    }
+    failure = QStringLiteral("no free name");
+    return std::nullopt;
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(QObject *parent)
     : QObject(parent)
     , m_settings(std::in_place, jsonFormat(), QSettings::UserScope, QStringLiteral("Quillmarten"),
                  QStringLiteral("Quillmarten"))
-{}
+{
+    setAsideIfUnreadable(true);
+}
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_settings(std::in_place, filePath, jsonFormat())
-{}
+{
+    setAsideIfUnreadable(true);
+}
 
 UserDefaults::UserDefaults(QSettings::SettingsMap values, QObject *parent)
     : QObject(parent)
@@ -152,11 +219,12 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString &key) con
         return v.toStringList();
     if (v.typeId() != QMetaType::QVariantList)
         return std::nullopt;
+    // Entries of another kind are left out: one mistake in a hand-edited list must not take the
+    // good entries with it.
     QStringList list;
     for (const QVariant &item : v.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return std::nullopt;
-        list.append(item.toString());
+        if (item.typeId() == QMetaType::QString)
+            list.append(item.toString());
     }
     return list;
 }
@@ -194,10 +262,66 @@ QString UserDefaults::fileName() const
 
 void UserDefaults::didWrite()
 {
-    // Written through at once, so a crash loses no setting.
+    // The file may have been edited since it was read, and the settings object would write over
+    // a file it cannot read.
     if (m_settings)
+        setAsideIfUnreadable(false);
+    // Written through at once, so a crash loses no setting.
+    if (m_settings) {
+        lastWrite = {};
         m_settings->sync();
+        // Not attempted: the settings object could not even start the new file.
+        const std::optional<QString> failure =
+            lastWrite.attempted ? lastWrite.failure : std::optional(QStringLiteral("could not be written"));
+        if (failure && !m_writeFailing)
+            tell(WholeFile::failureLine(m_settings->fileName(), *failure));
+        m_writeFailing = failure.has_value();
+    }
     QMetaObject::invokeMethod(this, &UserDefaults::changed, Qt::QueuedConnection);
+}
+
+void UserDefaults::setAsideIfUnreadable(bool atStart)
+{
+    const QString path = m_settings->fileName();
+    const std::optional<QString> reason = unreadableReason(path);
+    if (!reason)
+        return;
+    const QSettings::SettingsMap values = atStart ? QSettings::SettingsMap() : currentValues();
+    m_startedFromUnreadableFile = m_startedFromUnreadableFile || atStart;
+    const QString unreadable =
+        u"settings file " + QFileInfo(path).fileName() + u" could not be read (" + *reason + u')';
+    QString failure;
+    const std::optional<QString> aside = moveAside(path, failure);
+    QString line;
+    if (aside) {
+        // The settings object reads the missing file as empty at its next sync and writes what
+        // it then holds.
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            m_settings->setValue(value.key(), value.value());
+        line = unreadable + u"; moved it to " + QFileInfo(*aside).fileName() + u" beside it and " +
+               (atStart ? u"started from the defaults" : u"saved the settings in use in its place");
+    } else {
+        // Nothing may write over the file, so the settings stay in memory for the rest of the run.
+        m_settings.reset();
+        m_memory = values;
+        line = unreadable + u" nor moved aside (" + failure +
+               u"); changes to the settings last only until the program quits";
+    }
+    tell(line);
+}
+
+void UserDefaults::tell(const QString &line)
+{
+    QMetaObject::invokeMethod(
+        this, [this, line] { Q_EMIT fileTrouble(line); }, Qt::QueuedConnection);
+}
+
+QSettings::SettingsMap UserDefaults::currentValues() const
+{
+    QSettings::SettingsMap values;
+    for (const QString &key : m_settings->allKeys())
+        values.insert(key, m_settings->value(key));
+    return values;
 }
 
 } // namespace Quillmarten

@@ -13,7 +13,9 @@ namespace Quillmarten {
 
 // The user's settings. Values keep their JSON kind on disk (a Boolean stays a Boolean across
 // restarts), so each typed getter can tell "absent" and "another kind" apart from a real value.
-// Lives on the main thread.
+// People edit the file by hand, so a file that cannot be read (one stray comma) is never written
+// over: it is moved aside beside itself under a dated name, kept byte for byte, and the settings
+// go on without it. Lives on the main thread.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -35,7 +37,8 @@ public:
     QVariant value(const QString &key) const;
     bool contains(const QString &key) const;
 
-    // Each gives no value when the key is absent or holds another kind.
+    // Each gives no value when the key is absent or holds another kind. A list gives its texts
+    // and leaves out entries of another kind.
     std::optional<bool> boolValue(const QString &key) const;
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<qint64> integerValue(const QString &key) const;
@@ -48,18 +51,34 @@ public:
 
     QString fileName() const;
 
+    // True when the settings file could not be read at construction: it was set aside, and the
+    // settings of this run started from the defaults.
+    bool startedFromUnreadableFile() const { return m_startedFromUnreadableFile; }
+
 Q_SIGNALS:
     // Queued to the event loop after every write or removal, whatever the key.
     void changed();
+    // The settings file could not be read and was moved aside (or could not be, and nothing is
+    // written for the rest of the run), or a write of it failed and left it as it was (said once
+    // while writes keep failing). The line names the file and the reason, for the log. Queued to
+    // the event loop, also when it happened during construction.
+    void fileTrouble(const QString &line);
 
 private:
     explicit UserDefaults(QSettings::SettingsMap values, QObject *parent);
 
     void didWrite();
+    // Moves the file aside when it cannot be read. At construction the settings then start from
+    // the defaults; later they go on with the values in use, saved in the file's place.
+    void setAsideIfUnreadable(bool atStart);
+    QSettings::SettingsMap currentValues() const;
+    void tell(const QString &line);
 
     // Exactly one of the two holds the values.
     std::optional<QSettings> m_settings;
     std::optional<QSettings::SettingsMap> m_memory;
+    bool m_startedFromUnreadableFile = false;
+    bool m_writeFailing = false;
 };
 
 } // namespace Quillmarten

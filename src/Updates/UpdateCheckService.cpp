@@ -281,6 +281,8 @@ void UpdateCheckService::loadCache()
 
 void UpdateCheckService::prune(const QList<InstalledApp> &apps)
 {
+    if (m_keepOtherEntries)
+        return;
     QSet<QString> installed;
     for (const InstalledApp &app : apps)
         installed.insert(bundlePathText(app.path));

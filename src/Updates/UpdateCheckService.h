@@ -103,6 +103,11 @@ public:
     QCoro::Task<void> refresh(QList<InstalledApp> apps);
     QCoro::Task<void> refresh(QList<InstalledApp> apps, CancellationToken cancellation);
 
+    // From now on the cache keeps the entries of bundles a run is not given. For a process whose
+    // source folders are not the user's own (the settings file could not be read, so they are the
+    // standard ones): the user's cached results must outlive it.
+    void keepEntriesOfOtherApps() { m_keepOtherEntries = true; }
+
     // One lookup, building the result from what it found; none when it found nothing usable or
     // failed (a failure is logged once as a warning, or at debug level when the check was
     // cancelled).
@@ -139,6 +144,7 @@ private:
     QUrl m_cacheURL;
     Dependencies m_dependencies;
     UpdateInfoMap m_cache;
+    bool m_keepOtherEntries = false;
     // After m_cache, which its last write reads.
     std::unique_ptr<CacheFileWriter> m_writer;
 };

@@ -85,8 +85,9 @@ private Q_SLOTS:
             QTest::addRow("%s: texts", name.constData())
                 << key << QVariant(QVariantList{u"macos14"_s, u"macos15"_s, u"macos14"_s})
                 << QSet<QString>{u"macos14"_s, u"macos15"_s};
+            // What was counted stays counted when a hand edit put one bad entry in the list.
             QTest::addRow("%s: a number among the texts", name.constData())
-                << key << QVariant(QVariantList{u"macos14"_s, 15}) << QSet<QString>();
+                << key << QVariant(QVariantList{u"macos14"_s, 15}) << QSet<QString>{u"macos14"_s};
             QTest::addRow("%s: a single text", name.constData())
                 << key << QVariant(u"macos14"_s) << QSet<QString>();
         }

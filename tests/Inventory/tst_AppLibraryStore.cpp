@@ -65,10 +65,19 @@ QStringList matches(const QList<AppRow> &rows)
 // A store over fake scan and catalog operations that the test answers one by one, an
 // application-info service over held inspections and an update check over fake feeds, with
 // every file in a temporary folder.
+// The settings file of a harness, holding `contents` when given.
+QString settingsFileIn(const QTemporaryDir &folder, const std::optional<QByteArray> &contents)
+{
+    const QString path = folder.filePath(u"settings.conf"_s);
+    if (contents && !writeFile(path, *contents))
+        qFatal("the settings file could not be written");
+    return path;
+}
+
 struct Harness
 {
     QTemporaryDir folder;
-    UserDefaults defaults{folder.filePath(u"settings.conf"_s)};
+    UserDefaults defaults;
     std::unique_ptr<SourceDirectoryStore> sourceStore;
     PendingCalls<QList<InstalledApp>, QList<QUrl>> scans;
     PendingCalls<CatalogIndex> loads;
@@ -91,11 +100,19 @@ struct Harness
     std::unique_ptr<AppLibraryStore> store;
 
     Harness()
+        : Harness(std::nullopt)
+    {}
+
+    // Settings that start from a file holding `settingsFile`; without one, with the test's folder
+    // as the one source folder.
+    explicit Harness(const std::optional<QByteArray> &settingsFile)
+        : defaults(settingsFileIn(folder, settingsFile))
     {
         // Two runs of four inspections may wait at once, whatever the machine's core count.
         pool.setMaxThreadCount(8);
-        defaults.setValue(SourceDirectoryStore::settingsKey(),
-                          QStringList{folder.filePath(u"Applications"_s)});
+        if (!settingsFile)
+            defaults.setValue(SourceDirectoryStore::settingsKey(),
+                              QStringList{folder.filePath(u"Applications"_s)});
         sourceStore = std::make_unique<SourceDirectoryStore>(defaults);
     }
 
@@ -167,6 +184,25 @@ struct Harness
     bool waitForScans(qsizetype count)
     {
         return QTest::qWaitFor([&] { return scans.count() == count; });
+    }
+
+    // Both cache files, holding facts and a fresh offer of version 2.0 for each of `installed`.
+    bool writeCachedResults(const QList<InstalledApp> &installed)
+    {
+        AppInfoService::Cache facts;
+        UpdateInfoMap updates;
+        for (const InstalledApp &app : installed) {
+            AppInfo info;
+            info.sizeBytes = 4096;
+            facts.insert(pathOf(app), AppInfoCacheEntry{app.version, std::nullopt, info});
+            UpdateInfo update;
+            update.latestVersion = u"2.0"_s;
+            update.installedVersion = app.version;
+            update.checkedAt = clock->now();
+            updates.insert(pathOf(app), update);
+        }
+        return writeFile(folder.filePath(u"appinfo.json"_s), AppInfoCacheEntry::encodeCacheFile(facts)) &&
+               writeFile(folder.filePath(u"updates.json"_s), UpdateInfo::encodeCacheFile(updates));
     }
 
     // A feed that offers version 2.0 of `installed`.
@@ -420,21 +456,7 @@ private Q_SLOTS:
     {
         Harness harness;
         const QList<InstalledApp> three{alpha, beta, gammaApp};
-        AppInfoService::Cache facts;
-        UpdateInfoMap updates;
-        for (const InstalledApp &installed : three) {
-            AppInfo info;
-            info.sizeBytes = 4096;
-            facts.insert(pathOf(installed), AppInfoCacheEntry{installed.version, std::nullopt, info});
-            UpdateInfo update;
-            update.latestVersion = u"2.0"_s;
-            update.installedVersion = installed.version;
-            update.checkedAt = harness.clock->now();
-            updates.insert(pathOf(installed), update);
-        }
-        QVERIFY(
-            writeFile(harness.folder.filePath(u"appinfo.json"_s), AppInfoCacheEntry::encodeCacheFile(facts)));
-        QVERIFY(writeFile(harness.folder.filePath(u"updates.json"_s), UpdateInfo::encodeCacheFile(updates)));
+        QVERIFY(harness.writeCachedResults(three));
 
         AppLibraryStore &store = harness.make();
         QSignalSpy rowsChanged(&store, &AppLibraryStore::rowsChanged);
@@ -444,6 +466,30 @@ private Q_SLOTS:
         // The rebuild, then everything both caches hold as one patch.
         QCOMPARE(rowsChanged.size(), 2);
         QVERIFY(harness.inspections.started().isEmpty());
+    }
+
+    // Unreadable settings start from the standard folders, which hold other applications. The
+    // facts and update results cached for the user's own stay for when the settings are mended.
+    void unreadableSettingsLoseNoCachedResults()
+    {
+        Harness harness(
+            QByteArray(R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":false,})"));
+        QVERIFY(harness.defaults.startedFromUnreadableFile());
+        QVERIFY(harness.writeCachedResults({alpha, beta}));
+        const QString infoPath = harness.folder.filePath(u"appinfo.json"_s);
+        const QString updatesPath = harness.folder.filePath(u"updates.json"_s);
+        harness.offerUpdate(gammaApp);
+
+        harness.make();
+        harness.loadWith({gammaApp}, alphaCatalog);
+
+        // Both files are written once the other application's results are in.
+        QTRY_VERIFY(AppInfoCacheEntry::decodeCacheFile(readFile(infoPath)).contains(pathOf(gammaApp)));
+        QTRY_VERIFY(UpdateInfo::decodeCacheFile(readFile(updatesPath)).contains(pathOf(gammaApp)));
+        for (const InstalledApp &installed : {alpha, beta}) {
+            QVERIFY(AppInfoCacheEntry::decodeCacheFile(readFile(infoPath)).contains(pathOf(installed)));
+            QVERIFY(UpdateInfo::decodeCacheFile(readFile(updatesPath)).contains(pathOf(installed)));
+        }
     }
 
     void lateResultOfACancelledRefresh()

@@ -98,8 +98,19 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("/Volumes/Apps"), QStringLiteral("/srv@SSL/apps"),
                            QStringLiteral("/")}
             << QVariant(doubled);
+        // One entry of the wrong kind in a hand-edited list costs only that entry, and the file
+        // keeps what the user wrote until the list is next changed.
+        const QVariantList withNumber{QStringLiteral("/Volumes/Apps"), 7, QStringLiteral("/Applications")};
         QTest::newRow("number among the texts")
-            << QVariant(QVariantList{QStringLiteral("/Applications"), 7}) << seedPaths() << seed;
+            << QVariant(withNumber)
+            << QStringList{QStringLiteral("/Volumes/Apps"), QStringLiteral("/Applications")}
+            << QVariant(withNumber);
+        const QVariantList objectAndNull{QVariantMap{{QStringLiteral("path"), QStringLiteral("/x")}},
+                                         QVariant(), QStringLiteral("/Volumes/Apps")};
+        QTest::newRow("object and null among the texts")
+            << QVariant(objectAndNull) << QStringList{QStringLiteral("/Volumes/Apps")}
+            << QVariant(objectAndNull);
+        QTest::newRow("a list holding no text") << QVariant(QVariantList{7, false}) << seedPaths() << seed;
         QTest::newRow("a text instead of a list")
             << QVariant(QStringLiteral("/Applications")) << seedPaths() << seed;
         QTest::newRow("a Boolean instead of a list") << QVariant(true) << seedPaths() << seed;

@@ -1,6 +1,10 @@
+#include "FileSizeLimit.h"
 #include "Platform/UserDefaults.h"
+#include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +26,11 @@ class UserDefaultsTest : public QObject
     QTemporaryDir m_dir;
 
     QString settingsPath() const { return m_dir.filePath(QStringLiteral("settings.json")); }
+
+    static QStringList setAsideFiles(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral("*-unreadable-*")}, QDir::Files);
+    }
 
 private Q_SLOTS:
     void init() { QFile::remove(settingsPath()); }
@@ -63,8 +72,12 @@ private Q_SLOTS:
             << std::optional(QStringList{QStringLiteral("/Applications"), QStringLiteral("/x")});
         QTest::newRow("empty list") << QVariant(QStringList()) << noBool << noString << noInteger << noDouble
                                     << std::optional(QStringList());
-        QTest::newRow("list holding a number") << QVariant(QVariantList{QStringLiteral("a"), 1}) << noBool
-                                               << noString << noInteger << noDouble << noList;
+        // A hand-edited list with one entry of the wrong kind keeps its good entries.
+        QTest::newRow("list holding a number")
+            << QVariant(QVariantList{QStringLiteral("a"), 1, QStringLiteral("b")}) << noBool << noString
+            << noInteger << noDouble << std::optional(QStringList{QStringLiteral("a"), QStringLiteral("b")});
+        QTest::newRow("list holding no text") << QVariant(QVariantList{1, true}) << noBool << noString
+                                              << noInteger << noDouble << std::optional(QStringList());
     }
 
     void valuesKeepTheirKindAcrossRestarts()
@@ -141,22 +154,122 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 4);
     }
 
-    void aCorruptFileReadsAsEmpty()
+    // People edit the file by hand. One mistake must not cost the rest: the file is kept, byte
+    // for byte, beside the new one under a dated name, and the settings start from the defaults.
+    void anUnreadableFileIsSetAsideNotWrittenOver_data()
     {
-        QFile file(settingsPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("checkAppUpdates=false\n[General]\n");
-        file.close();
+        QTest::addColumn<QByteArray>("contents");
 
+        QTest::newRow("one trailing comma") << QByteArrayLiteral(
+            R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":false,})");
+        QTest::newRow("another format") << QByteArrayLiteral("checkAppUpdates=false\n[General]\n");
+        QTest::newRow("a list instead of an object") << QByteArrayLiteral(R"(["/Applications"])");
+        QTest::newRow("bytes that are no text") << QByteArrayLiteral("\xff\xfe\x00{\x01");
+    }
+
+    void anUnreadableFileIsSetAsideNotWrittenOver()
+    {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        QVERIFY(writeFile(path, contents));
+
+        QString told;
         {
-            UserDefaults defaults(settingsPath());
+            UserDefaults defaults(path);
+            QSignalSpy trouble(&defaults, &UserDefaults::fileTrouble);
+            QVERIFY(defaults.startedFromUnreadableFile());
             QCOMPARE(defaults.boolValue(QStringLiteral("checkAppUpdates")), std::nullopt);
-            defaults.setValue(QStringLiteral("checkAppUpdates"), false);
-            QCOMPARE(defaults.boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
+            defaults.setValue(QStringLiteral("checkAppUpdates"), true);
+            QTRY_COMPARE(trouble.count(), 1);
+            told = trouble.at(0).at(0).toString();
         }
-        // The unreadable file gives way to the new settings instead of refusing every later write.
-        const UserDefaults reader(settingsPath());
+
+        const QStringList setAside = setAsideFiles(dir.path());
+        QCOMPARE(setAside.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^settings-unreadable-\d{4}-\d\d-\d\d-\d{6}\.json$)"))
+                     .match(setAside.constFirst())
+                     .hasMatch(),
+                 qPrintable(setAside.constFirst()));
+        QCOMPARE(readFile(dir.filePath(setAside.constFirst())), contents);
+        QVERIFY2(told.startsWith(QStringLiteral("settings file settings.json could not be read (")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(setAside.constFirst()), qPrintable(told));
+
+        // The new file holds the settings made since, and reads without trouble.
+        const UserDefaults reader(path);
+        QVERIFY(!reader.startedFromUnreadableFile());
+        QCOMPARE(reader.boolValue(QStringLiteral("checkAppUpdates")), std::optional(true));
+    }
+
+    void aFileBrokenWhileRunningIsSetAsideAndTheSettingsKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        QVERIFY(writeFile(path, R"({"checkAppUpdates": false, "sourceDirectories": ["/Volumes/Apps"]})"));
+        UserDefaults defaults(path);
+        QVERIFY(!defaults.startedFromUnreadableFile());
+        QSignalSpy trouble(&defaults, &UserDefaults::fileTrouble);
+
+        const QByteArray edited = R"({"checkAppUpdates": false, "sourceDirectories": ["/Volumes/Apps",]})";
+        QVERIFY(writeFile(path, edited));
+        defaults.setValue(QStringLiteral("tableLens"), QStringLiteral("info"));
+
+        const QStringList setAside = setAsideFiles(dir.path());
+        QCOMPARE(setAside.size(), 1);
+        QCOMPARE(readFile(dir.filePath(setAside.constFirst())), edited);
+        QTRY_COMPARE(trouble.count(), 1);
+        // The values in use go on, in memory and in the file's place.
+        const UserDefaults reader(path);
+        for (const UserDefaults *settings : {static_cast<const UserDefaults *>(&defaults), &reader}) {
+            QCOMPARE(settings->boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
+            QCOMPARE(settings->stringListValue(QStringLiteral("sourceDirectories")),
+                     std::optional(QStringList{QStringLiteral("/Volumes/Apps")}));
+            QCOMPARE(settings->stringValue(QStringLiteral("tableLens")),
+                     std::optional(QStringLiteral("info")));
+        }
+    }
+
+    // On a full disk the new file stops part-way; the settings object would put it in place all
+    // the same when the bytes it was handed were only buffered.
+    void aWriteCutShortKeepsTheFile_data()
+    {
+        QTest::addColumn<int>("size");
+
+        QTest::newRow("settings smaller than the write buffer") << 7520;
+        QTest::newRow("settings larger than the write buffer") << 40000;
+    }
+
+    void aWriteCutShortKeepsTheFile()
+    {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        const QByteArray before = R"({"checkAppUpdates": false})";
+        QVERIFY(writeFile(path, before));
+        UserDefaults defaults(path);
+        QSignalSpy trouble(&defaults, &UserDefaults::fileTrouble);
+        {
+            const FileSizeLimit full(4096);
+            QVERIFY(full.isActive());
+            defaults.setValue(QStringLiteral("note"), QString(size, u'x'));
+            defaults.setValue(QStringLiteral("tableLens"), QStringLiteral("info"));
+        }
+        QCOMPARE(readFile(path), before);
+        // Told once while the writes keep failing.
+        QTRY_COMPARE(trouble.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(trouble.count(), 1);
+        const QString told = trouble.at(0).at(0).toString();
+        QVERIFY2(told.startsWith(QStringLiteral("failed to save settings.json: File too large")),
+                 qPrintable(told));
+
+        // With room again, the next write saves everything the settings hold.
+        defaults.setValue(QStringLiteral("focusKey"), QStringLiteral("sequoia"));
+        const UserDefaults reader(path);
         QCOMPARE(reader.boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
+        QCOMPARE(reader.stringValue(QStringLiteral("note")), std::optional(QString(size, u'x')));
+        QCOMPARE(reader.stringValue(QStringLiteral("focusKey")), std::optional(QStringLiteral("sequoia")));
     }
 };
 
