@@ -1,6 +1,7 @@
 #include "Backend/AuthService.h"
 
 #include "Backend/AuthError.h"
+#include "Logging/AppLogger.h"
 
 #include <QPointer>
 
@@ -28,6 +29,10 @@ AuthService::AuthService(std::shared_ptr<FirebaseDatabaseClient> client, std::sh
     m_listenerHandle = m_auth->addStateListener(this, [this](const std::optional<AuthUser> &user) {
         // Every report gets its own task; none waits for or cancels another.
         handleAuthChange(user);
+    });
+    // Whichever request needed the token, the failed renewal is logged here, once.
+    connect(m_auth.get(), &AuthClient::renewalFailed, this, [](const QString &reason) {
+        AppLogger(LogCategory::auth).warning(QStringLiteral("ID token renewal failed: ") + reason);
     });
 }
 
@@ -78,10 +83,21 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
 {
     const QPointer<AuthService> self(this);
     const auto auth = m_auth;
-    const AuthUser user = co_await auth->signIn(std::move(email), std::move(password));
-    if (!self)
-        co_return;
-    co_await loadAccount(user.uid);
+    try {
+        const AuthUser user = co_await auth->signIn(email, password);
+        if (!self)
+            co_return;
+        co_await loadAccount(user.uid);
+    } catch (const std::exception &failure) {
+        const auto *error = dynamic_cast<const Error *>(&failure);
+        if (!error || !error->isLogged()) {
+            // The reason only: a server may quote the address or the password back.
+            AppLogger(LogCategory::auth)
+                .warning(QStringLiteral("sign-in failed: ") +
+                         withoutSecrets(QString::fromUtf8(failure.what()), {email, password}));
+        }
+        throw;
+    }
 }
 
 QCoro::Task<void> AuthService::handleAuthChange(std::optional<AuthUser> user)

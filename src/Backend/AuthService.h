@@ -21,7 +21,7 @@ namespace Quillmarten {
 //
 // Reads "providers/uids/<uid>" (the user's record id) and "users/<record id>/username"; writes
 // nothing. A load that finishes after its user has stopped being the signed-in one changes
-// nothing. Main thread only.
+// nothing. Logs every failed renewal of the client's ID token. Main thread only.
 class AuthService : public QObject
 {
     Q_OBJECT
@@ -52,7 +52,8 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
 
     // Signs in and loads the account. Throws the authentication client's errors, DatabaseError
-    // or AuthError; a failed sign-in changes nothing, a failed load leaves the state alone.
+    // or AuthError; a failed sign-in changes nothing, a failed load leaves the state alone. A
+    // failure is logged once, without the address or the password.
     QCoro::Task<void> signIn(QString email, QString password);
 
     // What the sign-in state listener runs; never throws.

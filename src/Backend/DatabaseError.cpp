@@ -18,7 +18,10 @@ DatabaseError DatabaseError::from(const Error &error)
     if (const auto *database = dynamic_cast<const DatabaseError *>(&error))
         return *database;
     const auto *network = dynamic_cast<const NetworkError *>(&error);
-    return DatabaseError(error.code(), error.message(), network ? network->httpStatus() : 0);
+    DatabaseError converted(error.code(), error.message(), network ? network->httpStatus() : 0);
+    if (error.isLogged())
+        converted.setLogged();
+    return converted;
 }
 
 } // namespace Quillmarten

@@ -16,7 +16,8 @@ public:
 
     // A path the service cannot take, refused before anything is sent.
     static DatabaseError invalidPath(const QString &path, const QString &reason);
-    // The same failure as a database error; a NetworkError keeps its HTTP status.
+    // The same failure as a database error; a NetworkError keeps its HTTP status, and a failure
+    // logged already stays logged.
     static DatabaseError from(const Error &error);
 
 private:

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace Quillmarten {
 
 namespace {
@@ -38,13 +40,22 @@ DatabaseError LiveFirebaseDatabaseClient::logged(const Error &error, QStringView
                                                  const QString &path)
 {
     DatabaseError failure = DatabaseError::from(error);
-    // Only what the service refused: a transport failure is the caller's to report, and the
-    // best-effort writes would otherwise log every one while offline.
+    // Not a missing connection, which the best-effort writes would otherwise log for every one
+    // while offline, nor a request that stopped because its user signed out.
+    static constexpr QStringView unlogged[] = {u"network.unreachable", u"network.cancelled",
+                                               u"auth.signedOut"};
+    if (failure.isLogged() ||
+        std::find(std::begin(unlogged), std::end(unlogged), failure.code()) != std::end(unlogged))
+        return failure;
     if (failure.httpStatus() != 0) {
         AppLogger::app().error(QStringLiteral("database refused %1 %2: %3 (HTTP %4)")
                                    .arg(operation, path, failure.message())
                                    .arg(failure.httpStatus()));
+    } else {
+        AppLogger::app().warning(
+            QStringLiteral("database %1 %2 failed: %3").arg(operation, path, failure.message()));
     }
+    failure.setLogged();
     return failure;
 }
 

@@ -11,8 +11,10 @@ namespace Quillmarten {
 class DatabaseError;
 
 // The database client over the process's RealtimeDatabase. Copies share the database, so any
-// two behave the same. A refusal of the service is logged once, with the path it concerned and
-// the service's reason; the path holds no credential (the ID token travels in the query).
+// two behave the same. A failure is logged once, with the path it concerned and its reason: a
+// refusal of the service as an error, a request that got no usable answer (a deadline, a refused
+// redirect) as a warning; a missing connection is not logged. The path holds no credential (the
+// ID token travels in the query).
 class LiveFirebaseDatabaseClient final : public FirebaseDatabaseClient
 {
 public:
@@ -32,7 +34,7 @@ public:
 
 private:
     QCoro::Task<QJsonValue> read(QString path, std::optional<RealtimeDatabase::Query> query);
-    // The failure as a DatabaseError, logged when the service refused.
+    // The failure as a DatabaseError, logged unless it has been already.
     static DatabaseError logged(const Error &error, QStringView operation, const QString &path);
 
     std::shared_ptr<RealtimeDatabase> m_database;

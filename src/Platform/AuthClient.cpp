@@ -4,8 +4,10 @@
 #include "Platform/UrlPath.h"
 #include "Platform/UserDefaults.h"
 
+#include <QCoroFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 
 namespace Quillmarten {
 
@@ -146,6 +148,9 @@ void AuthClient::setSession(std::optional<Session> session)
 {
     m_session = std::move(session);
     ++m_sessionGeneration;
+    // Whoever waits for the old sign-in's renewal keeps waiting for it; the new sign-in renews
+    // its own token.
+    m_renewal.reset();
     Q_EMIT stateChanged(currentUser());
 }
 
@@ -226,46 +231,92 @@ QCoro::Task<std::optional<QString>> AuthClient::idToken(bool forceRefresh)
     if (!forceRefresh && !m_session->idToken.isEmpty() &&
         m_clock->now().addSecs(refreshMargin.count()) < m_session->idTokenExpiry)
         co_return std::optional<QString>(m_session->idToken); // a plain member would be moved out
-    co_return co_await refresh();
+
+    // Taken before the renewal starts: one that needs no waiting has ended and gone by its return.
+    QFuture<QString> renewal;
+    if (m_renewal) {
+        renewal = *m_renewal;
+    } else {
+        auto promise = std::make_shared<QPromise<QString>>();
+        promise->start();
+        renewal = promise->future();
+        m_renewal = renewal;
+        renew(std::move(promise));
+    }
+    const QString token = co_await renewal;
+    co_return std::optional<QString>(token);
 }
 
-QCoro::Task<std::optional<QString>> AuthClient::refresh()
+QCoro::Task<void> AuthClient::renew(std::shared_ptr<QPromise<QString>> promise)
 {
     const QPointer<AuthClient> self(this);
     const quint64 generation = m_sessionGeneration;
+    try {
+        promise->addResult(co_await refresh());
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    // Cleared before the waiters resume, so that a token needed from then on is renewed anew. A
+    // sign-in or sign-out meanwhile has cleared it already and may have begun its own.
+    if (self && generation == m_sessionGeneration)
+        m_renewal.reset();
+    promise->finish();
+}
+
+QCoro::Task<QString> AuthClient::refresh()
+{
+    const QPointer<AuthClient> self(this);
+    const quint64 generation = m_sessionGeneration;
+    const QString refreshToken = m_session->refreshToken;
     const QByteArray form = formEncoded({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                                         {QStringLiteral("refresh_token"), m_session->refreshToken}});
+                                         {QStringLiteral("refresh_token"), refreshToken}});
     const auto http = m_http;
-    const HttpResponse response =
-        co_await http->post(endpoint(m_endpoints.tokenURL), form,
-                            options(QByteArrayLiteral("application/x-www-form-urlencoded")));
-    if (!self)
-        co_return std::nullopt;
-    // Signed out or in again meanwhile: this answer belongs to a sign-in that is gone.
-    if (generation != m_sessionGeneration)
-        co_return co_await idToken();
+    HttpResponse response;
+    std::optional<Error> unanswered;
+    try {
+        response = co_await http->post(endpoint(m_endpoints.tokenURL), form,
+                                       options(QByteArrayLiteral("application/x-www-form-urlencoded")));
+    } catch (const Error &error) {
+        unanswered = error;
+    }
+    // Signed out or in again meanwhile: whatever came back belongs to a sign-in that is gone, and
+    // the request that waits must not go out with another sign-in's token, or with none.
+    if (!self || generation != m_sessionGeneration)
+        throw AuthClientError::signedOut();
+    if (unanswered)
+        throw reported(AuthClientError::renewalFailed(*unanswered, 0), refreshToken);
 
     QJsonObject answer;
     try {
         answer = answerObject(response);
     } catch (const AuthClientError &error) {
-        if (error.endsSession())
-            signOut();
-        throw;
+        if (!error.endsSession())
+            throw reported(AuthClientError::renewalFailed(error, error.httpStatus()), refreshToken);
+        signOut();
+        throw reported(error, refreshToken);
     }
     const QString idToken = text(answer, QLatin1StringView("id_token"));
     if (idToken.isEmpty())
-        throw AuthClientError::unreadableAnswer();
+        throw reported(AuthClientError::renewalFailed(AuthClientError::unreadableAnswer(), response.status),
+                       refreshToken);
     m_session->idToken = idToken;
     m_session->idTokenExpiry =
         m_clock->now().addSecs(lifetime(answer.value(QLatin1StringView("expires_in"))).count());
-    const QString refreshToken = text(answer, QLatin1StringView("refresh_token"));
-    if (!refreshToken.isEmpty() && refreshToken != m_session->refreshToken) {
-        m_session->refreshToken = refreshToken;
+    const QString renewedRefreshToken = text(answer, QLatin1StringView("refresh_token"));
+    if (!renewedRefreshToken.isEmpty() && renewedRefreshToken != m_session->refreshToken) {
+        m_session->refreshToken = renewedRefreshToken;
         ++m_storedVersion;
         persist();
     }
     co_return idToken;
+}
+
+AuthClientError AuthClient::reported(AuthClientError failure, const QString &refreshToken)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&AuthClient::renewalFailed)))
+        failure.setLogged();
+    Q_EMIT renewalFailed(withoutSecrets(QString::fromUtf8(failure.what()), {refreshToken}));
+    return failure;
 }
 
 } // namespace Quillmarten

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AuthClientError.h"
 #include "Platform/AuthUser.h"
 #include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
@@ -7,8 +8,10 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QUrl>
 
@@ -81,13 +84,19 @@ public:
     void signOut();
 
     // The ID token for requests, renewed first when it is about to expire (or when forced);
-    // none when nobody is signed in. A renewal the service refuses for good signs out and
-    // throws AuthClientError; a transport failure throws NetworkError and keeps the sign-in.
+    // none when nobody is signed in. Every request that needs a renewal while one is under way
+    // waits for that one. A failed renewal throws AuthClientError: one the service refuses for
+    // good signs out first; any other ("auth.renewalFailed") keeps the sign-in. When the sign-in
+    // ends while its token is renewed, "auth.signedOut": the token of whoever is signed in by
+    // then is not this request's.
     QCoro::Task<std::optional<QString>> idToken(bool forceRefresh = false);
 
 Q_SIGNALS:
     // After every sign-in and sign-out, and once the remembered sign-in has been looked for.
     void stateChanged(const std::optional<Quillmarten::AuthUser> &user);
+    // Once for each renewal that failed, with its code and message and without the refresh
+    // token. A failure thrown while something is connected here counts as logged.
+    void renewalFailed(const QString &reason);
 
 private:
     struct Session
@@ -99,7 +108,11 @@ private:
     };
 
     QCoro::Task<void> restore();
-    QCoro::Task<std::optional<QString>> refresh();
+    // Runs one renewal for every request that waits for it.
+    QCoro::Task<void> renew(std::shared_ptr<QPromise<QString>> promise);
+    QCoro::Task<QString> refresh();
+    // Tells renewalFailed() of the failure.
+    AuthClientError reported(AuthClientError failure, const QString &refreshToken);
     // Begins a new sign-in state and tells the listeners.
     void setSession(std::optional<Session> session);
     // Brings the secret store in line with the current session, one write at a time.
@@ -117,6 +130,8 @@ private:
     bool m_stateKnown = false;
     // Counts sign-ins and sign-outs, so that late answers can tell they belong to an old one.
     quint64 m_sessionGeneration = 0;
+    // The renewal of this sign-in's ID token under way.
+    std::optional<QFuture<QString>> m_renewal;
     // Counts changes of what the secret store should hold.
     quint64 m_storedVersion = 0;
     quint64 m_persistedVersion = 0;

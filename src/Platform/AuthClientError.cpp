@@ -80,4 +80,16 @@ AuthClientError AuthClientError::unreadableAnswer()
                            QStringLiteral("The sign-in service sent an answer that could not be read."));
 }
 
+AuthClientError AuthClientError::renewalFailed(const Error &cause, int httpStatus)
+{
+    return AuthClientError(QStringLiteral("auth.renewalFailed"),
+                           QStringLiteral("Couldn't renew your sign-in. ") + cause.message(), httpStatus);
+}
+
+AuthClientError AuthClientError::signedOut()
+{
+    return AuthClientError(QStringLiteral("auth.signedOut"),
+                           QStringLiteral("You're no longer signed in. Please sign in again."));
+}
+
 } // namespace Quillmarten

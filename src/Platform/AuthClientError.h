@@ -5,7 +5,8 @@
 namespace Quillmarten {
 
 // The authentication service refused a sign-in or a token refresh, or answered with something
-// that cannot be read. Transport failures are NetworkErrors instead.
+// that cannot be read. Transport failures of a sign-in are NetworkErrors instead; every failed
+// token refresh is one of these.
 class AuthClientError : public Error
 {
 public:
@@ -18,6 +19,10 @@ public:
     // From the service's error answer: `{"error": {"message": "CODE[ : detail]"}}`.
     static AuthClientError fromResponse(int httpStatus, const QByteArray &body);
     static AuthClientError unreadableAnswer();
+    // The ID token could not be renewed for `cause`, a failure that keeps the sign-in.
+    static AuthClientError renewalFailed(const Error &cause, int httpStatus);
+    // The sign-in a request was made for ended before its token could be had.
+    static AuthClientError signedOut();
 
 private:
     int m_httpStatus;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <initializer_list>
 
 namespace Quillmarten {
 
@@ -17,11 +18,21 @@ public:
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }
 
+    // Whether the failure has been logged where it happened, so that the callers it passes
+    // through on its way to the user do not log it again.
+    bool isLogged() const noexcept { return m_logged; }
+    void setLogged() noexcept { m_logged = true; }
+
 private:
     QString m_code;
     QString m_message;
     QByteArray m_what;
+    bool m_logged = false;
 };
+
+// `text` with every occurrence of each non-empty secret replaced by "…", letter case aside: for a
+// log line that quotes what a server answered to a request that carried them.
+QString withoutSecrets(QString text, std::initializer_list<QStringView> secrets);
 
 // A transport failure or an HTTP status the caller did not accept.
 class NetworkError : public Error

@@ -20,13 +20,14 @@ class AuthClient;
 
 // The hosted realtime database over its REST form: one-time reads, the two queries the program
 // makes, multi-path updates at the root, server increments and client-made child keys. The ID
-// token of the signed-in user goes with every request.
+// token of the signed-in user goes with every request; a request goes without one only while
+// nobody is signed in.
 //
 // Failures are NetworkErrors: the transport's own, or a refusal of the service with the
 // service's reason as the message ("database.permissionDenied" for a denied access,
-// "database.refused" otherwise); a token renewal the authentication service refuses throws its
-// AuthClientError. Nothing is cached and nothing is retried, except one renewal of an ID token
-// the service calls expired.
+// "database.refused" otherwise); a token that cannot be had throws the authentication client's
+// AuthClientError, and the request is not sent. Nothing is cached and nothing is retried, except
+// one renewal of an ID token the service calls expired.
 class RealtimeDatabase
 {
 public:

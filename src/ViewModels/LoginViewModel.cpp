@@ -1,7 +1,6 @@
 #include "ViewModels/LoginViewModel.h"
 
 #include "Backend/AuthService.h"
-#include "Logging/AppLogger.h"
 #include "ViewModels/FailureMessage.h"
 
 #include <QPointer>
@@ -15,15 +14,7 @@ namespace {
 
 QCoro::Task<void> signInThrough(std::shared_ptr<AuthService> auth, QString email, QString password)
 {
-    try {
-        co_await auth->signIn(std::move(email), std::move(password));
-    } catch (const std::exception &failure) {
-        // The reason only: neither the e-mail nor the password, and no address (the sign-in
-        // address carries the API key).
-        AppLogger(LogCategory::auth)
-            .error(QStringLiteral("sign-in failed: ") + QString::fromUtf8(failure.what()));
-        throw;
-    }
+    co_await auth->signIn(std::move(email), std::move(password));
 }
 
 } // namespace

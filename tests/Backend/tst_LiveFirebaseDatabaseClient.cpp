@@ -408,6 +408,7 @@ private Q_SLOTS:
         http->setDeadlineLimit(TestHttpServer::shortDeadline);
         LiveFirebaseDatabaseClient client(std::make_shared<RealtimeDatabase>(server.url(), http, m_auth));
 
+        CapturedLog log("quillmarten.app");
         const auto result = hostile == Hostile::redirectUpdate
                                 ? runTask(client.update(json(R"({"w/a": 1})").toObject())).errorCode()
                                 : runTask(client.value(QStringLiteral("users/rec1"))).errorCode();
@@ -416,6 +417,49 @@ private Q_SLOTS:
         QVERIFY(server.requests().constFirst().target.contains("auth="));
         QTest::qWait(100);
         QVERIFY2(elsewhere.requests().isEmpty(), "another host received the request");
+
+        // Logged once, as a warning, without the token.
+        const QString token = runTask(m_auth->idToken()).value.value().value();
+        QCOMPARE(log.types, QList<QtMsgType>{QtWarningMsg});
+        QVERIFY2(log.messages.constFirst().contains(QStringLiteral(" users/rec1")) ||
+                     log.messages.constFirst().contains(QStringLiteral(" w/a")),
+                 qPrintable(log.messages.constFirst()));
+        QVERIFY2(!log.messages.constFirst().contains(token), qPrintable(log.messages.constFirst()));
+    }
+
+    // A request made for the signed-in user goes with that user's token or not at all.
+    void noRequestGoesWithoutItsToken_data()
+    {
+        QTest::addColumn<bool>("signOutMeanwhile"); // else the renewal is answered 500
+        QTest::addColumn<QString>("code");
+
+        QTest::newRow("renewal answered 500") << false << "auth.renewalFailed";
+        QTest::newRow("signed out while the token is renewed") << true << "auth.signedOut";
+    }
+
+    void noRequestGoesWithoutItsToken()
+    {
+        QFETCH(bool, signOutMeanwhile);
+        QFETCH(QString, code);
+
+        m_fixture->clock->advance(std::chrono::hours(2));
+        m_backend->send(QByteArrayLiteral("POST"),
+                        signOutMeanwhile ? QStringLiteral("/_test/delay") : QStringLiteral("/_test/fail"),
+                        signOutMeanwhile ? R"({"path": "/v1/token", "ms": 300})"
+                                         : R"({"path": "/v1/token", "status": 500})");
+        const auto stat = [this](const QString &prefix, const QString &name) {
+            return m_backend->get(QStringLiteral("/_test/stats?prefix=") + prefix).json()[name].toInt();
+        };
+
+        auto read = m_client->value(QStringLiteral("users/rec1/username"));
+        if (signOutMeanwhile) {
+            QTRY_COMPARE(stat(QStringLiteral("/v1/token"), QStringLiteral("inFlight")), 1);
+            m_auth->signOut();
+        }
+        const auto result = runTask(std::move(read));
+        QVERIFY(result.errorAs<DatabaseError>());
+        QCOMPARE(result.errorCode(), code);
+        QCOMPARE(stat(QStringLiteral("/users/"), QStringLiteral("requests")), 0);
     }
 
     void requestsAskForTheirDeadline()

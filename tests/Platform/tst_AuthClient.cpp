@@ -369,8 +369,61 @@ private Q_SLOTS:
             R"({"path": "/v1/token", "status": 503, "body": "down", "contentType": "text/plain"})");
 
         const auto token = runTask(client->idToken(true));
-        QCOMPARE(token.errorCode(), QStringLiteral("auth.refused"));
+        QCOMPARE(token.errorCode(), QStringLiteral("auth.renewalFailed"));
+        QCOMPARE(token.errorMessage(),
+                 QStringLiteral(
+                     "Couldn't renew your sign-in. The server couldn't complete the request (HTTP 503)."));
         QCOMPARE(client->currentUser(), jane);
+    }
+
+    // Requests that find the token expired at the same moment wait for one renewal, and share
+    // its token or its failure.
+    void renewalsDueTogetherAreJoined_data()
+    {
+        QTest::addColumn<int>("tokenStatus"); // 0: the service renews the token
+        QTest::addColumn<QString>("errorCode");
+        QTest::addColumn<QString>("errorMessage");
+
+        QTest::newRow("renewed") << 0 << QString() << QString();
+        QTest::newRow("renewal answered 500") << 500 << "auth.renewalFailed"
+                                              << "Couldn't renew your sign-in. Failure requested by a test";
+    }
+
+    void renewalsDueTogetherAreJoined()
+    {
+        QFETCH(int, tokenStatus);
+        QFETCH(QString, errorCode);
+        QFETCH(QString, errorMessage);
+
+        const auto client = m_fixture->makeClient();
+        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        m_fixture->clock->advance(std::chrono::hours(2));
+        if (tokenStatus != 0)
+            m_backend->send(
+                QByteArrayLiteral("POST"), QStringLiteral("/_test/fail"),
+                QStringLiteral(R"({"path": "/v1/token", "status": %1})").arg(tokenStatus).toUtf8());
+        const int before = tokenRequests();
+
+        auto first = client->idToken();
+        auto second = client->idToken();
+        const auto firstResult = runTask(std::move(first));
+        const auto secondResult = runTask(std::move(second));
+        QCOMPARE(tokenRequests(), before + 1);
+        for (const auto &result : {firstResult, secondResult}) {
+            QCOMPARE(result.errorCode(), errorCode);
+            QCOMPARE(result.errorMessage(), errorMessage);
+        }
+        if (errorCode.isEmpty()) {
+            QCOMPARE(*firstResult.value, *secondResult.value);
+            QVERIFY(backendAccepts(firstResult.value->value()));
+        }
+        // A failed renewal keeps the sign-in, and the next request tries again.
+        QCOMPARE(client->currentUser(), jane);
+        m_backend->send(QByteArrayLiteral("POST"), QStringLiteral("/_test/fail"),
+                        R"({"path": "/v1/token", "status": 0})");
+        const auto later = runTask(client->idToken());
+        QVERIFY2(later.succeeded(), qPrintable(later.errorMessage()));
+        QCOMPARE(tokenRequests(), before + (errorCode.isEmpty() ? 1 : 2));
     }
 
     void signOut_data()

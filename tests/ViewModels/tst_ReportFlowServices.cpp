@@ -2,6 +2,7 @@
 #include "Backend/AppCreationService.h"
 #include "Backend/AuthService.h"
 #include "Backend/ReportService.h"
+#include "CapturedLog.h"
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeITunesLookupClient.h"
@@ -17,6 +18,7 @@
 #include "Models/ProgramFacts.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
+#include "TestHttpServer.h"
 #include "ViewModelPrinters.h"
 #include "ViewModels/ReportDisabledReason.h"
 #include "ViewModels/ReportFlowCoordinator.h"
@@ -71,7 +73,18 @@ public:
     }
 };
 
+enum class SignInFault
+{
+    wrongPassword,
+    redirectElsewhere,
+    deadline,
+    failedRenewal,
+    quotesTheSecrets,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(SignInFault)
 
 class ReportFlowServicesTest : public QObject
 {
@@ -244,6 +257,86 @@ private Q_SLOTS:
         QVERIFY(form->submitState().message != u"Something went wrong. Please try again."_s);
         QCOMPARE(successes, 0);
         QVERIFY(!flow.auth->account());
+    }
+
+    // The sheet shows why the sign-in failed, and the log keeps it once, without the account's
+    // address or password.
+    void signInFailuresAreLoggedOnce_data()
+    {
+        QTest::addColumn<SignInFault>("fault");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged");
+
+        const QString incorrect = u"The e-mail address or password is incorrect."_s;
+        QTest::newRow("wrong password") << SignInFault::wrongPassword << incorrect << incorrect;
+        const QString redirected = u"The server sent the request on to another address."_s;
+        QTest::newRow("redirected to another host")
+            << SignInFault::redirectElsewhere << redirected << redirected;
+        const QString late = u"The server took too long to respond. Check your connection and try again."_s;
+        QTest::newRow("answer trickles past the deadline") << SignInFault::deadline << late << late;
+        const QString renewal = u"Couldn't renew your sign-in. Failure requested by a test"_s;
+        QTest::newRow("token renewal answered 500") << SignInFault::failedRenewal << renewal << renewal;
+        QTest::newRow("refusal quoting the address and the password")
+            << SignInFault::quotesTheSecrets << u"NOT_TODAY : Jane@Example.com secret"_s
+            << u"NOT_TODAY : \u2026 \u2026"_s;
+    }
+
+    void signInFailuresAreLoggedOnce()
+    {
+        QFETCH(SignInFault, fault);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+
+        LocalReportFlow *flow = m_flow.get();
+        // Tokens that are due for renewal as soon as they are issued, and a renewal that fails.
+        std::unique_ptr<LocalBackendProcess> shortLived;
+        std::unique_ptr<LocalReportFlow> shortLivedFlow;
+        TestHttpServer server;
+        TestHttpServer elsewhere;
+        if (fault == SignInFault::failedRenewal) {
+            shortLived = std::make_unique<LocalBackendProcess>(
+                LocalBackendProcess::Options{LocalReportFlow::seed(), {}, 60});
+            QVERIFY2(shortLived->isRunning(), qPrintable(shortLived->errorString()));
+            shortLived->send("POST"_ba, u"/_test/fail"_s, R"({"path": "/v1/token", "status": 500})");
+            shortLivedFlow = std::make_unique<LocalReportFlow>(*shortLived);
+            flow = shortLivedFlow.get();
+        } else if (fault != SignInFault::wrongPassword) {
+            elsewhere.setDefaultReply({200, {}, "{}"_ba});
+            TestHttpServer::Reply reply{
+                400, {}, R"({"error": {"message": "NOT_TODAY : Jane@Example.com secret"}})"_ba};
+            if (fault == SignInFault::redirectElsewhere)
+                reply = TestHttpServer::Reply::redirectTo(elsewhere.url(u"/caught"_s));
+            else if (fault == SignInFault::deadline)
+                reply = TestHttpServer::Reply::trickling(QByteArray(10'000, ' ') + "{}");
+            server.setReply("/signIn"_ba, reply);
+            auto http = std::make_shared<NetworkHttpClient>();
+            http->setDeadlineLimit(TestHttpServer::shortDeadline);
+            flow->fixture->http = http;
+            flow->fixture->endpoints.signInURL = server.url(u"/signIn"_s);
+            flow->authClient = flow->fixture->makeClient();
+        }
+        QTRY_VERIFY(flow->authClient->isStateKnown());
+        const ReportFlowServices services = flow->services(flow->liveDatabase());
+        const auto form = services.makeLoginViewModel([] { QFAIL("signed in"); });
+        form->setEmail(email);
+        form->setPassword(fault == SignInFault::wrongPassword ? u"wrong-password"_s : password);
+
+        CapturedLog log("quillmarten.auth");
+        QCoro::waitFor(form->submit());
+        QCOMPARE(form->submitState(), LoginViewModel::SubmitState::error(shown));
+        // The sign-in state listener's own load of the account ends too.
+        QTest::qWait(100);
+
+        QCOMPARE(log.types, QList<QtMsgType>{QtWarningMsg});
+        const QString line = log.messages.constFirst();
+        QVERIFY2(line.contains(logged), qPrintable(line));
+        for (const QString &secret : {password, u"wrong-password"_s, email, u"jane@"_s})
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+        QVERIFY2(elsewhere.requests().isEmpty(), "the password went to another host");
+        if (shortLived) {
+            // Not one database request went without its token.
+            QCOMPARE(shortLived->get(u"/_test/stats?prefix=/providers/"_s).json()[u"requests"_s].toInt(), 0);
+        }
     }
 
     // One report from end to end over the real protocols, for an application the catalog lacks:

@@ -26,9 +26,10 @@ CapturedLog::~CapturedLog()
 void CapturedLog::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (current && context.category &&
-        QByteArrayView(context.category) == QByteArrayView(current->m_category))
+        QByteArrayView(context.category) == QByteArrayView(current->m_category)) {
         current->messages.append(message);
-    else if (current && current->m_previous)
+        current->types.append(type);
+    } else if (current && current->m_previous)
         current->m_previous(type, context, message);
 }
 

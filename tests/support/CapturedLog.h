@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMessageLogContext>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ public:
     CapturedLog &operator=(const CapturedLog &) = delete;
 
     QStringList messages;
+    // The level of each of `messages`, in the same order.
+    QList<QtMsgType> types;
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
