@@ -445,7 +445,7 @@ QWidget *MenuBuilder::showUpdateResult(const UpdateCheckResult &result)
     // The texts carry versions read from the feed: never markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(OutsideText::shown(result.headline));
-    box->setInformativeText(OutsideText::shown(result.message));
+    box->setInformativeText(OutsideText::shownMultiline(result.message));
     if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
 

@@ -26,7 +26,7 @@ void WorkspaceFailurePresenter::present(Workspace::Request request, const QStrin
     box->setWindowTitle(QApplication::applicationName());
     // The address or path comes from outside (a catalog slug, a bundle's name): never markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(OutsideText::shown(workspaceFailureMessage(request, target)));
+    box->setText(OutsideText::shownMultiline(workspaceFailureMessage(request, target)));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A plain button: the style's stock icon on it says nothing here.
     box->setDefaultButton(box->addButton(tr("OK"), QMessageBox::AcceptRole));

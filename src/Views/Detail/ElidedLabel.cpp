@@ -33,8 +33,7 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
 void ElidedLabel::setFullText(const QString &text)
 {
     // One line: a line break in a value would otherwise make the row taller.
-    QString line = OutsideText::shown(text);
-    line.replace(u'\n', u' ').replace(u'\r', u' ');
+    const QString line = OutsideText::shown(text);
     const QString help = OutsideText::helpText(text);
     if (line == m_fullText && help == toolTip())
         return;

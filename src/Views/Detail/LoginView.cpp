@@ -170,7 +170,7 @@ void LoginView::showState()
     const LoginViewModel::SubmitState &state = m_viewModel->submitState();
     const bool submitting = state.kind == Kind::submitting;
     m_fields->setEnabled(!submitting);
-    m_error->setText(OutsideText::shown(state.message));
+    m_error->setText(OutsideText::shownMultiline(state.message));
     m_error->setVisible(state.kind == Kind::error);
     m_signIn->setBusy(submitting);
     m_signIn->setEnabled(m_viewModel->canSubmit() && !submitting);

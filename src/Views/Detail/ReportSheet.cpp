@@ -246,7 +246,7 @@ void ReportSheet::showState()
     m_submit->setText(m_viewModel->isEditingExisting() ? tr("Update") : tr("Submit"));
     m_submit->setBusy(submitting);
     m_submit->setEnabled(m_viewModel->selectedStatus().has_value() && !submitting);
-    m_error->setText(OutsideText::shown(state.message));
+    m_error->setText(OutsideText::shownMultiline(state.message));
     m_error->setVisible(state.kind == Kind::error);
     const bool succeeded = state.kind == Kind::success;
     m_overlay->setVisible(succeeded);

@@ -90,7 +90,7 @@ QWidget *reportEntry(const UserReport &report)
     stack->addLayout(line);
 
     if (report.note && !report.note->isEmpty()) {
-        auto *note = new SecondaryLabel(OutsideText::shown(*report.note));
+        auto *note = new SecondaryLabel(OutsideText::shownMultiline(*report.note));
         note->setFont(caption);
         note->setWordWrap(true);
         stack->addWidget(note);

@@ -99,7 +99,7 @@ QVariant AppTableModel::data(const QModelIndex &index, int role) const
         // The catalog's words (a developer's statement and version) and the application's name
         // are in these.
         case Qt::ToolTipRole:
-            return OutsideText::shown(cell.helpText());
+            return OutsideText::shownMultiline(cell.helpText());
         case Qt::AccessibleTextRole:
             return OutsideText::shown(cell.accessibilityLabel());
         case Qt::AccessibleDescriptionRole:

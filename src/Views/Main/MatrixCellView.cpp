@@ -1,6 +1,7 @@
 #include "Views/Main/MatrixCellView.h"
 
 #include "Views/Common/CompatibilityTexts.h"
+#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/TextStyles.h"
 
@@ -135,10 +136,11 @@ QString MatrixCellView::helpText() const
     QString text = verdictLine(aggregate);
     if (cell && cell->developer) {
         const DeveloperStatus &statement = *cell->developer;
+        // The catalog's words stay on their line of the text.
         text += statement.status == supported ? QStringLiteral("\nDeveloper: supported")
-                                              : u"\nDeveloper: " + statement.status;
+                                              : u"\nDeveloper: " + OutsideText::shown(statement.status);
         if (statement.appVersion)
-            text += u" (" + *statement.appVersion + u')';
+            text += u" (" + OutsideText::shown(*statement.appVersion) + u')';
     }
     return text;
 }

@@ -242,31 +242,46 @@ private Q_SLOTS:
         QCOMPARE(shown, tooltips);
     }
 
-    // What an application or the catalog calls itself is shown with its bidi controls taken out,
-    // in the table's texts and in what assistive technologies read.
-    void bidiControlsAreTakenOut()
+    void outsideTextsShowOnOneLine_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+
+        QTest::newRow("right-to-left override")
+            << HostileTexts::reversed() << HostileTexts::reversedAsStored();
+        QTest::newRow("line breaks and control characters")
+            << u"Harbor\r\nNotes\u0000\u0007\u001b\u0001 2"_s << u"Harbor Notes 2"_s;
+    }
+
+    // What an application or the catalog calls itself is shown on one line, without bidi or
+    // other controls, in the table's texts and in what assistive technologies read.
+    void outsideTextsShowOnOneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+
         CompatibilityTableModel model;
         AppRow row = letterRow(u"A"_s);
-        row.installed.name = HostileTexts::reversed();
-        row.cells[u"macos15"_s].developer =
-            DeveloperStatus{HostileTexts::reversed(), HostileTexts::reversed()};
+        row.installed.name = text;
+        row.cells[u"macos15"_s].developer = DeveloperStatus{text, text};
         model.show(AppRowList({row}, {0}), releases, u"macos15"_s);
 
         const QModelIndex name = model.index(0, 0);
-        QCOMPARE(name.data().toString(), HostileTexts::reversedAsStored());
-        QVERIFY(!HostileTexts::hasBidiControl(name.data(Qt::AccessibleTextRole).toString()));
+        QCOMPARE(name.data().toString(), read);
+        QVERIFY(name.data(Qt::AccessibleTextRole).toString().startsWith(read + u", "_s));
         const QModelIndex verdict = model.index(0, 2);
         for (const int role : {Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole}) {
-            const QString text = verdict.data(role).toString();
-            QVERIFY2(text.contains(HostileTexts::reversedAsStored()), qPrintable(text));
-            QVERIFY(!HostileTexts::hasBidiControl(text));
+            const QString shown = verdict.data(role).toString();
+            QVERIFY2(shown.contains(read), qPrintable(shown));
+            QVERIFY(!HostileTexts::hasBidiControl(shown));
         }
+        // The help text's own second line holds the developer's words, on that line.
+        QCOMPARE(verdict.data(Qt::ToolTipRole).toString().split(u'\n').size(), 2);
 
         InfoTableModel facts;
-        row.installed.version = HostileTexts::reversed();
+        row.installed.version = text;
         facts.show(AppRowList({row}, {0}), u"macos15"_s, true);
-        QCOMPARE(facts.index(0, 2).data().toString(), HostileTexts::reversedAsStored());
+        QCOMPARE(facts.index(0, 2).data().toString(), read);
     }
 
     void roles()

@@ -1,7 +1,10 @@
 #include "InstalledAppFixture.h"
 
+#include "Views/Common/AppIconCache.h"
 #include "Views/Main/NameCell.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace Quillmarten;
@@ -30,6 +33,18 @@ AppRow row(Match match, std::optional<QString> version, std::optional<QString> r
         row.match = found;
     }
     return row;
+}
+
+// The cell as the table draws it.
+QImage painted(const AppRow &row)
+{
+    AppIconCache icons([](const QString &) { return QImage(); });
+    const NameCell cell{QFont(), QFont(), Qt::black, Qt::darkGray};
+    QImage image(320, 44, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    cell.paint(painter, QRectF(image.rect()), row, icons, Qt::LeftToRight);
+    return image;
 }
 
 } // namespace
@@ -80,6 +95,27 @@ private Q_SLOTS:
         const AppRow shown = row(match, version, readFailure);
         QCOMPARE(appSubtitle(shown), subtitle);
         QCOMPARE(nameAccessibilityLabel(shown), accessibilityLabel);
+    }
+
+    void nameShowsOnOneLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("read");
+
+        QTest::newRow("line break") << u"Mail\nDrafts"_s << u"Mail Drafts"_s;
+        QTest::newRow("NUL, BEL, ESC and U+0001") << u"Ma\u0000il\u0007\u001b\u0001"_s << u"Mail"_s;
+    }
+
+    void nameShowsOnOneLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, read);
+
+        AppRow written = row(Match::none, u"2.1"_s);
+        written.installed.name = name;
+        AppRow expected = written;
+        expected.installed.name = read;
+        QCOMPARE(painted(written), painted(expected));
     }
 };
 
