@@ -283,8 +283,14 @@ QCoro::Task<QString> AuthClient::refresh()
     // the request that waits must not go out with another sign-in's token, or with none.
     if (!self || generation != m_sessionGeneration)
         throw AuthClientError::signedOut();
-    if (unanswered)
-        throw reported(AuthClientError::renewalFailed(*unanswered, 0), refreshToken);
+    if (unanswered) {
+        AuthClientError failure = AuthClientError::renewalFailed(*unanswered, 0);
+        // While offline every request would log one; a missing connection is no news.
+        if (unanswered->code() != u"network.unreachable")
+            throw reported(std::move(failure), refreshToken);
+        failure.setLogged();
+        throw failure;
+    }
 
     QJsonObject answer;
     try {

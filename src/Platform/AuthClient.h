@@ -94,8 +94,9 @@ public:
 Q_SIGNALS:
     // After every sign-in and sign-out, and once the remembered sign-in has been looked for.
     void stateChanged(const std::optional<Quillmarten::AuthUser> &user);
-    // Once for each renewal that failed, with its code and message and without the refresh
-    // token. A failure thrown while something is connected here counts as logged.
+    // Once for each renewal that failed, other than for a missing connection, with its code and
+    // message and without the refresh token. A failure thrown while something is connected here
+    // counts as logged.
     void renewalFailed(const QString &reason);
 
 private:

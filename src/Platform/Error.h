@@ -18,8 +18,9 @@ public:
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }
 
-    // Whether the failure has been logged where it happened, so that the callers it passes
-    // through on its way to the user do not log it again.
+    // Whether the failure needs no more logging: it was logged where it happened, or it is one
+    // (a missing connection) that is not logged at all. The callers it passes through on its way
+    // to the user then do not log it.
     bool isLogged() const noexcept { return m_logged; }
     void setLogged() noexcept { m_logged = true; }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Quillmarten;
@@ -403,12 +404,14 @@ private Q_SLOTS:
                 QByteArrayLiteral("POST"), QStringLiteral("/_test/fail"),
                 QStringLiteral(R"({"path": "/v1/token", "status": %1})").arg(tokenStatus).toUtf8());
         const int before = tokenRequests();
+        QSignalSpy reports(client.get(), &AuthClient::renewalFailed);
 
         auto first = client->idToken();
         auto second = client->idToken();
         const auto firstResult = runTask(std::move(first));
         const auto secondResult = runTask(std::move(second));
         QCOMPARE(tokenRequests(), before + 1);
+        QCOMPARE(reports.size(), errorCode.isEmpty() ? 0 : 1);
         for (const auto &result : {firstResult, secondResult}) {
             QCOMPARE(result.errorCode(), errorCode);
             QCOMPARE(result.errorMessage(), errorMessage);
@@ -424,6 +427,30 @@ private Q_SLOTS:
         const auto later = runTask(client->idToken());
         QVERIFY2(later.succeeded(), qPrintable(later.errorMessage()));
         QCOMPARE(tokenRequests(), before + (errorCode.isEmpty() ? 1 : 2));
+    }
+
+    // Every request while offline would report one.
+    void renewalWithoutAConnectionIsNotReported()
+    {
+        quint16 port = 0;
+        {
+            LocalBackendProcess gone;
+            QVERIFY(gone.isRunning());
+            port = gone.port();
+        }
+        m_fixture->endpoints.tokenURL = QUrl(QStringLiteral("http://127.0.0.1:%1/v1/token").arg(port));
+        const auto client = m_fixture->makeClient();
+        QVERIFY(AuthClientFixture::signIn(*client, janeEmail, janePassword));
+        QSignalSpy reports(client.get(), &AuthClient::renewalFailed);
+
+        const auto token = runTask(client->idToken(true));
+        QCOMPARE(token.errorCode(), QStringLiteral("auth.renewalFailed"));
+        QCOMPARE(
+            token.errorMessage(),
+            QStringLiteral("Couldn't renew your sign-in. Couldn't reach the server. Check your connection."));
+        QVERIFY(token.errorAs<Error>()->isLogged());
+        QCOMPARE(reports.size(), 0);
+        QCOMPARE(client->currentUser(), jane);
     }
 
     void signOut_data()
