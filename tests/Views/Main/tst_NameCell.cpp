@@ -111,7 +111,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, read);
 
-        AppRow written = row(Match::none, u"2.1"_s);
+        AppRow written = row(Match::none, u"2.1"_s, std::nullopt);
         written.installed.name = name;
         AppRow expected = written;
         expected.installed.name = read;
