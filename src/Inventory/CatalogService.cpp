@@ -46,8 +46,12 @@ Decoded decode(const QByteArray &document)
                 QStringLiteral("catalog.noRecords"),
                 QStringLiteral("The catalog could not be read because it holds no records."));
         }
-        return {CatalogIndex(std::move(decoded.apps)), nullptr, std::move(decoded.refusedKeys),
-                decoded.skippedStatusEntries, std::move(decoded.recordsWithSkippedEntries), {}};
+        return {CatalogIndex(std::move(decoded.apps)),
+                nullptr,
+                std::move(decoded.refusedKeys),
+                decoded.skippedStatusEntries,
+                std::move(decoded.recordsWithSkippedEntries),
+                {}};
     } catch (...) {
         Decoded failed;
         failed.error = std::current_exception();
