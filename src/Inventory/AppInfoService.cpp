@@ -212,8 +212,16 @@ QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps)
 QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, CancellationToken cancellation)
 {
     QPointer<AppInfoService> self(this);
-    const QList<InstalledApp> pending = pendingApps(apps);
     const Dependencies dependencies = m_dependencies;
+    // Whether a cached entry still holds costs a file-system call per bundle.
+    QFuture<CachedResults<CacheEntry>> checking = cachedResultsOnWorker(
+        apps, m_cache, [dependencies](const CacheEntry &entry, const InstalledApp &app) {
+            return !app.readFailure && isValid(entry, app, dependencies);
+        });
+    CachedResults<CacheEntry> checked = co_await checking;
+    if (!self)
+        co_return;
+    const QList<InstalledApp> pending = takeCached(std::move(checked));
     if (pending.isEmpty()) {
         // Said also when nothing is left to do, so a start served wholly from the cache can be
         // told from one that never read it.
@@ -286,32 +294,26 @@ void AppInfoService::loadCache()
     m_cache = CacheEntry::decodeCacheFile(CacheFile::read(m_cacheURL.toLocalFile()));
 }
 
-QList<InstalledApp> AppInfoService::pendingApps(const QList<InstalledApp> &apps)
+QList<InstalledApp> AppInfoService::takeCached(CachedResults<CacheEntry> checked)
 {
-    QSet<QString> given;
-    for (const InstalledApp &app : apps)
-        given.insert(bundlePathText(app.path));
     if (!m_keepOtherEntries)
-        m_cache.removeIf([&](const Cache::iterator &entry) { return !given.contains(entry.key()); });
-
+        m_cache.removeIf(
+            [&](const Cache::iterator &entry) { return !checked.bundlePaths.contains(entry.key()); });
+    m_infoByPath.reserve(m_infoByPath.size() + checked.holding.size());
+    for (const auto &[bundlePath, entry] : std::as_const(checked.holding))
+        m_infoByPath.insert(bundlePath, entry.info);
+    bool published = !checked.holding.isEmpty();
     QList<InstalledApp> pending;
-    bool published = false;
-    for (const InstalledApp &app : apps) {
-        const QString bundlePath = bundlePathText(app.path);
+    for (InstalledApp &app : checked.others) {
         // Nothing is known of a bundle that could not be read, and walking it would give made-up
         // facts (a size of 0). Its old entry goes: a fixed permission changes no date or version.
         if (app.readFailure) {
+            const QString bundlePath = bundlePathText(app.path);
             m_cache.remove(bundlePath);
             m_infoByPath.insert(bundlePath, AppInfo());
             published = true;
-            continue;
-        }
-        const auto cached = m_cache.constFind(bundlePath);
-        if (cached != m_cache.constEnd() && isValid(*cached, app)) {
-            m_infoByPath.insert(bundlePath, cached->info);
-            published = true;
         } else {
-            pending.append(app);
+            pending.append(std::move(app));
         }
     }
     // Everything the cache holds reaches the subscribers at once.
@@ -320,11 +322,12 @@ QList<InstalledApp> AppInfoService::pendingApps(const QList<InstalledApp> &apps)
     return pending;
 }
 
-bool AppInfoService::isValid(const CacheEntry &entry, const InstalledApp &app) const
+bool AppInfoService::isValid(const CacheEntry &entry, const InstalledApp &app,
+                             const Dependencies &dependencies)
 {
     // The date costs a file-system call, so it is read only once the version agrees.
     return entry.version == app.version &&
-           sameModificationDate(entry.modifiedAt, m_dependencies.modificationDate(app.path));
+           sameModificationDate(entry.modifiedAt, dependencies.modificationDate(app.path));
 }
 
 void AppInfoService::publish()

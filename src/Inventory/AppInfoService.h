@@ -4,6 +4,7 @@
 #include "Models/AppFramework.h"
 #include "Models/AppInfo.h"
 #include "Models/AppInfoCacheEntry.h"
+#include "Models/CachedResults.h"
 #include "Models/InstalledApp.h"
 #include "Models/StorageBreakdown.h"
 #include "Models/UpdateSource.h"
@@ -115,8 +116,10 @@ Q_SIGNALS:
 
 private:
     void loadCache();
-    QList<InstalledApp> pendingApps(const QList<InstalledApp> &apps);
-    bool isValid(const CacheEntry &entry, const InstalledApp &app) const;
+    // Keeps the cache to the checked bundles and publishes the entries that hold, and no facts for
+    // a bundle that could not be read; gives the applications still to inspect.
+    QList<InstalledApp> takeCached(CachedResults<CacheEntry> checked);
+    static bool isValid(const CacheEntry &entry, const InstalledApp &app, const Dependencies &dependencies);
     void publish();
     static QThreadPool &poolOf(const Dependencies &dependencies);
 

@@ -1,5 +1,6 @@
 #include "Updates/UpdateCheckService.h"
 
+#include "Models/CachedResults.h"
 #include "Models/ProgramFacts.h"
 #include "Platform/Bundle.h"
 #include "Platform/Error.h"
@@ -248,7 +249,6 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
     const QDateTime now = dependencies.clock->now();
 
     QPointer<UpdateCheckService> self(this);
-    prune(apps);
     Targets targets = co_await partition(apps, now, dependencies);
     if (!self)
         co_return;
@@ -279,34 +279,26 @@ void UpdateCheckService::loadCache()
     m_cache = UpdateInfo::decodeCacheFile(CacheFile::read(m_cacheURL.toLocalFile()));
 }
 
-void UpdateCheckService::prune(const QList<InstalledApp> &apps)
-{
-    if (m_keepOtherEntries)
-        return;
-    QSet<QString> installed;
-    for (const InstalledApp &app : apps)
-        installed.insert(bundlePathText(app.path));
-    m_cache.removeIf([&](const UpdateInfoMap::iterator &entry) { return !installed.contains(entry.key()); });
-}
-
 QCoro::Task<UpdateCheckService::Targets>
 UpdateCheckService::partition(QList<InstalledApp> apps, QDateTime now, Dependencies dependencies)
 {
-    QList<InstalledApp> unknown;
-    bool published = false;
-    for (const InstalledApp &app : std::as_const(apps)) {
-        const QString bundlePath = bundlePathText(app.path);
-        if (const auto cached = m_cache.constFind(bundlePath);
-            cached != m_cache.constEnd() && isFresh(*cached, app, now)) {
-            m_updateByPath.insert(bundlePath, *cached);
-            published = true;
-            continue;
-        }
-        unknown.append(app);
-    }
+    QPointer<UpdateCheckService> self(this);
+    QFuture<CachedResults<UpdateInfo>> sorting =
+        cachedResultsOnWorker(apps, m_cache, [now](const UpdateInfo &entry, const InstalledApp &app) {
+            return isFresh(entry, app, now);
+        });
+    CachedResults<UpdateInfo> sorted = co_await sorting;
+    if (!self)
+        co_return Targets();
+    if (!m_keepOtherEntries)
+        m_cache.removeIf(
+            [&](const UpdateInfoMap::iterator &entry) { return !sorted.bundlePaths.contains(entry.key()); });
+    for (const auto &[bundlePath, entry] : std::as_const(sorted.holding))
+        m_updateByPath.insert(bundlePath, entry);
     // Everything fresh in the cache reaches the subscribers at once.
-    if (published)
+    if (!sorted.holding.isEmpty())
         Q_EMIT updateByPathChanged(m_updateByPath);
+    const QList<InstalledApp> unknown = std::move(sorted.others);
 
     // Telling the channel reads every bundle's Info.plist: too slow for the main thread with
     // a few thousand applications.

@@ -131,8 +131,8 @@ private:
     };
 
     void loadCache();
-    void prune(const QList<InstalledApp> &apps);
-    // Publishes the fresh cached results at once; the others' channels are told on a worker.
+    // Keeps the cache to `apps` and publishes its fresh results as one change; the others'
+    // channels are told on a worker.
     QCoro::Task<Targets> partition(QList<InstalledApp> apps, QDateTime now, Dependencies dependencies);
     QCoro::Task<void> checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
                                         CancellationToken cancellation);

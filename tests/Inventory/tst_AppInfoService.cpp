@@ -386,7 +386,7 @@ private Q_SLOTS:
         run.start(*service, list);
         // Only four inspections were handed to the pool, the first four in list order (their
         // threads may reach the fake in any order).
-        QCOMPARE(harness.pool.activeThreadCount(), 4);
+        QTRY_COMPARE(harness.pool.activeThreadCount(), 4);
         QTRY_COMPARE(harness.inspections.started().size(), 4);
         QStringList expected;
         for (const InstalledApp &installed : list.mid(0, 4))
