@@ -161,7 +161,9 @@ QCoro::Task<void> AppLibraryStore::load()
     keepScan(std::move(scanned));
     useCatalog(std::move(catalog));
     publish(m_lastError, std::move(failure), &AppLibraryStore::lastErrorChanged);
-    rebuildRows();
+    co_await rebuildRows();
+    if (!self)
+        co_return;
     publish(m_phase, LoadPhase::loaded(), &AppLibraryStore::phaseChanged);
     restartRefreshTasks();
 }
@@ -172,7 +174,7 @@ QCoro::Task<void> AppLibraryStore::rescan()
     QPointer<AppLibraryStore> self(this);
     Scan scanned = co_await runScan();
     if (self)
-        endRefreshRun(std::move(scanned));
+        co_await endRefreshRun(std::move(scanned));
 }
 
 QCoro::Task<void> AppLibraryStore::refresh()
@@ -193,7 +195,7 @@ QCoro::Task<void> AppLibraryStore::refresh()
     }
     Scan scanned = co_await std::move(scan);
     if (self)
-        endRefreshRun(std::move(scanned));
+        co_await endRefreshRun(std::move(scanned));
 }
 
 void AppLibraryStore::applyCreatedApp(const CreatedApp &created)
@@ -206,19 +208,42 @@ void AppLibraryStore::applyCreatedApp(const CreatedApp &created)
     rebuildRows();
 }
 
-void AppLibraryStore::rebuildRows()
+QCoro::Task<void> AppLibraryStore::rebuildRows()
 {
-    // The new rows hold everything the services know, so a patch still to come has nothing to add.
+    // Matching a few thousand applications against a large catalog takes longer than a frame; the
+    // window gets the finished rows. The services' maps are shared with the worker, not copied.
+    const quint64 rebuild = ++m_rebuildsStarted;
+    const AppInfoMap infoByPath = m_appInfoService->infoByPath();
+    const UpdateInfoMap updateByPath = m_updateCheckService->updateByPath();
+    QFuture<BuiltRows> building = QtConcurrent::run(
+        QThreadPool::globalInstance(), [apps = m_installedApps, catalog = m_catalog, infoByPath, updateByPath,
+                                        previous = BuiltRows{m_rows, m_rowIDs}] {
+            return buildRows(apps, catalog, infoByPath, updateByPath, previous);
+        });
+    QPointer<AppLibraryStore> self(this);
+    BuiltRows built = co_await building;
+    if (!self || rebuild < m_rebuildPublished) {
+        releaseInBackground(std::move(built));
+        co_return;
+    }
+    m_rebuildPublished = rebuild;
+
+    // The new rows hold everything the services knew when they were started; what they have
+    // published since is patched in.
     m_patchTimer.stop();
     m_pendingInfo.reset();
     m_pendingUpdates.reset();
-    QList<AppRow> rows = buildRows(m_installedApps, m_catalog, m_appInfoService->infoByPath(),
-                                   m_updateCheckService->updateByPath());
-    m_rowIDs.clear();
-    m_rowIDs.reserve(rows.size());
-    for (const AppRow &row : std::as_const(rows))
-        m_rowIDs.append(row.id());
-    publish(m_rows, std::move(rows), &AppLibraryStore::rowsChanged);
+    if (!m_appInfoService->infoByPath().isSharedWith(infoByPath))
+        schedulePatch(m_pendingInfo, m_appInfoService->infoByPath(), m_appInfoService->infoByPath());
+    if (!m_updateCheckService->updateByPath().isSharedWith(updateByPath))
+        schedulePatch(m_pendingUpdates, m_updateCheckService->updateByPath(),
+                      m_updateCheckService->updateByPath());
+
+    // The windows let go of the previous rows while they take the new ones; the rows that changed
+    // are then freed on a worker.
+    BuiltRows previous{m_rows, std::exchange(m_rowIDs, std::move(built.ids))};
+    publish(m_rows, std::move(built.rows), &AppLibraryStore::rowsChanged);
+    releaseInBackground(std::move(previous));
 }
 
 QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScan()
@@ -255,10 +280,7 @@ void AppLibraryStore::useCatalog(std::optional<MatchService> catalog)
     // either (the rows keep what they use of it), and the memory goes back to the system: each
     // refresh would otherwise leave the process larger.
     if (m_catalog)
-        QThreadPool::globalInstance()->start([retired = std::move(*m_catalog)]() mutable {
-            retired = MatchService();
-            giveBackFreedMemory();
-        });
+        releaseInBackground(std::move(*m_catalog), FreedMemory::givenBack);
     m_catalog = std::move(catalog);
 }
 
@@ -393,10 +415,13 @@ void AppLibraryStore::sourceDirectoriesDidChange(const QList<QUrl> &directories)
     rescan();
 }
 
-void AppLibraryStore::endRefreshRun(Scan scanned)
+QCoro::Task<void> AppLibraryStore::endRefreshRun(Scan scanned)
 {
     keepScan(std::move(scanned));
-    rebuildRows();
+    QPointer<AppLibraryStore> self(this);
+    co_await rebuildRows();
+    if (!self)
+        co_return;
     restartRefreshTasks();
     if (--m_refreshRuns == 0)
         publish(m_isRefreshing, false, &AppLibraryStore::isRefreshingChanged);

@@ -119,8 +119,11 @@ public:
     // own when there is none yet) and rebuilds the rows. A value without a record does nothing.
     void applyCreatedApp(const CreatedApp &created);
     // Rows from the installed applications, the catalog in use and what the two services know
-    // now; published once.
-    void rebuildRows();
+    // now, built on a worker and published once, when they are ready; a row that is as it was
+    // stays the row it was. Whatever the services publish meanwhile is patched in afterwards. A
+    // rebuild whose rows are older than those of one started after it publishes nothing. Never
+    // throws.
+    QCoro::Task<void> rebuildRows();
 
 Q_SIGNALS:
     void phaseChanged(const Quillmarten::LoadPhase &phase);
@@ -173,7 +176,7 @@ private:
     void sourceDirectoriesDidChange(const QList<QUrl> &directories);
     void beginRefreshing();
     // The final steps of a rescan or refresh, once its scan has ended.
-    void endRefreshRun(Scan scanned);
+    QCoro::Task<void> endRefreshRun(Scan scanned);
 
     // Assigns a published field and announces it, also when the value is unchanged.
     template<typename Value, typename Signal>
@@ -183,6 +186,9 @@ private:
     QList<AppRow> m_rows;
     // The bundle path of each row, worked out once per rebuild.
     QStringList m_rowIDs;
+    quint64 m_rebuildsStarted = 0;
+    // The rebuild whose rows were published last.
+    quint64 m_rebuildPublished = 0;
     QTimer m_patchTimer;
     // What the services published since the last patch or rebuild.
     PendingMap<AppInfoMap> m_pendingInfo;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,6 +21,20 @@ namespace Quillmarten {
 // unmatched with no cells. Facts and update results come from the maps, keyed by bundle path.
 QList<AppRow> buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
                         const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath);
+
+// Rows with the bundle path of each, in the same order.
+struct BuiltRows
+{
+    QList<AppRow> rows;
+    QStringList ids;
+};
+
+// buildRows(), where a new row equal to the row of the same bundle path in `previous` is that row as
+// it was, revision included: whoever shows the previous rows then tells it unchanged at once, and
+// the two lists share its memory. Safe on any thread.
+BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
+                    const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
+                    const BuiltRows &previous);
 
 // One row for an application whose match is already known.
 AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,

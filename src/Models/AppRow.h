@@ -21,9 +21,10 @@ struct AppRow
     VersionCells cells; // one per release of the release table when matched; empty otherwise
     std::optional<AppInfo> info;
     std::optional<UpdateInfo> update;
-    // Changes whenever the store builds or patches the row, so that whoever keeps a copy can tell
-    // an unchanged row without comparing its contents. 0 for a row made elsewhere, which tells
-    // nothing. Not part of the row's value.
+    // Changes whenever the store builds the row anew or patches it (a rebuild keeps the row it
+    // finds unchanged, revision and all), so that whoever keeps a copy can tell an unchanged row
+    // without comparing its contents. 0 for a row made elsewhere, which tells nothing. Not part of
+    // the row's value.
     quint64 revision = 0;
 
     // The bundle path, not the installed app's id: two copies of one application are two rows.

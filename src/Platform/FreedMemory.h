@@ -1,10 +1,32 @@
 #pragma once
 
+#include <QThreadPool>
+
+#include <utility>
+
 namespace Quillmarten {
 
 // Hands memory the program has freed back to the system. After a large structure (a catalog of
 // tens of thousands of records) is freed, glibc's allocator keeps the pages for the process
 // unless asked; elsewhere this does nothing. Safe on any thread.
 void giveBackFreedMemory();
+
+enum class FreedMemory
+{
+    kept,
+    givenBack,
+};
+
+// Lets go of `value` on a thread of the global pool, so that when it held the last reference to a
+// large structure, freeing that costs the caller's thread nothing; the freed memory is then handed
+// back to the system when asked.
+template<typename T> void releaseInBackground(T value, FreedMemory memory = FreedMemory::kept)
+{
+    QThreadPool::globalInstance()->start([held = std::move(value), memory]() mutable {
+        held = T();
+        if (memory == FreedMemory::givenBack)
+            giveBackFreedMemory();
+    });
+}
 
 } // namespace Quillmarten

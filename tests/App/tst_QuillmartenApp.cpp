@@ -275,7 +275,8 @@ private Q_SLOTS:
         record.name = u"Editor"_s;
         QSignalSpy rebuilt(&app.libraryStore(), &AppLibraryStore::rowsChanged);
         fixture.mainEnvironments.first().services.onAppCreated(CreatedApp{u"editor"_s, record, true});
-        QCOMPARE(rebuilt.size(), 1);
+        // The rows are rebuilt on a worker and published once.
+        QTRY_COMPARE(rebuilt.size(), 1);
 
         // A window may open the detail window of a path.
         fixture.mainEnvironments.last().openDetailWindow(u"/Applications/Editor.app"_s);

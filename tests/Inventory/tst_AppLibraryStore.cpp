@@ -17,6 +17,8 @@
 #include "TestFiles.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<QVariant>)
+Q_DECLARE_METATYPE(Quillmarten::CatalogIndex)
 
 namespace {
 
@@ -559,6 +562,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
 
         Harness harness;
+        // No facts arrive to patch the rows meanwhile.
+        harness.inspections.setHold(true);
         AppLibraryStore &store = harness.make();
         const auto loaded = startTask(store.load());
         QVERIFY(harness.waitForScans(1));
@@ -578,9 +583,10 @@ private Q_SLOTS:
         store.applyCreatedApp(CreatedApp{u"beta"_s, std::nullopt, false});
         QCOMPARE(rowsChanged.size(), 0);
 
+        // The rows are rebuilt on a worker and published once.
         store.applyCreatedApp(
             CreatedApp{u"beta"_s, record(u"beta"_s, u"Beta"_s, u"com.example.beta"_s), true});
-        QCOMPARE(rowsChanged.size(), 1);
+        QTRY_COMPARE(rowsChanged.size(), 1);
         QCOMPARE(matches(store.rows()), expected);
         QCOMPARE(store.lastError(), lastError);
         QCOMPARE(phaseChanged.size(), 0);
@@ -589,7 +595,7 @@ private Q_SLOTS:
         // A record under a key already there replaces it.
         CatalogApp renamed = record(u"beta"_s, u"Other Tool"_s, u"com.example.other"_s);
         store.applyCreatedApp(CreatedApp{u"beta"_s, renamed, true});
-        QCOMPARE(matches(store.rows()).at(1), u"Beta:-"_s);
+        QTRY_COMPARE(matches(store.rows()).at(1), u"Beta:-"_s);
     }
 
     void updateSwitch_data()
@@ -809,6 +815,83 @@ private Q_SLOTS:
         QTRY_VERIFY(*rescanned && *refreshed);
         QVERIFY(!store.isRefreshing());
         QCOMPARE(harness.events.count(u"isRefreshing false"_s), 1);
+    }
+
+    void rebuildKeepsTheRowsThatStayAsTheyWere_data()
+    {
+        QTest::addColumn<CatalogIndex>("refreshed");
+        QTest::addColumn<QList<bool>>("kept"); // Alpha, Beta, Gamma
+
+        QTest::newRow("the same catalog again") << alphaCatalog << QList<bool>{true, true, true};
+        QTest::newRow("a record for Beta")
+            << catalogIndex({record(u"alpha"_s, u"Alpha"_s, u"com.example.alpha"_s),
+                             record(u"beta"_s, u"Beta"_s, u"com.example.beta"_s)})
+            << QList<bool>{true, false, true};
+        QTest::newRow("Alpha's record renamed")
+            << catalogIndex({record(u"alpha"_s, u"Alpha Tool"_s, u"com.example.alpha"_s)})
+            << QList<bool>{false, true, true};
+    }
+
+    // A refresh hands the windows the rows that did not change as they were, so that they can tell
+    // them unchanged without comparing them.
+    void rebuildKeepsTheRowsThatStayAsTheyWere()
+    {
+        QFETCH(CatalogIndex, refreshed);
+        QFETCH(QList<bool>, kept);
+
+        Harness harness;
+        harness.inspections.setHold(true);
+        AppLibraryStore &store = harness.make();
+        harness.loadWith({alpha, beta, gammaApp}, alphaCatalog);
+        const QList<AppRow> before = store.rows();
+
+        const auto finished = startTask(store.refresh());
+        QVERIFY(harness.waitForScans(2));
+        harness.refreshes.succeed(0, refreshed);
+        harness.scans.succeed(1, {alpha, beta, gammaApp});
+        QTRY_VERIFY(*finished);
+        QCOMPARE(store.rows().size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            QCOMPARE(AppRow::sameRevision(store.rows().at(i), before.at(i)), kept.at(i));
+    }
+
+    // The rows are built on a worker; what the services publish meanwhile is patched in after them.
+    void resultsArrivingDuringARebuildReachTheRows()
+    {
+        Harness harness;
+        harness.inspections.setHold(true);
+        AppLibraryStore &store = harness.make();
+        harness.loadWith({alpha, beta}, alphaCatalog);
+        QTRY_COMPARE(harness.inspections.started().size(), 2);
+
+        // Nothing runs on the global pool until the test says so.
+        QThreadPool &workers = *QThreadPool::globalInstance();
+        const int threads = workers.maxThreadCount();
+        workers.setMaxThreadCount(1);
+        QSemaphore started;
+        QSemaphore gate;
+        workers.start([&] {
+            started.release();
+            gate.acquire();
+        });
+        started.acquire();
+        const auto reopen = qScopeGuard([&] {
+            gate.release();
+            workers.waitForDone();
+            workers.setMaxThreadCount(threads);
+        });
+
+        // A created record starts a rebuild with the facts known now: none.
+        store.applyCreatedApp(
+            CreatedApp{u"beta"_s, record(u"beta"_s, u"Beta"_s, u"com.example.beta"_s), true});
+        harness.inspections.setSize(pathOf(beta), 4096);
+        harness.inspections.release(pathOf(beta));
+        QTRY_VERIFY(harness.appInfo->infoByPath().contains(pathOf(beta)));
+
+        gate.release();
+        QTRY_COMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:beta"_s}));
+        QTRY_VERIFY(store.rows().at(1).info.has_value());
+        QCOMPARE(store.rows().at(1).info->sizeBytes, std::optional<qint64>(4096));
     }
 };
 

@@ -152,6 +152,18 @@ struct Table : LibraryStoreFixture
     QString bannerText() const { return view->findChild<QLabel *>(u"catalogErrorText"_s)->text(); }
     QString emptyText() const { return view->findChild<QLabel *>(u"emptyStateText"_s)->text(); }
 
+    // Loads and shows the view with the row of `name` selected and the table scrolled halfway
+    // down; gives the scroll position.
+    int loadAndShowScrolledTo(const QString &name)
+    {
+        loadAndShow();
+        view->show();
+        view->setSelectedID(pathOf(name));
+        QScrollBar &bar = *table().verticalScrollBar();
+        bar.setValue(bar.maximum() / 2);
+        return bar.value();
+    }
+
     QPoint cellCentre(int row, int column) const
     {
         return table().visualRect(shown().index(row, column)).center();
@@ -685,14 +697,10 @@ private Q_SLOTS:
             table.infoByPath.insert(pathOf(name),
                                     AppInfo{1000 + i, AppFramework::appKit, std::nullopt, std::nullopt});
         }
-        table.loadAndShow();
-        table.view->show();
+        const int scrolled = table.loadAndShowScrolledTo(u"App 080"_s);
+        QVERIFY(scrolled > 0);
         QTableView &view = table.table();
         const QString selected = pathOf(u"App 080"_s);
-        table.view->setSelectedID(selected);
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        const int scrolled = view.verticalScrollBar()->value();
-        QVERIFY(scrolled > 0);
         QVERIFY(table.view->openRowMenu({pathOf(u"App 075"_s)}, QPoint(50, 50)));
         QPointer<QMenu> menu = table.view->rowMenu();
 
@@ -732,6 +740,63 @@ private Q_SLOTS:
         QCOMPARE(table.shown().rowID(view.selectionModel()->selectedRows().constFirst().row()), selected);
         QVERIFY(menu && menu->isVisible());
         menu->close();
+    }
+
+    void backgroundUpdatesKeepTheView_data()
+    {
+        QTest::addColumn<bool>("catalogRefresh"); // else the facts and results a warm start's caches hold
+
+        QTest::newRow("catalog refresh") << true;
+        QTest::newRow("warm fill") << false;
+    }
+
+    // The rows a catalog refresh rebuilds, and the facts and update results that fill them after a
+    // warm start's first rows, all arrive while the user has a row selected further down.
+    void backgroundUpdatesKeepTheView()
+    {
+        QFETCH(bool, catalogRefresh);
+
+        Table table;
+        // Every other application is in the catalog, with reports on the running release or not.
+        const auto catalogWith = [&](qint64 reports) {
+            QList<CatalogApp> records;
+            for (int i = 0; i < 150; i += 2) {
+                records.append(CatalogRecordBuilder(u"app-%1"_s.arg(i), table.apps.at(i).name)
+                                   .bundleId(*table.apps.at(i).bundleId)
+                                   .reports(running, reports, 0, 0)
+                                   .build());
+            }
+            return catalogIndex(records);
+        };
+        for (int i = 0; i < 150; ++i) {
+            table.apps.append(installedApp(u"App %1"_s.arg(i, 3, 10, QChar(u'0')),
+                                           u"com.example.app"_s + QString::number(i)));
+        }
+        table.catalog = catalogWith(0);
+        const int scrolled = table.loadAndShowScrolledTo(u"App 080"_s);
+        QVERIFY(scrolled > 0);
+        QTableView &view = table.table();
+        const QString selected = pathOf(u"App 080"_s);
+
+        QSignalSpy resets(&table.shown(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&table.shown(), &QAbstractItemModel::dataChanged);
+        if (catalogRefresh) {
+            table.catalog = catalogWith(3);
+            QVERIFY(runTask(table.store->refresh()).succeeded());
+            QTRY_VERIFY(!changed.isEmpty());
+        } else {
+            AppInfoMap facts;
+            for (const InstalledApp &installed : std::as_const(table.apps))
+                facts.insert(bundlePathText(installed.path),
+                             AppInfo{4096, AppFramework::appKit, std::nullopt, std::nullopt});
+            Q_EMIT table.store->appInfoService().infoByPathChanged(facts);
+            QTRY_COMPARE(table.shown().row(table.rowOf(u"App 149"_s)).info->sizeBytes,
+                         std::optional<qint64>(4096));
+        }
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+        QCOMPARE(table.view->selectedID(), selected);
+        QCOMPARE(table.shown().rowID(view.selectionModel()->selectedRows().constFirst().row()), selected);
     }
 
     // Help texts carry catalog texts; a status that looks like markup shows as written.
