@@ -72,23 +72,24 @@ bool containsText(QStringView text, QStringView query)
     return false;
 }
 
+std::optional<QString> developerOf(const AppRow &row)
+{
+    return row.match ? row.match->catalogApp.developer : std::nullopt;
+}
+
 std::optional<QString> searchableDeveloper(const AppRow &row)
 {
-    if (!row.match || !row.match->catalogApp.developer)
-        return std::nullopt;
-    return searchable(*row.match->catalogApp.developer);
+    const std::optional<QString> developer = developerOf(row);
+    return developer ? std::optional(searchable(*developer)) : std::nullopt;
 }
 
 // Whether the facts made for `previous` still hold for `row`.
 bool sameFacts(const AppRow &previous, const AppRow &row)
 {
-    const auto developer = [](const AppRow &of) {
-        return of.match ? of.match->catalogApp.developer : std::nullopt;
-    };
     const auto framework = [](const AppRow &of) { return of.info ? of.info->framework : std::nullopt; };
     return previous.installed == row.installed && previous.cells == row.cells &&
            previous.update == row.update && framework(previous) == framework(row) &&
-           developer(previous) == developer(row);
+           developerOf(previous) == developerOf(row);
 }
 
 } // namespace
@@ -395,9 +396,9 @@ const AppListViewModel::RowFacts &AppListViewModel::rowFacts() const
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const AppRow &row = rows.at(i);
         const size_t n = size_t(i);
-        sameNames = sameNames && row.installed.name == m_facts.rows.at(i).installed.name;
-        if (i < m_facts.rows.size() &&
-            (AppRow::sameRevision(m_facts.rows.at(i), row) || sameFacts(m_facts.rows.at(i), row))) {
+        const AppRow *before = i < m_facts.rows.size() ? &m_facts.rows.at(i) : nullptr;
+        sameNames = sameNames && before && row.installed.name == before->installed.name;
+        if (before && (AppRow::sameRevision(*before, row) || sameFacts(*before, row))) {
             next.sortKeys.push_back(m_facts.sortKeys[n]);
             next.searchNames.push_back(m_facts.searchNames[n]);
             next.searchDevelopers.push_back(m_facts.searchDevelopers[n]);
@@ -407,9 +408,18 @@ const AppListViewModel::RowFacts &AppListViewModel::rowFacts() const
         }
         if (!maker)
             maker.emplace();
-        next.sortKeys.push_back(maker->keys(row));
-        next.searchNames.push_back(searchable(row.installed.name));
-        next.searchDevelopers.push_back(searchableDeveloper(row));
+        // The facts and update results patched into a row leave its texts as they were, and the
+        // keys made of them hold.
+        if (before && before->installed.name == row.installed.name) {
+            next.sortKeys.push_back(maker->keys(row, m_facts.sortKeys[n].name));
+            next.searchNames.push_back(m_facts.searchNames[n]);
+        } else {
+            next.sortKeys.push_back(maker->keys(row));
+            next.searchNames.push_back(searchable(row.installed.name));
+        }
+        next.searchDevelopers.push_back(before && developerOf(*before) == developerOf(row)
+                                            ? m_facts.searchDevelopers[n]
+                                            : searchableDeveloper(row));
         for (auto cell = row.cells.cbegin(); cell != row.cells.cend(); ++cell) {
             const qsizetype release = releaseIndex.value(cell.key(), -1);
             if (release >= 0 && cell->community && cell->community->result)

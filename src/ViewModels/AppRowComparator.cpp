@@ -84,8 +84,12 @@ AppRowSortKeyMaker::AppRowSortKeyMaker()
 
 AppRowSortKeys AppRowSortKeyMaker::keys(const AppRow &row) const
 {
-    AppRowSortKeys keys{m_collator.sortKey(row.installed.name), std::nullopt,
-                        updateRank(updateAvailability(row).kind)};
+    return keys(row, m_collator.sortKey(row.installed.name));
+}
+
+AppRowSortKeys AppRowSortKeyMaker::keys(const AppRow &row, const QCollatorSortKey &name) const
+{
+    AppRowSortKeys keys{name, std::nullopt, updateRank(updateAvailability(row).kind)};
     if (row.info && row.info->framework)
         keys.frameworkRank = m_frameworkRanks[size_t(*row.info->framework)];
     return keys;

@@ -36,6 +36,8 @@ public:
     AppRowSortKeyMaker();
 
     AppRowSortKeys keys(const AppRow &row) const;
+    // The same with the key of the row's name made before.
+    AppRowSortKeys keys(const AppRow &row, const QCollatorSortKey &name) const;
 
 private:
     QCollator m_collator;
