@@ -1,6 +1,7 @@
 // The library at a real user's scale: 2,000 generated bundles (572 with a feed, 286 from the App
-// Store) and a 30,000-record catalog, through the real library store, list view model and table
-// model, offscreen. Measured on the main thread, each over several runs (medians printed):
+// Store) and a 30,000-record catalog, through the real library store and the real main window
+// (sidebar, table with its models and delegates, toolbar), shown offscreen and painted as the
+// program paints it. Measured on the main thread, each over several runs (medians printed):
 // - warm load (every cache present), from the load to the first full table, against a baseline of
 //   decoding the cached catalog and reading the two caches in the same run;
 // - the longest time the event loop went without a turn during the warm load, a catalog refresh
@@ -8,11 +9,18 @@
 // - the cold fact phase (no application-info cache) at 2,000 apps against 1,000 apps;
 // - resident memory after four catalog refreshes against after the first load.
 
+#include "Backend/AnalyticsService.h"
+#include "Backend/AnalyticsStore.h"
+#include "Backend/AuthService.h"
+#include "Backend/ReportService.h"
 #include "BundleBuilder.h"
 #include "BundleGenerator.h"
 #include "CatalogGenerator.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeHttpClient.h"
+#include "FakeSleeper.h"
+#include "FakeWorkspace.h"
+#include "OfflineAuthClient.h"
 
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/CatalogService.h"
@@ -22,8 +30,9 @@
 #include "Platform/CacheFile.h"
 #include "Platform/UserDefaults.h"
 #include "Updates/UpdateSourceRule.h"
-#include "ViewModels/AppListViewModel.h"
-#include "Views/Main/CompatibilityTableModel.h"
+#include "Views/Main/AppMatrixView.h"
+#include "Views/Main/AppTableModel.h"
+#include "Views/Main/ContentView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -129,8 +138,8 @@ struct Session
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::shared_ptr<CatalogService> catalog;
     std::unique_ptr<AppLibraryStore> store;
-    std::unique_ptr<AppListViewModel> viewModel;
-    std::unique_ptr<CompatibilityTableModel> table;
+    std::shared_ptr<AuthService> auth;
+    std::unique_ptr<ContentView> window;
     int expectedUpdates = 0;
 
     Session(const QString &stateFolder, const QList<QUrl> &folders, bool checkUpdates)
@@ -179,13 +188,21 @@ struct Session
             std::make_unique<UpdateCheckService>(QUrl::fromLocalFile(state + QStringLiteral("/updates.json")),
                                                  updates),
             *defaults);
-        viewModel =
-            std::make_unique<AppListViewModel>(*store, std::nullopt, *defaults, [] { return 1400.0; });
-        table = std::make_unique<CompatibilityTableModel>();
-        // What the table view does with every change the view model announces.
-        QObject::connect(viewModel.get(), &AppListViewModel::changed, table.get(), [this] {
-            table->show(viewModel->filteredRows(), viewModel->versionColumnKeys(), viewModel->focusKey());
-        });
+        // The main window as the program makes it, over services that reach no server.
+        auto database = std::make_shared<FakeFirebaseDatabaseClient>();
+        auth = std::make_shared<AuthService>(database, offlineAuthClient(*defaults));
+        ReportFlowServices services;
+        services.auth = auth;
+        services.reportService = std::make_shared<ReportService>(database);
+        services.analytics = std::make_shared<AnalyticsService>(
+            database, std::make_shared<UserDefaultsAnalyticsStore>(*defaults),
+            DeviceSnapshot{QStringLiteral("Mac14,2"), std::nullopt, QStringLiteral("arm64"),
+                           QStringLiteral("1.0")});
+        ContentView::Environment environment;
+        environment.workspace = std::make_shared<FakeWorkspace>();
+        environment.sleeper = std::make_shared<FakeSleeper>();
+        window = std::make_unique<ContentView>(*store, *defaults, services, environment);
+        window->resize(1200, 760);
         const int count = int(folders.size()) * appCount / 2;
         for (int i = 0; i < count; ++i)
             expectedUpdates += checkUpdates && (hasFeed(i) || fromAppStore(i)) ? 1 : 0;
@@ -193,20 +210,26 @@ struct Session
 
     ~Session()
     {
-        table.reset();
-        viewModel.reset();
+        window.reset();
+        auth.reset();
         store.reset();
     }
+
+    // Shows the window, which starts the first load as the program's does.
+    void show() const { window->show(); }
+
+    const AppTableModel &table() const { return *window->table()->tableModel(); }
 
     // Every row shown, each with its facts and (where it has a channel) its update.
     bool tableIsFull(int rows) const
     {
         // Cheap tests first: this runs every few milliseconds on the thread being measured.
-        if (table->rowCount() != rows || store->appInfoService().infoByPath().size() < rows)
+        const AppTableModel &shownTable = table();
+        if (shownTable.rowCount() != rows || store->appInfoService().infoByPath().size() < rows)
             return false;
         int updates = 0;
         for (int row = 0; row < rows; ++row) {
-            const AppRow &shown = table->row(row);
+            const AppRow &shown = shownTable.row(row);
             if (!shown.info)
                 return false;
             updates += shown.update ? 1 : 0;
@@ -277,11 +300,6 @@ bool runUntil(const std::function<bool()> &done)
     return done();
 }
 
-void await(QCoro::Task<void> task)
-{
-    QCoro::waitFor(std::move(task));
-}
-
 void settle(std::chrono::milliseconds duration)
 {
     QEventLoop loop;
@@ -346,7 +364,7 @@ void prepareWarmCaches()
     QDir().mkpath(state);
     {
         Session session(state, f.allFolders, true);
-        await(session.store->load());
+        session.show();
         if (!runUntil([&] { return session.tableIsFull(appCount); }))
             std::printf("warning: the cold run did not fill the table\n");
     }
@@ -390,7 +408,7 @@ WarmRun warmRun(int number)
     MainThreadWatch watch;
     watch.start();
     auto session = std::make_unique<Session>(state, f.allFolders, true);
-    session->store->load();
+    session->show();
     if (!runUntil([&] { return session->tableIsFull(appCount); }))
         std::printf("warning: the warm load did not fill the table\n");
     watch.stop();
@@ -436,7 +454,7 @@ double coldFactPhase(int number, const QList<QUrl> &folders, int apps)
         if (phase.kind == LoadPhase::Kind::loaded)
             start = threadCPUms();
     });
-    session.store->load();
+    session.show();
     if (!runUntil([&] { return start > 0 && session.tableIsFull(apps); }))
         std::printf("warning: the cold fact phase did not fill the table\n");
     const double cpu = threadCPUms() - start;
@@ -482,8 +500,8 @@ int main(int argc, char **argv)
         "warm load, main-thread CPU: baseline (catalog decode + two caches) %.0f ms, program %.0f ms, "
         "ratio %.2f (target 1.5)\n",
         median(baselineCPU), median(loadCPU), median(loadRatio));
-    std::printf("longest main-thread block: warm load %.0f ms, Refresh Catalog %.0f ms, Rescan %.0f ms "
-                "(target 100 each)\n",
+    std::printf("longest main-thread block, the main window painted: warm load %.0f ms, a new catalog "
+                "(Refresh Catalog) %.0f ms, Rescan %.0f ms (target 100 each)\n",
                 median(loadLongest), median(refreshLongest), median(rescanLongest));
     std::printf(
         "cold fact phase, main-thread CPU: 1,000 apps %.0f ms, 2,000 apps %.0f ms, ratio %.2f (target 2.2)\n",
