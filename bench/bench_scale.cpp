@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -414,8 +415,10 @@ WarmRun warmRun(int number)
     watch.stop();
     run.loadCPU = watch.cpuMs();
     run.loadLongest = watch.longestMs();
-    // Let the background work of the load settle before the memory is read.
+    // Let the background work of the load settle before the memory is read: the program frees
+    // what it let go of on the global pool, which a loaded machine may reach only later.
     settle(200ms);
+    QThreadPool::globalInstance()->waitForDone(10000);
     run.memoryAfterLoad = residentMB();
 
     for (int refresh = 0; refresh < 4; ++refresh) {
@@ -427,6 +430,7 @@ WarmRun warmRun(int number)
             run.refreshLongest = watch.longestMs();
     }
     settle(500ms);
+    QThreadPool::globalInstance()->waitForDone(10000);
     run.memoryAfterRefreshes = residentMB();
 
     watch.start();
