@@ -26,6 +26,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/CommandRouter.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/WorkspaceFailurePresenter.h"
 #include "Views/Detail/AppDetailWindow.h"
 #include "Views/Detail/DetailWindowRegistry.h"
@@ -283,6 +284,7 @@ AppLibraryStore &QuillmartenApp::libraryStore()
 void QuillmartenApp::start()
 {
     QApplication::setWindowIcon(programIcon());
+    KeyboardFocus::showInEveryWindow();
     buildSharedObjects();
     openMainWindow();
 }
@@ -458,9 +460,12 @@ QWidget *QuillmartenApp::showSettings()
         settings->setAttribute(Qt::WA_DeleteOnClose);
         settings->setWindowTitle(tr("Settings"));
         if (m_dependencies.menuLayout != MenuLayout::macOS) {
-            // It has no menus of its own where each window has them; the close keys still work.
+            // It has no menus of its own where each window has them; the close keys still work,
+            // and Escape closes it as it closes the program's other dialogs.
             auto *close = new QAction(settings);
-            close->setShortcuts(QKeySequence::Close);
+            QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+            keys.append(QKeySequence(Qt::Key_Escape));
+            close->setShortcuts(keys);
             settings->addAction(close);
             connect(close, &QAction::triggered, settings, &QWidget::close);
         }

@@ -5,6 +5,7 @@
 #include "App/QuillmartenApp.h"
 #include "Backend/AuthService.h"
 #include "FakeSystemFacts.h"
+#include "FocusWalk.h"
 #include "Inventory/AppLibraryStore.h"
 #include "LocalBackendProcess.h"
 #include "Models/DatabasePaths.h"
@@ -23,6 +24,7 @@
 #include "Views/Main/AccountButton.h"
 #include "Views/Main/AppMatrixView.h"
 #include "Views/Main/ContentView.h"
+#include "Views/Main/SettingsView.h"
 #include "Views/Main/SidebarListModel.h"
 #include "Views/Main/SidebarView.h"
 #include "WindowParts.h"
@@ -31,6 +33,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -163,6 +166,63 @@ private Q_SLOTS:
                 return false;
             }(),
             longWait);
+    }
+
+    // The program by keyboard alone: the keys start in the table and show where they are, Tab goes
+    // around the window, Return opens a row's detail window, Escape empties the search field and
+    // closes the settings window.
+    void keyboardWalk()
+    {
+        QVERIFY(m_window);
+        m_window->raise();
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        QTableView *table = m_window->table()->tableView();
+        QTRY_COMPARE(QApplication::focusWidget(), table);
+        QTest::qWait(200);
+        saveScreenshot(m_window, u"program-keys-start.png"_s);
+
+        const QStringList unmarked = controlsWithoutFocusIndicator(tabStops(*m_window));
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+
+        table->setFocus(Qt::TabFocusReason);
+        const QString focusKey = m_window->viewModel().focusKey();
+        QTest::keyClick(table, Qt::Key_Down);
+        const QString first = m_window->viewModel().filteredRows().at(0).id();
+        QCOMPARE(m_window->selectedID(), std::optional(first));
+        QCOMPARE(m_window->viewModel().focusKey(), focusKey);
+
+        // Around the window and back, both ways, through the search field and the sidebar.
+        for (const bool backwards : {false, true}) {
+            const QList<QWidget *> visited = tabWalk(int(tabStops(*m_window).size()), backwards);
+            QVERIFY(visited.contains(m_window->searchField()));
+            QVERIFY(visited.contains(m_window->sidebar()->focusPicker()));
+            QCOMPARE(visited.constLast(), table);
+        }
+        QCOMPARE(table->currentIndex().column(), 0);
+
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_VERIFY(m_app->detailWindow(first));
+        QWidget *detail = m_app->detailWindow(first);
+        QVERIFY(QTest::qWaitForWindowActive(detail));
+        QTest::keySequence(detail, QKeySequence::Close);
+        QTRY_VERIFY(!m_app->detailWindow(first));
+
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        QTest::keySequence(m_window, QKeySequence::Find);
+        QTRY_VERIFY(m_window->searchField()->hasFocus());
+        QTest::keyClicks(m_window->searchField(), u"zz"_s);
+        QTest::keyClick(m_window->searchField(), Qt::Key_Escape);
+        QCOMPARE(m_window->viewModel().searchText(), QString());
+
+        QTest::keyClick(m_window, Qt::Key_Comma, Qt::ControlModifier);
+        QPointer<QWidget> settings;
+        QTRY_VERIFY((settings = visibleWidget<SettingsView>()));
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(settings, Qt::Key_Escape);
+        QTRY_VERIFY(!settings);
+        table->setFocus(Qt::TabFocusReason);
     }
 
     void selectedRowShowsInTheInspector()

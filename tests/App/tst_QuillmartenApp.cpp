@@ -30,6 +30,8 @@
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(Quillmarten::MenuLayout)
+
 namespace {
 
 const QStringList menuTitles{u"Quillmarten"_s, u"&File"_s,   u"&View"_s,
@@ -424,15 +426,36 @@ private Q_SLOTS:
         QCOMPARE(fixture.mainEnvironments.size(), 3);
     }
 
+    void closeKeysCloseTheSettingsWindow_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<MenuLayout>("layout");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("close keys") << QKeySequence(QKeySequence::Close) << MenuLayout::applicationMenu
+                                    << true;
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape) << MenuLayout::applicationMenu << true;
+        // There a settings window stays until it is closed.
+        QTest::newRow("Escape on macOS") << QKeySequence(Qt::Key_Escape) << MenuLayout::macOS << false;
+    }
+
     void closeKeysCloseTheSettingsWindow()
     {
+        QFETCH(QKeySequence, keys);
+        QFETCH(MenuLayout, layout);
+        QFETCH(bool, closes);
+
         AppFixture fixture;
-        QuillmartenApp app(fixture.dependencies());
+        QuillmartenApp::Dependencies dependencies = fixture.dependencies();
+        dependencies.menuLayout = layout;
+        QuillmartenApp app(std::move(dependencies));
         app.start();
         QPointer<QWidget> settings = app.showSettings();
         QVERIFY(QTest::qWaitForWindowActive(settings));
-        QTest::keySequence(settings, QKeySequence::Close);
-        QTRY_VERIFY(!settings);
+        QTest::keySequence(settings, keys);
+        if (closes)
+            QTRY_VERIFY(!settings);
+        else
+            QVERIFY(settings && settings->isVisible());
     }
 
     // One icon, drawn for the program at the usual sizes, on every window.

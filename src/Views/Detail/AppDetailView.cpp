@@ -59,6 +59,9 @@ AppDetailView::AppDetailView(Inputs inputs, DetailEnvironment environment, QWidg
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The pane is no control of its own: its controls take the focus, and it scrolls to the one
+    // that has it.
+    setFocusPolicy(Qt::NoFocus);
     setMinimumWidth(narrowest);
     build();
 }

@@ -1,6 +1,7 @@
 #include "Views/Detail/DisclosureHeader.h"
 
 #include "Views/Common/Accessibility.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -9,8 +10,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include <cmath>
 
@@ -131,11 +130,7 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     const QString shown = QFontMetricsF(title).elidedText(text(), Qt::ElideRight, textRect.width());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    KeyboardFocus::paintIndicator(painter, *this, rect());
 }
 
 void DisclosureHeader::changeEvent(QEvent *event)

@@ -7,6 +7,7 @@
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
+#include "Views/Detail/DetailLabels.h"
 #include "Views/Detail/ProgressButton.h"
 #include "Views/Detail/SheetButtons.h"
 #include "Views/Detail/ToneLabel.h"
@@ -148,17 +149,14 @@ void LoginView::addLink(QLayout &row, const QString &title, const QUrl &website,
     const std::optional<QUrl> address = websitePage(website, page);
     if (!address)
         return;
-    auto *link = new QLabel(this);
-    link->setFont(TextStyles::font(TextStyle::caption));
-    link->setTextFormat(Qt::RichText);
-    // The address is ours; it is only shown as the target and opened through the workspace.
-    link->setText(u"<a href=\"" + address->toString(QUrl::FullyEncoded).toHtmlEscaped() + u"\">" +
-                  title.toHtmlEscaped() + u"</a>");
-    link->setOpenExternalLinks(false);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // A button rather than a label's link: it shows when it has the keyboard focus, and Space
+    // opens it.
+    auto *link = new LinkButton(title, std::nullopt, TextStyles::font(TextStyle::caption), this);
     link->setAccessibleName(title);
+    // The address is ours; it is only shown as the target and opened through the workspace.
     link->setToolTip(address->toString());
-    connect(link, &QLabel::linkActivated, this, [this, target = *address] { m_workspace.openURL(target); });
+    connect(link, &QAbstractButton::clicked, this,
+            [this, target = *address] { m_workspace.openURL(target); });
     row.addWidget(link);
     m_links.append(link);
 }

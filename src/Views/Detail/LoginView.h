@@ -6,12 +6,12 @@
 
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace Quillmarten {
 
+class LinkButton;
 class LoginViewModel;
 class ProgressButton;
 class ToneLabel;
@@ -42,7 +42,7 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     ToneLabel *errorLine() const { return m_error; }
     // The account links that were built, in their order.
-    QList<QLabel *> accountLinks() const { return m_links; }
+    QList<LinkButton *> accountLinks() const { return m_links; }
 
     // The address of a page of the web site; none when it is not a web address.
     static std::optional<QUrl> websitePage(const QUrl &website, QStringView page);
@@ -58,7 +58,7 @@ private:
     QLineEdit *m_email;
     QLineEdit *m_password;
     ToneLabel *m_error;
-    QList<QLabel *> m_links;
+    QList<LinkButton *> m_links;
     QPushButton *m_cancel;
     ProgressButton *m_signIn;
 };

@@ -1,5 +1,6 @@
 #include "Views/Detail/ProgressButton.h"
 
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/Palette.h"
 #include "Views/Detail/ProgressIndicator.h"
 
@@ -40,6 +41,15 @@ void ProgressButton::paintEvent(QPaintEvent *event)
 {
     if (!m_busy) {
         QPushButton::paintEvent(event);
+        // The default button wears the style's focus outline all the time; its focus needs a mark
+        // of its own.
+        if (isDefault()) {
+            QPainter painter(this);
+            QStyleOptionButton option;
+            initStyleOption(&option);
+            KeyboardFocus::paintIndicator(
+                painter, *this, style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this));
+        }
         return;
     }
     QStylePainter painter(this);

@@ -1,5 +1,6 @@
 #include "Views/Detail/StatusPicker.h"
 
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/Palette.h"
 
 #include <QAbstractButton>
@@ -61,6 +62,7 @@ protected:
             textColour = Palette::secondaryText(palette());
         painter.setPen(textColour);
         painter.drawText(rect(), Qt::AlignCenter, text());
+        KeyboardFocus::paintIndicator(painter, *this, rect());
     }
 };
 

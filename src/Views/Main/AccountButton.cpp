@@ -1,12 +1,13 @@
 #include "Views/Main/AccountButton.h"
 
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/Palette.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <cmath>
@@ -113,11 +114,7 @@ void AccountButton::paintEvent(QPaintEvent *)
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
 
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    KeyboardFocus::paintIndicator(painter, *this, rect());
 }
 
 } // namespace Quillmarten

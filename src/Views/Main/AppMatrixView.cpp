@@ -14,6 +14,7 @@
 #include "ViewModels/WorkspaceTexts.h"
 #include "Views/Common/Accessibility.h"
 #include "Views/Common/AppIconCache.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
@@ -29,11 +30,13 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -193,24 +196,41 @@ protected:
     }
 };
 
-// The table itself. A right click opens the row menu without moving the selection; the menu key
-// opens it for the selected row.
+// The table itself, a list of rows. A right click opens the row menu without moving the
+// selection; the menu key opens it for the selected row, and Return runs the primary action on it.
+// The keys move from row to row: Tab leaves the table for the window's next control, and sideways
+// the rows scroll rather than moving the current cell, so that the App column stays in view.
 class AppMatrixTable : public QTableView
 {
 public:
+    using RowsRequest = std::function<void(const QStringList &ids)>;
     using MenuRequest = std::function<void(const QStringList &ids, const QPoint &globalPos)>;
 
-    explicit AppMatrixTable(MenuRequest request, QWidget *parent = nullptr)
+    AppMatrixTable(MenuRequest request, RowsRequest primaryAction, QWidget *parent = nullptr)
         : QTableView(parent)
         , m_request(std::move(request))
+        , m_primaryAction(std::move(primaryAction))
     {}
 
 protected:
-    // Rows reach across the whole width, stripes and selection included, also beyond the last
-    // column.
     void paintEvent(QPaintEvent *event) override
     {
         QTableView::paintEvent(event);
+        paintRowEnds();
+        // The focus marks the row the keys move from, or the whole list before there is one.
+        QPainter painter(viewport());
+        if (const QModelIndex current = currentIndex(); current.isValid())
+            KeyboardFocus::paintIndicator(
+                painter, *this,
+                QRect(0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row())));
+        else
+            KeyboardFocus::paintOutline(painter, *this, viewport()->rect());
+    }
+
+    // Rows reach across the whole width, stripes and selection included, also beyond the last
+    // column.
+    void paintRowEnds()
+    {
         const int right = horizontalHeader()->length() - horizontalHeader()->offset();
         const int width = viewport()->width();
         if (right >= width || !model() || model()->rowCount() == 0)
@@ -227,6 +247,48 @@ protected:
             painter.fillRect(band, selected ? Palette::selection(palette(), emphasised)
                                             : Palette::rowBackground(palette(), row % 2 == 0));
         }
+    }
+
+    // The focus alone chooses no row: the first key then chooses the first one, as in a list.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        const bool hadCurrent = currentIndex().isValid();
+        QTableView::focusInEvent(event);
+        if (!hadCurrent && currentIndex().isValid() && selectionModel() && !selectionModel()->hasSelection())
+            selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        switch (action) {
+        case MoveLeft:
+        case MoveRight:
+            horizontalScrollBar()->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                                                    : QAbstractSlider::SliderSingleStepAdd);
+            return currentIndex();
+        case MoveHome:
+        case MoveEnd: {
+            if (!model() || model()->rowCount() == 0)
+                return {};
+            const int row = action == MoveHome ? 0 : model()->rowCount() - 1;
+            return model()->index(row, currentIndex().isValid() ? currentIndex().column() : 0);
+        }
+        default:
+            return QTableView::moveCursor(action, modifiers);
+        }
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (const QStringList ids = selectedIDs(); !ids.isEmpty()) {
+                m_primaryAction(ids);
+                event->accept();
+                return;
+            }
+        }
+        QTableView::keyPressEvent(event);
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -248,7 +310,7 @@ protected:
             if (index.isValid())
                 ids.append(model->rowID(index.row()));
         } else if (const QModelIndexList selected = selectionModel()->selectedRows(); !selected.isEmpty()) {
-            ids.append(model->rowID(selected.first().row()));
+            ids = selectedIDs();
             at = viewport()->mapToGlobal(visualRect(selected.first()).center());
         }
         m_request(ids, at);
@@ -256,7 +318,18 @@ protected:
     }
 
 private:
+    QStringList selectedIDs() const
+    {
+        const auto *model = qobject_cast<const AppTableModel *>(this->model());
+        const QModelIndexList selected =
+            selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        if (!model || selected.isEmpty())
+            return {};
+        return {model->rowID(selected.first().row())};
+    }
+
     MenuRequest m_request;
+    RowsRequest m_primaryAction;
 };
 
 } // namespace
@@ -369,10 +442,13 @@ QWidget *AppMatrixView::buildTableView()
     column->addWidget(m_banner);
 
     m_table = new AppMatrixTable(
-        [this](const QStringList &ids, const QPoint &globalPos) { openRowMenu(ids, globalPos); });
+        [this](const QStringList &ids, const QPoint &globalPos) { openRowMenu(ids, globalPos); },
+        [this](const QStringList &ids) { runPrimaryAction(ids); });
     m_delegate = new AppTableDelegate(m_icons, m_table);
     m_table->setItemDelegate(m_delegate);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab goes on to the window's next control, as from any list.
+    m_table->setTabKeyNavigation(false);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
@@ -396,10 +472,8 @@ QWidget *AppMatrixView::buildTableView()
     connect(header, &QHeaderView::sectionClicked, this, &AppMatrixView::headerClicked);
     connect(header, &QHeaderView::sectionResized, this,
             [this](int section, int, int width) { clampColumnWidth(section, width); });
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (const std::optional<AppRow> target = row({tableModel()->rowID(index.row())}))
-            openDetailWindow(*target);
-    });
+    connect(m_table, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { runPrimaryAction({tableModel()->rowID(index.row())}); });
     column->addWidget(m_table, 1);
     return page;
 }
@@ -424,6 +498,8 @@ void AppMatrixView::buildToolbar()
         button->setText(text);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAccessibleName(accessibleName);
+        // Like every toolbar button, off the Tab path; the View menu's keys choose the lens.
+        button->setFocusPolicy(Qt::NoFocus);
         segments->addWidget(button);
         m_lensButtons->addButton(button, int(lens));
     };
@@ -462,6 +538,7 @@ void AppMatrixView::buildToolbar()
     refreshButton->setDefaultAction(m_refreshAction);
     refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     refreshButton->setAutoRaise(true);
+    refreshButton->setFocusPolicy(Qt::NoFocus);
     auto *busy = new QWidget;
     auto *busyRow = new QHBoxLayout(busy);
     busyRow->setContentsMargins(0, 0, 0, 0);
@@ -753,6 +830,12 @@ void AppMatrixView::showDetails(const AppRow &row)
 {
     setSelectedID(row.id());
     m_viewModel.setInspectorPresented(true);
+}
+
+void AppMatrixView::runPrimaryAction(const QStringList &ids)
+{
+    if (const std::optional<AppRow> target = row(ids))
+        openDetailWindow(*target);
 }
 
 void AppMatrixView::openDetailWindow(const AppRow &row)

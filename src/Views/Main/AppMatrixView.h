@@ -130,6 +130,8 @@ private:
     void headerClicked(int section);
     void tableSelectionChanged();
     void showDetails(const AppRow &row);
+    // Double-click and Return: the detail window of the row with the first of `ids`.
+    void runPrimaryAction(const QStringList &ids);
     void openDetailWindow(const AppRow &row);
 
     AppListViewModel &m_viewModel;

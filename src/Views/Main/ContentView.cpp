@@ -27,12 +27,14 @@
 
 #include <QAction>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -117,6 +119,10 @@ ContentView::ContentView(AppLibraryStore &store, UserDefaults &defaults, ReportF
     presentSheets();
     showInspector();
     showInspectorContent();
+    m_tableView = m_table->tableView();
+    m_tableView->installEventFilter(this);
+    m_searchField->installEventFilter(this);
+    focusTableUnlessTaken();
 }
 
 ContentView::~ContentView()
@@ -250,6 +256,82 @@ void ContentView::buildToolbar()
         m_toolbar->addWidget(spacer);
         m_toolbar->addWidget(m_searchField);
     }
+}
+
+QList<QWidget *> ContentView::tabStops() const
+{
+    // Column by column: the search field, the sidebar, the table, the inspector, then anything
+    // else; within a column in the order its controls were made, which the inspector's keep
+    // making as rows come and go.
+    QList<QWidget *> columns[5];
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
+        const bool stop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() &&
+                          widget->isEnabled() && widget->isVisibleTo(this) && widget->window() == this;
+        if (!stop)
+            continue;
+        int column = 4;
+        if (widget == m_searchField)
+            column = 0;
+        else if (m_sidebarColumn->isAncestorOf(widget))
+            column = 1;
+        else if (m_tableColumn->isAncestorOf(widget))
+            column = 2;
+        else if (m_inspectorColumn->isAncestorOf(widget))
+            column = 3;
+        columns[column].append(widget);
+    }
+    QList<QWidget *> stops;
+    for (const QList<QWidget *> &column : columns)
+        stops.append(column);
+    return stops;
+}
+
+bool ContentView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> stops = tabStops();
+    if (stops.isEmpty())
+        return QMainWindow::focusNextPrevChild(next);
+    QWidget *focused = focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && focused; ++i) {
+        if (stops.at(i) == focused || stops.at(i)->isAncestorOf(focused))
+            at = i;
+    }
+    // From nowhere (the window itself, a page that went away) Tab starts at either end.
+    qsizetype target = next ? 0 : stops.size() - 1;
+    if (at >= 0)
+        target = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void ContentView::focusTableUnlessTaken()
+{
+    // A list window starts with the keys in its list. Until the table shows, the window holds the
+    // focus itself, so that no other control takes it unasked; the table takes it when it shows,
+    // unless the user has put the focus on a control meanwhile.
+    QWidget *focused = focusWidget();
+    if (focused && focused != this && focused->isVisibleTo(this) && focused->focusPolicy() != Qt::NoFocus)
+        return;
+    if (m_tableView->isVisibleTo(this))
+        m_tableView->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool ContentView::clearsSearchOnEscape(QEvent *event)
+{
+    // Escape empties the search field first; in an empty field it goes on to the window.
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || m_searchField->text().isEmpty())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        m_searchField->clear();
+    event->accept();
+    return true;
 }
 
 void ContentView::presentSheets()
@@ -457,6 +539,10 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
     // A column whose content needs more room asks its splitter to lay it out again.
     if (watched == m_splitter && event->type() == QEvent::LayoutRequest)
         fitMinimumSize();
+    else if (event->type() == QEvent::Show && watched == m_tableView)
+        focusTableUnlessTaken();
+    else if (watched == m_searchField && clearsSearchOnEscape(event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -130,6 +130,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The launch work for one showing of the window; `showing` tells it apart from later ones.
@@ -142,6 +143,10 @@ private:
     QWidget *makeTable();
     QWidget *makePlaceholder();
 
+    // The controls Tab and Shift+Tab go through, in their order.
+    QList<QWidget *> tabStops() const;
+    void focusTableUnlessTaken();
+    bool clearsSearchOnEscape(QEvent *event);
     void presentSheets();
     AppDetailView::Inputs detailInputs(const AppRow &row) const;
     void accountDidChange();
@@ -174,6 +179,8 @@ private:
     AppDetailView *m_detailView = nullptr;
     SidebarView *m_sidebar = nullptr;
     AppMatrixView *m_table = nullptr;
+    // The table's own view, which takes the keyboard focus.
+    QWidget *m_tableView = nullptr;
     SheetPresenter *m_sheets = nullptr;
     QToolBar *m_toolbar = nullptr;
     QLineEdit *m_searchField = nullptr;

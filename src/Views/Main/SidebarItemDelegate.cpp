@@ -90,23 +90,29 @@ void SidebarItemDelegate::paintHeader(QPainter &painter, const QStyleOptionViewI
 void SidebarItemDelegate::paintItem(QPainter &painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    // The selection takes the accent colour while the list has the keyboard focus, as the table's
+    // does, and a faint shade otherwise: so the list shows when the arrow keys move it.
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool emphasised =
+        selected && option.state.testFlag(QStyle::State_Active) && option.widget && option.widget->hasFocus();
     const QRectF row = QRectF(option.rect).adjusted(outerInset, 1, -outerInset, -1);
     if (selected || hovered) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(selected ? Palette::accent(option.palette) : Palette::cardFill(option.palette));
+        painter.setBrush(selected ? Palette::selection(option.palette, emphasised)
+                                  : Palette::cardFill(option.palette));
         painter.drawRoundedRect(row, cornerRadius, cornerRadius);
     }
+    // Text on the accent colour is the highlighted text; on the faint shade it stays as it is.
     const QColor onSelection = option.palette.color(QPalette::Active, QPalette::HighlightedText);
-    const QColor textColour = selected ? onSelection : Palette::primaryText(option.palette);
+    const QColor textColour = emphasised ? onSelection : Palette::primaryText(option.palette);
 
     const QVariant symbol = index.data(SidebarListModel::SymbolRole);
     const QRectF symbolRect(row.left() + innerInset, row.center().y() - symbolSide / 2, symbolSide,
                             symbolSide);
     if (symbol.isValid())
         Symbols::paint(painter, symbolRect, Symbol(symbol.toInt()),
-                       selected ? onSelection : Palette::accent(option.palette));
+                       emphasised ? onSelection : Palette::accent(option.palette));
 
     qreal textRight = row.right() - innerInset;
     if (const QVariant badge = index.data(SidebarListModel::BadgeRole); badge.isValid()) {
@@ -114,11 +120,11 @@ void SidebarItemDelegate::paintItem(QPainter &painter, const QStyleOptionViewIte
         const QFontMetricsF metrics(badgeFont());
         const QRectF badgeArea = badgeRect(option.rect, metrics.horizontalAdvance(text), metrics.height());
         painter.setPen(Qt::NoPen);
-        painter.setBrush(selected ? Palette::withOpacity(onSelection, 0.25)
-                                  : Palette::withOpacity(Palette::secondaryText(option.palette), 0.2));
+        painter.setBrush(emphasised ? Palette::withOpacity(onSelection, 0.25)
+                                    : Palette::withOpacity(Palette::secondaryText(option.palette), 0.2));
         painter.drawRoundedRect(badgeArea, badgeArea.height() / 2, badgeArea.height() / 2);
         painter.setFont(badgeFont());
-        painter.setPen(selected ? onSelection : Palette::secondaryText(option.palette));
+        painter.setPen(emphasised ? onSelection : Palette::secondaryText(option.palette));
         painter.drawText(badgeArea, Qt::AlignCenter, text);
         textRight = badgeArea.left() - badgeGap;
     }

@@ -1,5 +1,6 @@
 #include "Backend/AuthService.h"
 #include "FakeFirebaseDatabaseClient.h"
+#include "FocusWalk.h"
 #include "HostileTexts.h"
 #include "InstalledAppFixture.h"
 #include "LibraryStoreFixture.h"
@@ -10,6 +11,7 @@
 #include "SheetWindow.h"
 #include "ViewModels/CommandRouter.h"
 #include "ViewModels/ReportFlowCoordinator.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Detail/AppDetailWindow.h"
 #include "Views/Detail/ElidedLabel.h"
 #include "Views/Detail/LoginView.h"
@@ -117,6 +119,7 @@ class TestAppDetailWindow : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        KeyboardFocus::showInEveryWindow();
         BackendConfig config;
         config.websiteURL = QUrl(u"https://quillmarten.example"_s);
         QVERIFY(BackendConfig::installShared(config));
@@ -268,6 +271,35 @@ private Q_SLOTS:
         QCOMPARE(window->watchAction()->toolTip(), u"Stop watching for updates"_s);
         QVERIFY(window->detailView()->inputs().isFavourite);
         QVERIFY(window->detailView()->inputs().isWatching);
+    }
+
+    // Whatever control holds the keyboard focus looks focused, in the window and in its two
+    // sheets, without a Tab pressed first.
+    void everyControlShowsItsFocus()
+    {
+        Windows windows(*m_backend);
+        QVERIFY(windows.library.load());
+        const auto window = windows.open(alphaPath);
+        QVERIFY(activate(*window));
+        QStringList unmarked = controlsWithoutFocusIndicator(tabStops(*window));
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+
+        window->favouriteAction()->trigger();
+        QDialog *signIn = window->sheets().sheet();
+        QVERIFY(signIn && QTest::qWaitForWindowActive(signIn));
+        const QList<QWidget *> signInControls = tabStops(*signIn);
+        QVERIFY(signInControls.contains(window->sheets().loginView()->emailField()));
+        unmarked = controlsWithoutFocusIndicator(signInControls);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+        QTest::mouseClick(window->sheets().loginView()->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window->sheets().sheet());
+
+        windows.signIn();
+        window->reportAction()->trigger();
+        QDialog *report = window->sheets().sheet();
+        QVERIFY(report && window->sheets().reportSheet() && QTest::qWaitForWindowActive(report));
+        unmarked = controlsWithoutFocusIndicator(tabStops(*report));
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
     }
 
     // Each window has its own sheets: a request in the detail window opens its sheet there and

@@ -3,6 +3,7 @@
 #include "Platform/Error.h"
 #include "ViewModels/LoginViewModel.h"
 #include "Views/Common/Palette.h"
+#include "Views/Detail/DetailLabels.h"
 #include "Views/Detail/LoginView.h"
 #include "Views/Detail/ProgressButton.h"
 #include "Views/Detail/ToneLabel.h"
@@ -202,9 +203,9 @@ private Q_SLOTS:
 
         Sheet sheet(site);
         QVERIFY(sheet.show());
-        const QList<QLabel *> links = sheet.view->accountLinks();
+        const QList<LinkButton *> links = sheet.view->accountLinks();
         QCOMPARE(links.size(), pages.size());
-        for (QLabel *link : links) {
+        for (LinkButton *link : links) {
             QVERIFY(link->isVisible());
             QTest::mouseClick(link, Qt::LeftButton, {}, link->contentsRect().center());
         }

@@ -650,6 +650,52 @@ private Q_SLOTS:
         QVERIFY(!table.model->isInspectorPresented());
     }
 
+    void keysMoveFromRowToRow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("target"); // where the selection goes from Beta
+        QTest::addColumn<bool>("scrolled");
+
+        QTest::newRow("Down") << int(Qt::Key_Down) << u"next"_s << false;
+        QTest::newRow("Up") << int(Qt::Key_Up) << u"previous"_s << false;
+        QTest::newRow("Right scrolls") << int(Qt::Key_Right) << u"same"_s << true;
+        QTest::newRow("Left at the start") << int(Qt::Key_Left) << u"same"_s << false;
+        QTest::newRow("End") << int(Qt::Key_End) << u"last"_s << false;
+        QTest::newRow("Home") << int(Qt::Key_Home) << u"first"_s << false;
+    }
+
+    // The keys move from row to row and keep the App column in view; sideways the rows scroll.
+    void keysMoveFromRowToRow()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, target);
+        QFETCH(bool, scrolled);
+
+        Table table;
+        table.addStandardApps();
+        table.loadAndShow();
+        table.model->setShowsPreviousVersions(true);
+        table.view->resize(480, 400);
+        table.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.view.get()));
+        const int beta = table.rowOf(u"Beta"_s);
+        QVERIFY(beta > 0 && beta < table.shown().rowCount() - 1);
+        QTest::mouseClick(table.table().viewport(), Qt::LeftButton, {}, table.cellCentre(beta, 0));
+        QScrollBar *sideways = table.table().horizontalScrollBar();
+        QVERIFY(sideways->maximum() > 0);
+        QCOMPARE(sideways->value(), 0);
+
+        const QHash<QString, int> rows{{u"next"_s, beta + 1},
+                                       {u"previous"_s, beta - 1},
+                                       {u"same"_s, beta},
+                                       {u"first"_s, 0},
+                                       {u"last"_s, table.shown().rowCount() - 1}};
+        QTest::keyClick(&table.table(), Qt::Key(key));
+        QCOMPARE(table.view->selectedID(), table.shown().rowID(rows.value(target)));
+        QCOMPARE(table.table().currentIndex().column(), 0);
+        QCOMPARE(sideways->value() > 0, scrolled);
+    }
+
     void selectionFollowsTheBinding()
     {
         Table table;

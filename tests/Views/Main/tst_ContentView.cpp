@@ -7,6 +7,7 @@
 #include "FakeSleeper.h"
 #include "FakeSystemFacts.h"
 #include "FakeWorkspace.h"
+#include "FocusWalk.h"
 #include "InstalledAppFixture.h"
 #include "LibraryStoreFixture.h"
 #include "LocalBackendProcess.h"
@@ -18,6 +19,7 @@
 #include "ViewModels/AppListViewModel.h"
 #include "ViewModels/CommandRouter.h"
 #include "ViewModels/ReportFlowCoordinator.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Detail/AppDetailView.h"
 #include "Views/Detail/DetailHeaderView.h"
 #include "Views/Detail/ElidedLabel.h"
@@ -34,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -46,6 +49,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -212,6 +216,19 @@ class ContentViewTest : public QObject
         return window;
     }
 
+    // Shown and active, with the inspector shown or hidden and `selected` selected.
+    ContentView &activeWindow(bool inspector = false, const std::optional<QString> &selected = std::nullopt)
+    {
+        ContentView &window = showWindow();
+        window.viewModel().setInspectorPresented(inspector);
+        finishInspectorAnimation(window);
+        window.setSelectedID(selected);
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the window did not become active");
+        return window;
+    }
+
     void storeJanesLists()
     {
         QVERIFY(runTask(m_libraryDatabase->update(
@@ -224,6 +241,7 @@ class ContentViewTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        KeyboardFocus::showInEveryWindow();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         BackendConfig config;
         config.websiteURL = QUrl(u"https://catalog.example"_s);
@@ -440,11 +458,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, presented);
 
-        ContentView &window = showWindow();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.viewModel().setInspectorPresented(presented);
-        finishInspectorAnimation(window);
+        ContentView &window = activeWindow(presented);
         QCOMPARE(window.inspectorColumn()->isVisible(), presented);
         QCOMPARE(window.escapeAction()->isEnabled(), presented);
 
@@ -560,11 +574,7 @@ private Q_SLOTS:
         QFETCH(bool, reportEnabled);
         QFETCH(bool, openEnabled);
 
-        ContentView &window = showWindow();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.viewModel().setInspectorPresented(true);
-        window.setSelectedID(selected);
+        ContentView &window = activeWindow(true, selected);
         window.searchField()->setText(search);
         QCOMPARE(window.viewModel().searchText(), search);
 
@@ -715,6 +725,154 @@ private Q_SLOTS:
         QVERIFY(wholeInWindow(table));
         if (inspector)
             QVERIFY(wholeInWindow(window.inspectorColumn()));
+    }
+
+    // A list window starts with the keys in its list, whether its rows come before or after it
+    // shows: Down chooses the first row and changes nothing in the sidebar.
+    void keysStartInTheTable_data()
+    {
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::newRow("rows come after the window shows") << false;
+        QTest::newRow("rows are there when it opens") << true;
+    }
+
+    void keysStartInTheTable()
+    {
+        QFETCH(bool, loadedBefore);
+
+        if (loadedBefore)
+            QVERIFY(m_library->load());
+        ContentView &window = activeWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), window.table()->tableView());
+        const QString focusKey = window.viewModel().focusKey();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(window.viewModel().focusKey(), focusKey);
+        QCOMPARE(window.viewModel().selection(), SidebarItem::scope(StatusScope::all));
+        QCOMPARE(window.selectedID(), std::optional(window.viewModel().filteredRows().at(0).id()));
+    }
+
+    // Whatever control holds the keyboard focus looks focused, without a Tab pressed first: the
+    // search field, the sidebar's controls, the table and the inspector's.
+    void everyControlShowsItsFocus()
+    {
+        auth().setAccount(UserAccount{jane.uid, jane.username});
+        ContentView &window = activeWindow(true, pathOf(m_alpha));
+        const QList<QWidget *> stops = tabStops(window);
+        const auto has = [&](const QWidget *control) { return stops.contains(control); };
+        QVERIFY(has(window.searchField()));
+        QVERIFY(has(window.sidebar()->focusPicker()));
+        QVERIFY(has(window.sidebar()->listView()));
+        QVERIFY(has(window.table()->tableView()));
+        QVERIFY(std::any_of(stops.begin(), stops.end(),
+                            [&](QWidget *stop) { return window.inspectorColumn()->isAncestorOf(stop); }));
+        const QStringList unmarked = controlsWithoutFocusIndicator(stops);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+
+        // Before the table has a current row, the focus marks the whole list.
+        window.setSelectedID(std::nullopt);
+        window.table()->tableView()->setCurrentIndex({});
+        QVERIFY(controlsWithoutFocusIndicator({window.table()->tableView()}).isEmpty());
+    }
+
+    void tabMovesBetweenTheColumns_data()
+    {
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("Tab") << false << QStringList{u"sidebar"_s, u"table"_s, u"inspector"_s, u"search"_s};
+        QTest::newRow("Shift+Tab") << true
+                                   << QStringList{u"inspector"_s, u"table"_s, u"sidebar"_s, u"search"_s};
+    }
+
+    // Tab and Shift+Tab go around the window's columns, from the search field and back to it; in
+    // the table, Tab leaves at once, without moving through its cells.
+    void tabMovesBetweenTheColumns()
+    {
+        QFETCH(bool, backwards);
+        QFETCH(QStringList, columns);
+
+        ContentView &window = activeWindow(true, pathOf(m_alpha));
+        window.searchField()->setFocus(Qt::TabFocusReason);
+
+        const auto columnOf = [&](const QWidget *control) {
+            if (control == window.searchField())
+                return u"search"_s;
+            if (control && window.sidebarColumn()->isAncestorOf(control))
+                return u"sidebar"_s;
+            if (control == window.table()->tableView())
+                return u"table"_s;
+            if (control && window.inspectorColumn()->isAncestorOf(control))
+                return u"inspector"_s;
+            return controlName(control);
+        };
+        QStringList visited;
+        const int presses = int(tabStops(window).size());
+        for (QWidget *control : tabWalk(presses, backwards)) {
+            if (visited.isEmpty() || visited.constLast() != columnOf(control))
+                visited.append(columnOf(control));
+        }
+        QCOMPARE(visited, columns);
+        QCOMPARE(window.table()->tableView()->currentIndex().column(), 0);
+    }
+
+    void returnOpensTheSelectedRow_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QStringList>("opened");
+
+        const QStringList alpha{pathOf(m_alpha)};
+        QTest::newRow("Return") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers() << alpha;
+        QTest::newRow("Enter on the keypad")
+            << true << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << alpha;
+        QTest::newRow("nothing selected")
+            << false << int(Qt::Key_Return) << Qt::KeyboardModifiers() << QStringList();
+        QTest::newRow("with Shift") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                    << QStringList();
+    }
+
+    // Return runs the table's primary action, as a double-click does: the row's detail window.
+    void returnOpensTheSelectedRow()
+    {
+        QFETCH(bool, selected);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QStringList, opened);
+
+        ContentView &window = activeWindow(false, selected ? std::optional(pathOf(m_alpha)) : std::nullopt);
+        QTableView *table = window.table()->tableView();
+        table->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(table, Qt::Key(key), modifiers);
+        QCOMPARE(m_openedDetails, opened);
+        QCOMPARE(window.selectedID(), selected ? std::optional(pathOf(m_alpha)) : std::nullopt);
+    }
+
+    void escapeInTheSearchField_data()
+    {
+        QTest::addColumn<bool>("inspector");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inspectorAfter");
+
+        QTest::newRow("text, inspector shown: the text goes") << true << u"be"_s << true;
+        QTest::newRow("text, inspector hidden: the text goes") << false << u"be"_s << false;
+        QTest::newRow("empty: the inspector closes") << true << QString() << false;
+    }
+
+    // Escape empties the search field first; in an empty field it goes on to the window.
+    void escapeInTheSearchField()
+    {
+        QFETCH(bool, inspector);
+        QFETCH(QString, text);
+        QFETCH(bool, inspectorAfter);
+
+        ContentView &window = activeWindow(inspector);
+        window.searchField()->setFocus(Qt::ShortcutFocusReason);
+        QTest::keyClicks(window.searchField(), text);
+        QTest::keyClick(window.searchField(), Qt::Key_Escape);
+        QCOMPARE(window.searchField()->text(), QString());
+        QCOMPARE(window.viewModel().searchText(), QString());
+        QCOMPARE(window.viewModel().isInspectorPresented(), inspectorAfter);
+        QVERIFY(window.searchField()->hasFocus());
     }
 
     void findKeysGoToTheSearchField()

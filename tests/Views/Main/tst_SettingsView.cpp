@@ -1,6 +1,8 @@
+#include "FocusWalk.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "Platform/UserDefaults.h"
 #include "SourceFolders.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Detail/ElidedLabel.h"
 #include "Views/Main/SettingsView.h"
 #include "Views/Main/SourceFolderRow.h"
@@ -94,7 +96,11 @@ class TestSettingsView : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        KeyboardFocus::showInEveryWindow();
+        QVERIFY(m_dir.isValid());
+    }
 
     void cleanup()
     {
@@ -270,6 +276,20 @@ private Q_SLOTS:
         QTest::mouseClick(toggle, Qt::LeftButton, {}, box);
         QCOMPARE(m_defaults->boolValue(u"checkAppUpdates"_s), std::optional(shown));
         QCOMPARE(toggle->isChecked(), shown);
+    }
+
+    // Whatever control holds the keyboard focus looks focused, without a Tab pressed first.
+    void everyControlShowsItsFocus()
+    {
+        start(numberedFolders(2));
+        const std::unique_ptr<SettingsView> view = makeView();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        const QList<QWidget *> stops = tabStops(*view);
+        QVERIFY(stops.contains(view->addButton()));
+        QVERIFY(stops.contains(view->updatesToggle()));
+        const QStringList unmarked = controlsWithoutFocusIndicator(stops);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
     }
 
     void updatesToggleFollowsChangesMadeElsewhere()
