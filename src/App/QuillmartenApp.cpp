@@ -2,6 +2,7 @@
 
 #include "App/MenuBuilder.h"
 #include "App/UpdaterViewModel.h"
+#include "App/WindowPlacement.h"
 #include "Backend/AnalyticsService.h"
 #include "Backend/AnalyticsStore.h"
 #include "Backend/AppCreationService.h"
@@ -224,6 +225,8 @@ QuillmartenApp::QuillmartenApp(Dependencies dependencies, QObject *parent)
     make.configureBackend();
     make.logLaunch(launchLine(facts));
     m_sourceStore = make.makeSourceStore();
+    if (make.keepsWindowFrames && make.defaults)
+        m_placement = new WindowPlacement(*make.defaults, this);
     // The authentication service, the updater and the library store follow when the windows
     // are first built.
     // What the desktop cannot open is told over whichever window is in front.
@@ -407,6 +410,8 @@ QWidget *QuillmartenApp::openMainWindow()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize()).expandedTo(window->minimumSizeHint());
     window->resize(size);
+    if (m_placement)
+        m_placement->place(*window, WindowKind::main);
     m_mainWindows.append(window);
     connect(window, &QObject::destroyed, this, [this] { m_mainWindows.removeAll(nullptr); });
     bringToFront(*window);
@@ -448,6 +453,8 @@ QWidget *QuillmartenApp::makeDetailWindow(const QString &bundlePath)
         window->setWindowTitle(tr("App Details"));
     const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
     window->resize(detailWindowContentSize.width(), detailWindowContentSize.height() + menuHeight);
+    if (m_placement)
+        m_placement->place(*window, WindowKind::detail);
     return window;
 }
 
@@ -469,6 +476,8 @@ QWidget *QuillmartenApp::showSettings()
             settings->addAction(close);
             connect(close, &QAction::triggered, settings, &QWidget::close);
         }
+        if (m_placement)
+            m_placement->place(*settings, WindowKind::settings);
         m_settingsWindow = settings;
     }
     bringToFront(*m_settingsWindow);

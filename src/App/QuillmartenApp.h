@@ -38,7 +38,18 @@ class SourceDirectoryStore;
 class SystemFacts;
 class UpdaterViewModel;
 class UserDefaults;
+class WindowPlacement;
 class Workspace;
+
+// macOS restores the frames of a program's windows itself; elsewhere the program keeps them.
+constexpr bool programKeepsWindowFrames()
+{
+#if defined(Q_OS_MACOS)
+    return false;
+#else
+    return true;
+#endif
+}
 
 // What the application hands the root view of each window. Everything but `services` is shared
 // by all windows; `services` is a value of its own for every window, over the same services.
@@ -120,6 +131,8 @@ public:
         QUrl bugReportURL;
         // One menu bar for all windows (macOS), or one in each main and detail window.
         MenuLayout menuLayout = platformMenuLayout();
+        // Windows open where the last of their kind was, from frames kept in `defaults`.
+        bool keepsWindowFrames = programKeepsWindowFrames();
 
         // The running program: the deployment settings (which must be readable), the live
         // services and clients, the standard user defaults, the program's windows, and the facts
@@ -209,6 +222,8 @@ private:
     QPointer<QWidget> m_settingsWindow;
     // Qt's own line about a page it could not open only repeats the window's message.
     std::unique_ptr<QtMessageFilter> m_qtMessageFilter;
+    // Null where the platform keeps the windows' frames.
+    WindowPlacement *m_placement = nullptr;
 };
 
 } // namespace Quillmarten

@@ -185,7 +185,11 @@ std::optional<QString> UserDefaults::stringValue(const QString &key) const
 
 std::optional<qint64> UserDefaults::integerValue(const QString &key) const
 {
-    const QVariant v = value(key);
+    return integerOf(value(key));
+}
+
+std::optional<qint64> UserDefaults::integerOf(const QVariant &v)
+{
     if (isIntegerType(v.typeId()))
         return v.toLongLong();
     if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {

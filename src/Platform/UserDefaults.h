@@ -45,6 +45,8 @@ public:
     std::optional<double> doubleValue(const QString &key) const;
     std::optional<QStringList> stringListValue(const QString &key) const;
     std::optional<QVariantMap> mapValue(const QString &key) const;
+    // A whole number as the file holds it, also inside a map value; none for another kind.
+    static std::optional<qint64> integerOf(const QVariant &value);
 
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);

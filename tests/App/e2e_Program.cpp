@@ -419,6 +419,11 @@ private Q_SLOTS:
         auto *detail = qobject_cast<AppDetailWindow *>(m_app->detailWindow(m_selectedPath));
         QVERIFY(detail);
         QCOMPARE(detail->windowIcon().availableSizes(), QuillmartenApp::programIcon().availableSizes());
+        // Where the user left it.
+        const QRect place(140, 60, 1180, 780);
+        m_window->resize(place.size());
+        m_window->move(place.topLeft());
+        QTRY_COMPARE(QRect(m_window->pos(), m_window->size()), place);
         m_window->activateWindow();
         QTRY_VERIFY(m_window->isActiveWindow());
         QTest::keySequence(m_window, QKeySequence::Close);
@@ -433,6 +438,7 @@ private Q_SLOTS:
         m_window = qobject_cast<ContentView *>(m_app->mainWindows().constFirst());
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QCOMPARE(QRect(m_window->pos(), m_window->size()), place);
         QCOMPARE(m_window->windowIcon().availableSizes(), QuillmartenApp::programIcon().availableSizes());
         QTRY_VERIFY_WITH_TIMEOUT(m_window->table()->tableView()->model()->rowCount() >= 5, longWait);
         QTest::qWait(200);

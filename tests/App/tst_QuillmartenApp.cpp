@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -456,6 +457,136 @@ private Q_SLOTS:
             QTRY_VERIFY(!settings);
         else
             QVERIFY(settings && settings->isVisible());
+    }
+
+    // Each kind of window opens where the last of its kind was when it closed, as large as it was;
+    // a brought-back main window too.
+    void windowsOpenWhereTheLastWas()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        const auto frame = [](const QWidget *window) { return QRect(window->pos(), window->size()); };
+        const auto closeAt = [&](QWidget *window, const QRect &place) {
+            window->resize(place.size());
+            window->move(place.topLeft());
+            QTRY_COMPARE(frame(window), place);
+            QPointer<QWidget> closing = window;
+            window->close();
+            QTRY_VERIFY(!closing);
+        };
+
+        const QRect mainPlace(300, 120, 1000, 700);
+        closeAt(app.mainWindows().value(0), mainPlace);
+        QWidget *main = app.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QCOMPARE(frame(main), mainPlace);
+
+        const QString editor = u"/Applications/Editor.app"_s;
+        const QRect detailPlace(700, 200, 420, 500);
+        closeAt(app.openDetailWindow(editor), detailPlace);
+        QWidget *detail = app.openDetailWindow(editor);
+        QCOMPARE(frame(detail), detailPlace);
+
+        const QPoint settingsPlace(50, 600);
+        QWidget *settings = app.showSettings();
+        closeAt(settings, QRect(settingsPlace, settings->size()));
+        QCOMPARE(app.showSettings()->pos(), settingsPlace);
+
+        // The frames are in the settings file, where the user can read them.
+        QCOMPARE(fixture.library.defaults.mapValue(u"mainWindowFrame"_s).value_or(QVariantMap()),
+                 (QVariantMap{{u"x"_s, 300},
+                              {u"y"_s, 120},
+                              {u"width"_s, 1000},
+                              {u"height"_s, 700},
+                              {u"maximized"_s, false}}));
+        QVERIFY(fixture.library.defaults.mapValue(u"detailWindowFrame"_s));
+        QVERIFY(fixture.library.defaults.mapValue(u"settingsWindowFrame"_s));
+    }
+
+    // A second detail window steps aside from the first instead of hiding it.
+    void secondDetailWindowCascades()
+    {
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QWidget *first = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        first->move(200, 150);
+        QTRY_COMPARE(first->pos(), QPoint(200, 150));
+        QPointer<QWidget> closing = first;
+        first->close();
+        QTRY_VERIFY(!closing);
+
+        QWidget *again = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(again));
+        QCOMPARE(again->pos(), QPoint(200, 150));
+        QWidget *second = app.openDetailWindow(u"/Applications/Viewer.app"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        QCOMPARE(second->pos(), QPoint(224, 174));
+        QCOMPARE(second->size(), again->size());
+    }
+
+    void rememberedFrameOnTheScreen_data()
+    {
+        QTest::addColumn<QVariant>("kept");
+        QTest::addColumn<QString>("shown");
+
+        const auto frame = [](int x, int y, int width, int height) {
+            return QVariant(
+                QVariantMap{{u"x"_s, x}, {u"y"_s, y}, {u"width"_s, width}, {u"height"_s, height}});
+        };
+        QTest::newRow("on a screen that is gone") << frame(3000, 1500, 1000, 700) << u"in the corner"_s;
+        QTest::newRow("larger than the screen") << frame(100, 50, 3000, 2000) << u"filling the screen"_s;
+        QTest::newRow("smaller than the window's minimum") << frame(100, 50, 200, 100) << u"at its minimum"_s;
+        QTest::newRow("not a frame") << QVariant(u"somewhere"_s) << u"as at a first start"_s;
+        QTest::newRow("a number as text")
+            << QVariant(QVariantMap{{u"x"_s, u"10"_s}, {u"y"_s, 10}, {u"width"_s, 1000}, {u"height"_s, 700}})
+            << u"as at a first start"_s;
+    }
+
+    // A remembered frame is put back where the screen shows it whole, no smaller than the window's
+    // minimum; one the user's editing has spoilt is left aside.
+    void rememberedFrameOnTheScreen()
+    {
+        QFETCH(QVariant, kept);
+        QFETCH(QString, shown);
+
+        AppFixture fixture;
+        fixture.library.defaults.setValue(u"mainWindowFrame"_s, kept);
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QWidget *main = app.mainWindows().value(0);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QRect screen = main->screen()->availableGeometry();
+        const QRect outer = main->frameGeometry();
+        QVERIFY(screen.contains(outer));
+        if (shown == u"in the corner") {
+            QCOMPARE(main->size(), QSize(1000, 700));
+            QCOMPARE(outer.bottomRight(), screen.bottomRight());
+        } else if (shown == u"filling the screen") {
+            QCOMPARE(outer, screen);
+        } else if (shown == u"at its minimum") {
+            QCOMPARE(main->pos(), QPoint(100, 50));
+            QCOMPARE(main->size(), main->minimumSizeHint());
+        } else {
+            QCOMPARE(main->size(), QSize(1200, 760));
+        }
+    }
+
+    // Where the platform keeps the frames itself, the program keeps none.
+    void framesLeftToThePlatform()
+    {
+        AppFixture fixture;
+        QuillmartenApp::Dependencies dependencies = fixture.dependencies();
+        dependencies.keepsWindowFrames = false;
+        QuillmartenApp app(std::move(dependencies));
+        app.start();
+        QPointer<QWidget> main = app.mainWindows().value(0);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->close();
+        QTRY_VERIFY(!main);
+        QVERIFY(!fixture.library.defaults.contains(u"mainWindowFrame"_s));
     }
 
     // One icon, drawn for the program at the usual sizes, on every window.
