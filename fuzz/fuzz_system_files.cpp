@@ -1,7 +1,8 @@
 // The system files the machine's facts come from: the hardware model (a DMI file on Linux, a
 // sysctl value on macOS), the machine-info file with the computer's chosen name, and the kernel
-// release. The first byte picks the reader, the rest is the file. The model is never empty and
-// holds no zero byte, a chosen name is never blank, and version parts are never negative.
+// release. The first byte picks the reader, the rest is the file. A model, when there is one, is
+// never blank and holds no zero byte, a chosen name is never blank, and version parts are never
+// negative.
 #include "Platform/SystemFacts.h"
 
 #include <cstddef>
@@ -15,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
     switch (data[0] % 3) {
     case 0: {
-        const QString model = LiveSystemFacts::modelFromRawValue(bytes);
-        if (model.isEmpty() || model.contains(QChar(u'\0')))
+        const std::optional<QString> model = LiveSystemFacts::modelFromRawValue(bytes);
+        if (model && (model->trimmed().isEmpty() || model->contains(QChar(u'\0'))))
             __builtin_trap();
         break;
     }
