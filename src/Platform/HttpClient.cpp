@@ -45,6 +45,9 @@ NetworkError timeoutError()
         QStringLiteral("The server took too long to respond. Check your connection and try again."));
 }
 
+// What the network layer holds of an answer before the main thread has taken it.
+constexpr qint64 readBufferBytes = 1 << 20;
+
 // The connection ended before the whole answer came.
 NetworkError cutOffError()
 {
@@ -248,8 +251,19 @@ QCoro::Task<HttpResponse> NetworkHttpClient::perform(HttpRequest request)
         // Room for the whole answer at once, when its length is announced and within the limit.
         if (limit && body->isEmpty() && announced.isValid() && announced.toLongLong() > 0)
             body->reserve(qsizetype(announced.toLongLong()));
-        body->append(replyPointer->readAll());
+        // Straight into the body: a copy through a buffer of its own would cost the main thread a
+        // second pass, and fresh pages, over every byte.
+        const qint64 available = replyPointer->bytesAvailable();
+        if (available <= 0)
+            return;
+        const qsizetype start = body->size();
+        body->resize(start + qsizetype(available));
+        const qint64 read = replyPointer->read(body->data() + start, available);
+        body->resize(start + qsizetype(std::max<qint64>(read, 0)));
     };
+    // A bounded buffer hands the answer over in pieces: a large answer that arrives while the
+    // main thread is busy would otherwise come as one piece whose copy blocks the window.
+    reply->setReadBufferSize(readBufferBytes);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
 
