@@ -27,9 +27,18 @@ QString UserDefaultsAnalyticsStore::installID()
 {
     // The identifier is a segment of a counter path; one the database would refuse would lose
     // every launch update of this installation, so it counts as none.
+    const auto usable = [](const std::optional<QString> &id) {
+        return id && !id->contains(u'/') && !RealtimeDatabase::invalidPathReason(*id);
+    };
     const std::optional<QString> stored = m_defaults.stringValue(installIDKey);
-    if (stored && !stored->contains(u'/') && !RealtimeDatabase::invalidPathReason(*stored))
+    if (usable(stored))
         return *stored;
+    // A settings file set aside for one mistake still names this installation; a new identifier
+    // would count it twice.
+    if (const std::optional<QString> kept = m_defaults.stringInSetAsideFile(installIDKey); usable(kept)) {
+        m_defaults.setValue(installIDKey, *kept);
+        return *kept;
+    }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_defaults.setValue(installIDKey, made);
     return made;

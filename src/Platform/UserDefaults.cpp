@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -32,6 +34,9 @@ std::optional<QString> decodeJson(const QByteArray &bytes, QSettings::SettingsMa
     map = document.object().toVariantMap();
     return std::nullopt;
 }
+
+// How much of a set-aside file is searched for a value to keep; a settings file is far smaller.
+constexpr qint64 maxSalvagedFileBytes = 4 << 20;
 
 bool readJson(QIODevice &device, QSettings::SettingsMap &map)
 {
@@ -298,6 +303,8 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     const std::optional<QString> aside = moveAside(path, failure);
     QString line;
     if (aside) {
+        if (atStart)
+            m_setAsideFile = *aside;
         // The settings object reads the missing file as empty at its next sync and writes what
         // it then holds.
         for (auto value = values.cbegin(); value != values.cend(); ++value)
@@ -312,6 +319,27 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
                u"); changes to the settings last only until the program quits";
     }
     tell(line);
+}
+
+std::optional<QString> UserDefaults::stringInSetAsideFile(const QString &key) const
+{
+    if (m_setAsideFile.isEmpty())
+        return std::nullopt;
+    QFile file(m_setAsideFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.read(maxSalvagedFileBytes));
+    // The member's name and its text as JSON spells them; the last one counts, as when the file
+    // is read.
+    const QRegularExpression member(u'"' + QRegularExpression::escape(key) +
+                                    QStringLiteral(R"("\s*:\s*("(?:[^"\\\x00-\x1f]|\\.)*"))"));
+    std::optional<QString> found;
+    for (const QRegularExpressionMatch &match : member.globalMatch(text)) {
+        const QJsonDocument literal = QJsonDocument::fromJson('[' + match.captured(1).toUtf8() + ']');
+        if (literal.isArray() && literal.array().first().isString())
+            found = literal.array().first().toString();
+    }
+    return found;
 }
 
 void UserDefaults::tell(const QString &line)

@@ -56,6 +56,10 @@ public:
     // True when the settings file could not be read at construction: it was set aside, and the
     // settings of this run started from the defaults.
     bool startedFromUnreadableFile() const { return m_startedFromUnreadableFile; }
+    // The text the set-aside file gives `key`, when the file was set aside at construction and
+    // a member of that name holding a text can be picked out of it despite the fault elsewhere.
+    // For a value that must outlive one mistake in the file, as the identity of the installation.
+    std::optional<QString> stringInSetAsideFile(const QString &key) const;
 
 Q_SIGNALS:
     // Queued to the event loop after every write or removal, whatever the key.
@@ -80,6 +84,7 @@ private:
     std::optional<QSettings> m_settings;
     std::optional<QSettings::SettingsMap> m_memory;
     bool m_startedFromUnreadableFile = false;
+    QString m_setAsideFile;
     bool m_writeFailing = false;
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,53 @@ private Q_SLOTS:
         UserDefaults defaults(dir.filePath(u"settings.json"_s));
         defaults.setValue(u"analytics.installID"_s, u"not-a-uuid"_s);
         QCOMPARE(UserDefaultsAnalyticsStore(defaults).installID(), u"not-a-uuid"_s);
+    }
+
+    void installIDOutlivesAMistakeInTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("kept"); // empty: a new identifier is made
+
+        const QByteArray id = "6A1F0C1E-8E34-4C55-9B0B-2F7D3F0A9C11";
+        QTest::newRow("a trailing comma")
+            << QByteArray("{\"sourceDirectories\":[\"/home/me/Mac\"],\"analytics.installID\":\"" + id +
+                          "\",\"checkAppUpdates\":false,}")
+            << QString::fromLatin1(id);
+        QTest::newRow("spaced and named twice")
+            << QByteArray("{ \"analytics.installID\" : \"OLD\",\n  \"analytics.installID\" :\n \"" + id +
+                          "\"\n  \"checkAppUpdates\": false }")
+            << QString::fromLatin1(id);
+        QTest::newRow("an escaped character")
+            << QByteArray("{\"analytics.installID\":\"A\\u0042C\",}") << u"ABC"_s;
+        QTest::newRow("not a text") << QByteArray("{\"analytics.installID\":42,}") << QString();
+        QTest::newRow("not usable in a counter path")
+            << QByteArray("{\"analytics.installID\":\"a/b\",}") << QString();
+        QTest::newRow("another key's value")
+            << QByteArray("{\"x\":\"\\\"analytics.installID\\\":\\\"NOT-THIS\\\"\",}") << QString();
+        QTest::newRow("none") << QByteArray("{\"checkAppUpdates\":false,}") << QString();
+    }
+
+    void installIDOutlivesAMistakeInTheFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, kept);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(file);
+        broken.close();
+
+        UserDefaults defaults(path);
+        QVERIFY(defaults.startedFromUnreadableFile());
+        const QString id = UserDefaultsAnalyticsStore(defaults).installID();
+        if (kept.isEmpty())
+            QVERIFY(id.size() == 36 && id != u"NOT-THIS"_s);
+        else
+            QCOMPARE(id, kept);
+        // Kept in the new file, where the next start finds it.
+        QCOMPARE(defaults.stringValue(u"analytics.installID"_s), id);
     }
 
     void firstLaunchFlag_data()
