@@ -3,13 +3,18 @@
 #include "Models/FailableDecodable.h"
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
+#include "Platform/LargePages.h"
+
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
+#include <exception>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Quillmarten {
 
@@ -59,26 +64,14 @@ bool mayHoldOversizedText(const simdjson::dom::parser &parser)
     return widest > uint32_t(CatalogLimits::maxTextBytes);
 }
 
-// From this size of document on, the parser's two largest buffers, the tape and the token
-// positions (8 and 4 bytes for each byte of the document), exceed what the allocator serves from
-// its heap: each is a mapping of its own, which goes back to the system with the parser.
-constexpr size_t largePagesFrom = 8 * 1024 * 1024;
-
-void preferLargePages([[maybe_unused]] const void *start, [[maybe_unused]] size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t page = 4096;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
-#endif
-}
-
 // The parser's buffers are new for every decode, and every page of them the parse touches costs a
 // fault. Backed by large pages, the two largest cost a small fraction of those faults.
 void allocateOnLargePages(simdjson::dom::parser &parser, size_t documentBytes)
 {
+    // From this size of document on, the parser's largest buffers (the tape, the token positions
+    // and the texts: 8, 4 and 5/3 bytes for each byte of the document) exceed what the allocator
+    // serves from its heap: each is a mapping of its own, which goes back to the system with the
+    // parser.
     if (documentBytes < largePagesFrom)
         return;
     // The parse allocates anything missing, and fails for a document beyond its reach.
@@ -87,6 +80,7 @@ void allocateOnLargePages(simdjson::dom::parser &parser, size_t documentBytes)
         return;
     preferLargePages(parser.doc.tape.get(), documentBytes * sizeof(uint64_t));
     preferLargePages(parser.implementation->structural_indexes.get(), documentBytes * sizeof(uint32_t));
+    preferLargePages(parser.doc.string_buf.get(), documentBytes / 3 * 5);
 }
 
 // The decoded items a record holds: itself, its list entries and its tree entries.
@@ -109,6 +103,67 @@ qsizetype itemCount(const CatalogApp &app)
             count += 1 + platform.second.size();
     }
     return count;
+}
+
+// From this many members on, a catalog is decoded in parts on several threads.
+constexpr size_t membersPerPart = 4096;
+constexpr int maxParts = 4;
+
+// What the parts of one decode share: whether texts must be checked, and the items counted so far
+// against the limit, which ends every part once it is passed.
+struct Budget
+{
+    bool checkTexts = false;
+    std::atomic<qsizetype> items{0};
+    std::atomic<bool> exceeded{false};
+    std::atomic<bool> stop{false};
+};
+
+// The records of one stretch of members, in document order, and what was left out of them.
+struct DecodedPart
+{
+    std::vector<std::pair<QString, CatalogApp>> apps;
+    QStringList refusedKeys;
+    qsizetype skippedStatusEntries = 0;
+    QStringList recordsWithSkippedEntries;
+    std::exception_ptr failure;
+};
+
+void decodeMembers(std::span<const simdjson::dom::key_value_pair> members, Budget &budget, DecodedPart &part)
+{
+    part.apps.reserve(members.size());
+    for (const simdjson::dom::key_value_pair &member : members) {
+        if (budget.stop.load(std::memory_order_relaxed))
+            return;
+        if (budget.checkTexts &&
+            (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !textsWithinLimit(member.value))) {
+            const std::string_view key = member.key.substr(0, size_t(reportedKeyLength));
+            part.refusedKeys.append(Json::toQString(key));
+            continue;
+        }
+        qsizetype skippedEntries = 0;
+        std::optional<CatalogApp> app =
+            FailableDecodable<CatalogApp>::decode(member.value, skippedEntries).value;
+        // A record is shown by its name; an object without one is an error text or another
+        // service's answer ({"error": "Permission denied"}), not an application.
+        if (!app || !app->name || app->name->isEmpty())
+            continue;
+        const qsizetype items = itemCount(*app);
+        if (budget.items.fetch_add(items, std::memory_order_relaxed) + items > CatalogLimits::maxItems) {
+            budget.exceeded.store(true, std::memory_order_relaxed);
+            budget.stop.store(true, std::memory_order_relaxed);
+            return;
+        }
+        // The member name is normally the slug: share the text rather than hold it twice.
+        QString recordKey = Json::spells(member.key, app->slug) ? app->slug : Json::toQString(member.key);
+        if (app->slug.isEmpty())
+            app->slug = recordKey;
+        if (skippedEntries > 0) {
+            part.skippedStatusEntries += skippedEntries;
+            part.recordsWithSkippedEntries.append(recordKey);
+        }
+        part.apps.emplace_back(std::move(recordKey), std::move(*app));
+    }
 }
 
 } // namespace
@@ -136,42 +191,56 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
             QStringLiteral("The catalog could not be read because it has an unexpected form."));
     }
 
+    std::vector<simdjson::dom::key_value_pair> members;
+    members.reserve(std::min<size_t>(object.size(), size_t(CatalogLimits::maxItems)));
+    for (const simdjson::dom::key_value_pair member : object)
+        members.push_back(member);
+
+    // Building tens of thousands of records is most of a decode, and most of that is the first
+    // touch of the memory they take: stretches of the members are built on threads of their own,
+    // each into memory of its own.
+    const size_t partCount = std::clamp<size_t>(members.size() / membersPerPart, 1,
+                                                size_t(std::clamp(QThread::idealThreadCount(), 1, maxParts)));
+    std::vector<DecodedPart> parts(partCount);
+    Budget budget{mayHoldOversizedText(parser)};
+    const auto decodePart = [&](size_t index) {
+        const size_t begin = members.size() * index / partCount;
+        const size_t end = members.size() * (index + 1) / partCount;
+        try {
+            decodeMembers(std::span(members).subspan(begin, end - begin), budget, parts[index]);
+        } catch (...) {
+            parts[index].failure = std::current_exception();
+            budget.stop.store(true, std::memory_order_relaxed);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(partCount - 1);
+        for (size_t index = 1; index < partCount; ++index)
+            helpers.emplace_back(decodePart, index);
+        decodePart(0);
+    }
+
     DecodedCatalog decoded;
     CatalogApps &apps = decoded.apps;
-    apps.reserve(qsizetype(
-        std::min<size_t>(object.size(), size_t(CatalogLimits::maxItems / CatalogLimits::itemsPerRecord))));
-    qsizetype items = 0;
-    const bool checkTexts = mayHoldOversizedText(parser);
-    for (const simdjson::dom::key_value_pair member : object) {
-        if (checkTexts &&
-            (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !textsWithinLimit(member.value))) {
-            const std::string_view key = member.key.substr(0, size_t(reportedKeyLength));
-            decoded.refusedKeys.append(Json::toQString(key));
-            continue;
-        }
-        qsizetype skippedEntries = 0;
-        std::optional<CatalogApp> app =
-            FailableDecodable<CatalogApp>::decode(member.value, skippedEntries).value;
-        // A record is shown by its name; an object without one is an error text or another
-        // service's answer ({"error": "Permission denied"}), not an application.
-        if (!app || !app->name || app->name->isEmpty())
-            continue;
-        items += itemCount(*app);
-        if (items > CatalogLimits::maxItems) {
-            throw CatalogDecodeError(
-                QStringLiteral("catalog.tooLarge"),
-                QStringLiteral(
-                    "The catalog could not be read because it is far larger than a catalog can be."));
-        }
-        // The member name is normally the slug: share the text rather than hold it twice.
-        QString recordKey = Json::spells(member.key, app->slug) ? app->slug : Json::toQString(member.key);
-        if (app->slug.isEmpty())
-            app->slug = recordKey;
-        if (skippedEntries > 0) {
-            decoded.skippedStatusEntries += skippedEntries;
-            decoded.recordsWithSkippedEntries.append(recordKey);
-        }
-        apps.emplace(std::move(recordKey), std::move(*app));
+    qsizetype recordCount = 0;
+    for (DecodedPart &part : parts) {
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+        recordCount += qsizetype(part.apps.size());
+    }
+    if (budget.exceeded.load(std::memory_order_relaxed)) {
+        throw CatalogDecodeError(
+            QStringLiteral("catalog.tooLarge"),
+            QStringLiteral("The catalog could not be read because it is far larger than a catalog can be."));
+    }
+    apps.reserve(recordCount);
+    for (DecodedPart &part : parts) {
+        for (auto &[key, app] : part.apps)
+            apps.emplace(std::move(key), std::move(app));
+        decoded.refusedKeys += part.refusedKeys;
+        decoded.skippedStatusEntries += part.skippedStatusEntries;
+        decoded.recordsWithSkippedEntries += part.recordsWithSkippedEntries;
     }
     return decoded;
 }

@@ -1,5 +1,7 @@
 #include "Models/JsonText.h"
 
+#include "Platform/CacheFile.h"
+
 #include <string_view>
 
 namespace Quillmarten::Json {
@@ -93,6 +95,9 @@ QByteArray withOversizedNumbersReplaced(std::string_view text)
 
 } // namespace
 
+static_assert(CacheFile::roomAfterEnd >= qsizetype(simdjson::SIMDJSON_PADDING),
+              "a cache file as read must let the parser read it where it lies");
+
 simdjson::error_code parse(simdjson::dom::parser &parser, const QByteArray &text,
                            simdjson::dom::element &root)
 {
@@ -100,7 +105,12 @@ simdjson::error_code parse(simdjson::dom::parser &parser, const QByteArray &text
     if (json.starts_with("\xEF\xBB\xBF"))
         json.remove_prefix(3);
 
-    simdjson::error_code error = parser.parse(json.data(), json.size()).get(root);
+    // The parser reads in blocks past the end of its input; where the array has that room
+    // allocated (a cache file as read), a copy of tens of megabytes into new pages is saved.
+    // (Reading the array's allocation changes nothing; the const accessor is missing.)
+    const bool roomAfterEnd =
+        const_cast<QByteArray &>(text).data_ptr().freeSpaceAtEnd() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    simdjson::error_code error = parser.parse(json.data(), json.size(), !roomAfterEnd).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         const QByteArray repaired = withOversizedNumbersReplaced(json);
         // The parser copies its input, so `repaired` may go when this returns.

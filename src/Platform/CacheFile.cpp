@@ -1,17 +1,40 @@
 #include "Platform/CacheFile.h"
 
+#include "Platform/LargePages.h"
 #include "Platform/WholeFile.h"
 
 #include <QFile>
+
+#include <limits>
 
 namespace Quillmarten::CacheFile {
 
 QByteArray read(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    return file.readAll();
+    const qint64 size = file.size();
+    // Only a regular file tells its length; anything else is read as it comes.
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() - roomAfterEnd)
+        return file.readAll();
+    // The catalog is tens of megabytes: read in one piece into pages that are new to the process,
+    // it would otherwise spend most of its reading time in page faults.
+    QByteArray bytes(qsizetype(size) + roomAfterEnd, Qt::Uninitialized);
+    if (size_t(size) >= largePagesFrom)
+        preferLargePages(bytes.constData(), size_t(size));
+    qint64 total = 0;
+    while (total < size) {
+        const qint64 read = file.read(bytes.data() + total, size - total);
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        total += read;
+    }
+    // Shortening keeps the allocation, and with it the room after the end.
+    bytes.resize(qsizetype(total));
+    return bytes;
 }
 
 std::optional<QString> write(const QString &path, const QByteArray &bytes)

@@ -11,7 +11,12 @@ namespace Quillmarten {
 // failed write leaves the previous file whole.
 namespace CacheFile {
 
-// The file's bytes; empty when it is missing or unreadable.
+// Allocated bytes that follow the end of what `read` gives, for parsers that read in blocks past
+// the end of their input instead of copying it into a buffer with such room.
+inline constexpr qsizetype roomAfterEnd = 64;
+
+// The file's bytes; empty when it is missing or unreadable. The array has at least
+// `roomAfterEnd` bytes allocated after its end while it is not changed.
 QByteArray read(const QString &path);
 
 // Replaces the file atomically; on failure the previous file stays as it was, and the reason

@@ -1,6 +1,10 @@
 #include "CatalogPrinters.h"
 #include "Models/CatalogDecoder.h"
 
+#include "Platform/CacheFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Quillmarten;
@@ -18,6 +22,10 @@ private Q_SLOTS:
     void refusesRecordsWithOversizedTexts_data();
     void refusesRecordsWithOversizedTexts();
     void reportsSkippedStatusEntries();
+    void decodesWhereverTheBytesLie_data();
+    void decodesWhereverTheBytesLie();
+    void largeCatalogDecodesAsOneWhole_data();
+    void largeCatalogDecodesAsOneWhole();
 };
 
 void tst_CatalogDecoder::decodes_data()
@@ -206,6 +214,117 @@ void tst_CatalogDecoder::reportsSkippedStatusEntries()
     QStringList records = decoded.recordsWithSkippedEntries;
     records.sort();
     QCOMPARE(records, (QStringList{u"one"_s, u"two"_s}));
+}
+
+void tst_CatalogDecoder::decodesWhereverTheBytesLie_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<bool>("fromFile");
+
+    // A cache file as read leaves the parser room to read past the end, and is parsed where it
+    // lies; any other array is copied first. Either way every byte up to the end counts.
+    QTest::newRow("a cache file as read") << QByteArray() << true;
+    QTest::newRow("a cache file with a byte order mark") << QByteArray("\xEF\xBB\xBF") << true;
+    QTest::newRow("an array of its exact size") << QByteArray() << false;
+    QTest::newRow("an array with a byte order mark") << QByteArray("\xEF\xBB\xBF") << false;
+}
+
+void tst_CatalogDecoder::decodesWhereverTheBytesLie()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(bool, fromFile);
+
+    // The last record ends at the last byte, where a parser reading too little would cut it.
+    const QByteArray document =
+        prefix + R"({"a": {"name": "A"}, "b": {"name": "B", "bundle_id_osx": ["com.b"]}})";
+    QByteArray bytes;
+    if (fromFile) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"catalog.json"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+        file.close();
+        bytes = CacheFile::read(path);
+    } else {
+        bytes = QByteArray(document.constData(), document.size());
+    }
+    QCOMPARE(bytes, document);
+    const CatalogApps apps = decodeCatalog(bytes);
+    QCOMPARE(apps.size(), 2);
+    QCOMPARE(apps.value(u"b"_s).bundleIdOsx, QStringList{u"com.b"_s});
+}
+
+void tst_CatalogDecoder::largeCatalogDecodesAsOneWhole_data()
+{
+    QTest::addColumn<int>("members");
+    QTest::addColumn<bool>("tooManyItemsAtTheEnd");
+
+    // Large catalogs are decoded in stretches on several threads; what comes out, and in what
+    // order it is reported, must not tell.
+    QTest::newRow("a few thousand members") << 3000 << false;
+    QTest::newRow("tens of thousands of members") << 30001 << false;
+    QTest::newRow("too many items in the last member") << 30001 << true;
+}
+
+void tst_CatalogDecoder::largeCatalogDecodesAsOneWhole()
+{
+    QFETCH(int, members);
+    QFETCH(bool, tooManyItemsAtTheEnd);
+
+    const QByteArray oversized = QByteArray(CatalogLimits::maxTextBytes + 1, 'x');
+    QByteArray document = "{";
+    QStringList refused;
+    QStringList skipped;
+    QStringList kept;
+    for (int i = 0; i < members; ++i) {
+        const QByteArray key = "app-" + QByteArray::number(i);
+        if (i > 0)
+            document += ',';
+        document += '"' + key + "\":";
+        if (i % 997 == 5) {
+            document += "{\"name\": \"" + oversized + "\"}";
+            refused.append(QString::fromLatin1(key));
+        } else if (i % 1009 == 7) {
+            document += "{\"statuses\": {}}"; // no name: no record
+        } else if (i % 1013 == 11) {
+            document += "{\"name\": \"N" + QByteArray::number(i) +
+                        "\", \"statuses\": {\"osx\": {\"macos14\": {\"1\": {\"total\": 0.5}}}}}";
+            skipped.append(QString::fromLatin1(key));
+            kept.append(QString::fromLatin1(key));
+        } else {
+            document += "{\"name\": \"N" + QByteArray::number(i) + "\", \"bundle_id_osx\": [\"com.example." +
+                        QByteArray::number(i) + "\"], \"statuses\": {\"osx\": {\"macos14\": {\"1,0\": " +
+                        "{\"Works fine\": " + QByteArray::number(i % 7) + "}}}}}";
+            kept.append(QString::fromLatin1(key));
+        }
+    }
+    if (tooManyItemsAtTheEnd) {
+        document += R"(,"last": {"name": "Last", "bundle_id_osx": [)" +
+                    QByteArray("\"\",").repeated(CatalogLimits::maxItems) + "\"\"]}";
+    }
+    document += '}';
+
+    if (tooManyItemsAtTheEnd) {
+        try {
+            decodeCatalogReporting(document);
+            QFAIL("the document was accepted");
+        } catch (const CatalogDecodeError &error) {
+            QCOMPARE(error.code(), u"catalog.tooLarge"_s);
+        }
+        return;
+    }
+    const DecodedCatalog decoded = decodeCatalogReporting(document);
+    QCOMPARE(decoded.apps.size(), kept.size());
+    QCOMPARE(decoded.refusedKeys, refused);
+    QCOMPARE(decoded.recordsWithSkippedEntries, skipped);
+    QCOMPARE(decoded.skippedStatusEntries, skipped.size());
+    for (const QString &key : kept) {
+        const CatalogApp &app = decoded.apps.value(key);
+        QCOMPARE(app.slug, key);
+        QCOMPARE(app.name, u"N"_s + key.mid(4));
+    }
+    const CatalogApp &last = decoded.apps.value(kept.constLast());
+    QCOMPARE(last.bundleIdOsx, QStringList{u"com.example."_s + kept.constLast().mid(4)});
 }
 
 QTEST_GUILESS_MAIN(tst_CatalogDecoder)
