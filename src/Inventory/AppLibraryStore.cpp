@@ -64,7 +64,9 @@ AppLibraryStore::AppLibraryStore(SourceDirectoryStore &sourceStore, std::shared_
           liveScan(), [catalog] { return catalog->load(); }, [catalog] { return catalog->refresh(); },
           sourceStore, std::make_unique<LibraryService>(std::make_shared<LiveFirebaseDatabaseClient>()),
           nullptr, nullptr, UserDefaults::standard(), parent)
-{}
+{
+    catalog->startLoadingCache();
+}
 
 AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalog,
                                  CatalogOperation refreshCatalog, SourceDirectoryStore &sourceStore,
@@ -145,27 +147,24 @@ QCoro::Task<void> AppLibraryStore::load()
     publish(m_phase, LoadPhase::loading(), &AppLibraryStore::phaseChanged);
 
     QPointer<AppLibraryStore> self(this);
-    QCoro::Task<Scan> scan = runScanOnNextTurn();
-    std::optional<MatchService> catalog;
-    std::optional<QString> failure;
-    try {
-        CatalogIndex index = co_await m_loadCatalog();
-        catalog = co_await prepareCatalog(std::move(index));
-    } catch (...) {
-        failure = currentErrorDescription();
-    }
-    Scan scanned = co_await std::move(scan);
+    // The catalog takes longest; the scan, and then the services' cached results, come in while
+    // it decodes, so that the first rows hold them and no patch follows them.
+    QCoro::Task<PreparedCatalog> catalog = prepareCatalog(m_loadCatalog());
+    Scan scanned = co_await runScanOnNextTurn();
     if (!self)
         co_return;
-
     keepScan(std::move(scanned));
-    useCatalog(std::move(catalog));
-    publish(m_lastError, std::move(failure), &AppLibraryStore::lastErrorChanged);
+    restartRefreshTasks();
+
+    PreparedCatalog prepared = co_await std::move(catalog);
+    if (!self)
+        co_return;
+    useCatalog(std::move(prepared.catalog));
+    publish(m_lastError, std::move(prepared.failure), &AppLibraryStore::lastErrorChanged);
     co_await rebuildRows();
     if (!self)
         co_return;
     publish(m_phase, LoadPhase::loaded(), &AppLibraryStore::phaseChanged);
-    restartRefreshTasks();
 }
 
 QCoro::Task<void> AppLibraryStore::rescan()
@@ -263,6 +262,18 @@ QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScanOnNextTurn()
     if (!self)
         co_return Scan();
     co_return co_await runScan();
+}
+
+QCoro::Task<AppLibraryStore::PreparedCatalog>
+AppLibraryStore::prepareCatalog(QCoro::Task<CatalogIndex> loading)
+{
+    PreparedCatalog prepared;
+    try {
+        prepared.catalog = co_await prepareCatalog(co_await std::move(loading));
+    } catch (...) {
+        prepared.failure = currentErrorDescription();
+    }
+    co_return prepared;
 }
 
 QCoro::Task<MatchService> AppLibraryStore::prepareCatalog(CatalogIndex index)

@@ -148,11 +148,18 @@ private:
     using RefreshRun = std::function<void(QList<InstalledApp> apps, CancellationToken cancellation)>;
 
     QCoro::Task<Scan> runScan();
-    // The scan of a load or refresh: it starts once the caller waits for the catalog, so that the
-    // two overlap.
+    // The scan of a load or refresh: it starts on the next turn of the event loop, once the caller
+    // has started the catalog, so that the two overlap.
     QCoro::Task<Scan> runScanOnNextTurn();
     // On a worker.
     static QCoro::Task<MatchService> prepareCatalog(CatalogIndex index);
+    // A loaded catalog prepared for matching, or why there is none.
+    struct PreparedCatalog
+    {
+        std::optional<MatchService> catalog;
+        std::optional<QString> failure;
+    };
+    static QCoro::Task<PreparedCatalog> prepareCatalog(QCoro::Task<CatalogIndex> loading);
     // None when no catalog could be had.
     void useCatalog(std::optional<MatchService> catalog);
     // Keeps the scan's applications unless a newer scan has been kept already.

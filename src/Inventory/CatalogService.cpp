@@ -61,10 +61,11 @@ Decoded decode(const QByteArray &document)
 
 Decoded decodeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read with room after its end, the document is parsed where it lies.
+    const QByteArray document = CacheFile::read(path);
+    if (document.isEmpty())
         return {};
-    Decoded decoded = decode(file.readAll());
+    Decoded decoded = decode(document);
     giveBackFreedMemory();
     return decoded;
 }
@@ -105,6 +106,11 @@ QString failureReason(const std::exception_ptr &failure)
 }
 
 } // namespace
+
+struct CatalogService::CacheDecode
+{
+    QFuture<Decoded> future;
+};
 
 // The operations are free coroutines over a copy of the service's settings; the service keeps
 // only the index they hand back.
@@ -153,12 +159,33 @@ public:
         }
     }
 
-    static QCoro::Task<CatalogIndex> load(Operation operation)
+    static bool cacheIsFresh(const Operation &operation)
     {
         const CatalogService::Settings &settings = operation.settings;
         const std::optional<QDateTime> modified = cacheModificationDate(settings.cacheURL.toLocalFile());
-        if (modified && modified->msecsTo(settings.clock->now()) <= settings.refreshInterval.count()) {
-            Decoded cached = co_await decodeCache(operation);
+        return modified && modified->msecsTo(settings.clock->now()) <= settings.refreshInterval.count();
+    }
+
+    static void startLoadingCache(Operation operation)
+    {
+        if (!operation.service->m_cacheDecode && cacheIsFresh(operation)) {
+            operation.service->m_cacheDecode =
+                std::make_unique<CatalogService::CacheDecode>(decodeCache(operation));
+        }
+    }
+
+    // The decode begun ahead of time when there is one, else a new one.
+    static QFuture<Decoded> takeCacheDecode(const Operation &operation)
+    {
+        if (operation.service && operation.service->m_cacheDecode)
+            return std::exchange(operation.service->m_cacheDecode, nullptr)->future;
+        return decodeCache(operation);
+    }
+
+    static QCoro::Task<CatalogIndex> load(Operation operation)
+    {
+        if (cacheIsFresh(operation)) {
+            Decoded cached = co_await takeCacheDecode(operation);
             if (cached.index)
                 co_return keep(operation, std::move(*cached.index));
             // A fresh file that no longer decodes would otherwise stand in for the catalog until
@@ -276,6 +303,11 @@ QUrl CatalogService::defaultCacheURL()
 QCoro::Task<CatalogIndex> CatalogService::load()
 {
     return CatalogServiceOperations::load(CatalogServiceOperations::operation(*this));
+}
+
+void CatalogService::startLoadingCache()
+{
+    CatalogServiceOperations::startLoadingCache(CatalogServiceOperations::operation(*this));
 }
 
 QCoro::Task<CatalogIndex> CatalogService::refresh()

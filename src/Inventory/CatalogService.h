@@ -50,6 +50,9 @@ public:
     // From the cache file when it is at most refreshInterval old (a date in the future counts as
     // fresh) and decodes; otherwise as refresh().
     QCoro::Task<CatalogIndex> load();
+    // Begins reading a fresh cache file now, for the next load() to take. Decoding a large
+    // catalog is most of a warm start; begun before the window is built, it runs while it is.
+    void startLoadingCache();
     // Fetches the document; a good one replaces the cache file. When the request fails, the
     // answer is not 2xx, the body does not decode or no member of it is a record, the cache file
     // is served whatever its age and the reason is logged; without a usable one the failure of
@@ -86,6 +89,9 @@ private:
     std::optional<CatalogIndex> m_index;
     // The refresh under way, which later ones join.
     std::optional<QFuture<CatalogIndex>> m_runningRefresh;
+    // The cache decode begun ahead of the first load.
+    struct CacheDecode;
+    std::unique_ptr<CacheDecode> m_cacheDecode;
 };
 
 } // namespace Quillmarten

@@ -296,13 +296,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("catalogFails");
         QTest::addColumn<QStringList>("expected");
 
+        // The refreshes start with the scan's list, while the catalog still loads; what the
+        // caches hold is in the first rows, and no patch follows.
         QTest::newRow("catalog loaded")
-            << false << QStringList{u"phase loading"_s, u"lastError none"_s, u"rows Alpha:alpha Beta:-"_s,
-                                    u"phase loaded"_s,  u"update check"_s,   u"rows Alpha:alpha Beta:-"_s};
+            << false
+            << QStringList{u"phase loading"_s, u"update check"_s, u"lastError none"_s,
+                           u"rows Alpha:alpha Beta:-"_s, u"phase loaded"_s};
         QTest::newRow("catalog failed")
-            << true << QStringList{u"phase loading"_s,       u"lastError The catalog is unreachable."_s,
-                                   u"rows Alpha:- Beta:-"_s, u"phase loaded"_s,
-                                   u"update check"_s,        u"rows Alpha:- Beta:-"_s};
+            << true
+            << QStringList{u"phase loading"_s, u"update check"_s, u"lastError The catalog is unreachable."_s,
+                           u"rows Alpha:- Beta:-"_s, u"phase loaded"_s};
     }
 
     void finalStepsOfTheLoad()
@@ -311,8 +314,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
 
         Harness harness;
-        // Alpha's facts are in the cache, so the info refresh publishes them as soon as it starts,
-        // and the rows are patched once the frame is over; the update check notes its own start.
+        // Alpha's facts are in the cache, so the info refresh publishes them as soon as it starts;
+        // the update check notes its own start.
         AppInfoCacheEntry cached;
         cached.version = alpha.version;
         cached.info.sizeBytes = 42;
@@ -327,6 +330,7 @@ private Q_SLOTS:
         const auto finished = startTask(store.load());
         QVERIFY(harness.waitForScans(1));
         harness.scans.succeed(0, {alpha, beta});
+        QTRY_VERIFY(harness.appInfo->infoByPath().contains(pathOf(alpha)));
         if (catalogFails)
             harness.loads.fail(0, NetworkError(u"network.unreachable"_s, u"The catalog is unreachable."_s));
         else
@@ -455,19 +459,45 @@ private Q_SLOTS:
         QVERIFY(store.rows().at(1).info.has_value());
     }
 
+    void cachedResultsPatchTheRowsOnce_data()
+    {
+        QTest::addColumn<bool>("catalogFirst");
+        QTest::addColumn<int>("rowChanges");
+
+        // The usual warm start: the scan ends long before a large catalog is decoded, and the
+        // cached results are in the first rows.
+        QTest::newRow("catalog after the cached results") << false << 1;
+        // The rebuild, then everything both caches hold as one patch.
+        QTest::newRow("catalog before the cached results") << true << 2;
+    }
+
     void cachedResultsPatchTheRowsOnce()
     {
+        QFETCH(bool, catalogFirst);
+        QFETCH(int, rowChanges);
+
         Harness harness;
         const QList<InstalledApp> three{alpha, beta, gammaApp};
         QVERIFY(harness.writeCachedResults(three));
 
         AppLibraryStore &store = harness.make();
         QSignalSpy rowsChanged(&store, &AppLibraryStore::rowsChanged);
-        harness.loadWith(three, alphaCatalog);
+        const auto finished = startTask(store.load());
+        QVERIFY(harness.waitForScans(1));
+        if (catalogFirst) {
+            harness.loads.succeed(0, alphaCatalog);
+            harness.scans.succeed(0, three);
+        } else {
+            harness.scans.succeed(0, three);
+            QTRY_VERIFY(harness.appInfo->infoByPath().size() == 3 &&
+                        harness.updates->updateByPath().size() == 3);
+            harness.loads.succeed(0, alphaCatalog);
+        }
+        QTRY_VERIFY(*finished);
         QTRY_VERIFY(std::all_of(store.rows().cbegin(), store.rows().cend(),
                                 [](const AppRow &row) { return row.info && row.update; }));
-        // The rebuild, then everything both caches hold as one patch.
-        QCOMPARE(rowsChanged.size(), 2);
+        QTest::qWait(100); // a patch would come within a frame
+        QCOMPARE(rowsChanged.size(), rowChanges);
         QVERIFY(harness.inspections.started().isEmpty());
     }
 

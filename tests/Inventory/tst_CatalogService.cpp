@@ -287,6 +287,8 @@ class tst_CatalogService : public QObject
 private Q_SLOTS:
     void operations_data();
     void operations();
+    void loadTakesTheCacheReadAhead_data();
+    void loadTakesTheCacheReadAhead();
     void failedRefreshKeepsTheIndex();
     void failedSaveKeepsTheCache();
     void refreshesAskedForMeanwhileJoin_data();
@@ -487,6 +489,44 @@ void tst_CatalogService::operations()
         QCOMPARE(result.value->apps.value(u"beta-app"_s).slug, u"beta-app"_s);
         QCOMPARE(result.value->byBundleId.value(u"com.example.alpha"_s), u"alpha-app"_s);
     }
+}
+
+void tst_CatalogService::loadTakesTheCacheReadAhead_data()
+{
+    QTest::addColumn<Cache>("cache");
+    QTest::addColumn<qint64>("ageSeconds");
+    QTest::addColumn<QStringList>("expectedKeys");
+    QTest::addColumn<int>("expectedRequests");
+
+    QTest::newRow("fresh cache") << Cache::catalog << qint64(0) << cachedKeys << 0;
+    QTest::newRow("stale cache: nothing read ahead") << Cache::catalog << interval + 1 << serverKeys << 1;
+    QTest::newRow("fresh cache that does not decode") << Cache::undecodable << qint64(0) << serverKeys << 1;
+    QTest::newRow("no cache") << Cache::none << qint64(0) << serverKeys << 1;
+}
+
+void tst_CatalogService::loadTakesTheCacheReadAhead()
+{
+    QFETCH(Cache, cache);
+    QFETCH(qint64, ageSeconds);
+    QFETCH(QStringList, expectedKeys);
+    QFETCH(int, expectedRequests);
+
+    Harness harness;
+    QVERIFY(harness.prepare(cache, ageSeconds));
+    harness.serve(Server::catalog);
+    const std::unique_ptr<CatalogService> service = harness.service();
+    service->startLoadingCache();
+
+    const TaskResult<CatalogIndex> loaded = runTask(service->load());
+    QVERIFY2(loaded.succeeded(), qPrintable(loaded.errorMessage()));
+    QCOMPARE(sortedKeys(*loaded.value), expectedKeys);
+    QCOMPARE(harness.server.requests().size(), expectedRequests);
+
+    // The read ahead serves one load; a later one reads the file as it is then.
+    QVERIFY(harness.writeCache(catalogOf(u"later-"_s, 4), 0));
+    const TaskResult<CatalogIndex> reloaded = runTask(service->load());
+    QVERIFY2(reloaded.succeeded(), qPrintable(reloaded.errorMessage()));
+    QCOMPARE(reloaded.value->apps.size(), 4);
 }
 
 void tst_CatalogService::failedRefreshKeepsTheIndex()
