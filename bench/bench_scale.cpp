@@ -1,7 +1,9 @@
 // The library at a real user's scale: 2,000 generated bundles (572 with a feed, 286 from the App
 // Store) and a 30,000-record catalog, through the real library store and the real main window
 // (sidebar, table with its models and delegates, toolbar), shown offscreen and painted as the
-// program paints it. Measured on the main thread, each over several runs (medians printed):
+// program paints it. The catalog comes as the program gets it: through the network client, over
+// HTTP from a server on 127.0.0.1 that runs on a thread of its own, as the real server is another
+// machine. Measured on the main thread, each over several runs (medians printed):
 // - warm load (every cache present), from the load to the first full table, against a baseline of
 //   decoding the cached catalog and reading the two caches in the same run;
 // - the longest time the event loop went without a turn during the warm load, a catalog refresh
@@ -17,10 +19,10 @@
 #include "BundleGenerator.h"
 #include "CatalogGenerator.h"
 #include "FakeFirebaseDatabaseClient.h"
-#include "FakeHttpClient.h"
 #include "FakeSleeper.h"
 #include "FakeWorkspace.h"
 #include "OfflineAuthClient.h"
+#include "TestHttpServer.h"
 
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/CatalogService.h"
@@ -28,6 +30,7 @@
 #include "Logging/RotatingLogFile.h"
 #include "Models/CatalogDecoder.h"
 #include "Platform/CacheFile.h"
+#include "Platform/HttpClient.h"
 #include "Platform/UserDefaults.h"
 #include "Updates/UpdateSourceRule.h"
 #include "Views/Main/AppMatrixView.h"
@@ -41,6 +44,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -116,13 +120,51 @@ public:
     }
 };
 
+// Serves the catalog document from a thread of its own, so that sending it costs the main thread
+// nothing, as when the server is another machine.
+class CatalogServer
+{
+public:
+    explicit CatalogServer(const QByteArray &document)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, document] {
+                m_server = std::make_unique<TestHttpServer>();
+                m_server->setReply(QByteArrayLiteral("/apps.json"), TestHttpServer::Reply{200, {}, document});
+                m_url = m_server->url(QStringLiteral("/apps.json"));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~CatalogServer()
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    CatalogServer(const CatalogServer &) = delete;
+    CatalogServer &operator=(const CatalogServer &) = delete;
+
+    QUrl url() const { return m_url; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<TestHttpServer> m_server;
+    QUrl m_url;
+};
+
 struct Fixture
 {
     QTemporaryDir dir;
     QList<QUrl> halfFolders; // the first 1,000 bundles
     QList<QUrl> allFolders;
     QByteArray catalogDocument;
-    QString warmCaches; // the folder of the three cache files after a complete cold run
+    QString warmCaches;              // the folder of the three cache files after a complete cold run
+    CatalogServer *server = nullptr; // serves catalogDocument
 
     QString path(const QString &name) const { return dir.filePath(name); }
 };
@@ -136,7 +178,6 @@ struct Session
     std::shared_ptr<RotatingLogFile> log;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<SourceDirectoryStore> sources;
-    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::shared_ptr<CatalogService> catalog;
     std::unique_ptr<AppLibraryStore> store;
     std::shared_ptr<AuthService> auth;
@@ -154,12 +195,11 @@ struct Session
         defaults->setValue(SourceDirectoryStore::settingsKey(), folderPaths);
         defaults->setValue(QStringLiteral("checkAppUpdates"), checkUpdates);
         sources = std::make_unique<SourceDirectoryStore>(*defaults);
-        const QByteArray document = fixture().catalogDocument;
-        http->handler = [document](const HttpRequest &) { return HttpResponse{200, {}, document}; };
         const AppLogger catalogLog(LogCategory::catalog, log, Clock::system());
         catalog = std::make_shared<CatalogService>(
-            QUrl(QStringLiteral("https://catalog.example/apps.json")), CatalogService::defaultRefreshInterval,
-            QUrl::fromLocalFile(state + QStringLiteral("/catalog.json")), http, Clock::system(), catalogLog);
+            fixture().server->url(), CatalogService::defaultRefreshInterval,
+            QUrl::fromLocalFile(state + QStringLiteral("/catalog.json")),
+            std::make_shared<NetworkHttpClient>(), Clock::system(), catalogLog);
 
         const AppLogger inventoryLog(LogCategory::inventory, log, Clock::system());
         AppInfoService::Dependencies info = AppInfoService::Dependencies::live();
@@ -422,10 +462,14 @@ WarmRun warmRun(int number)
     run.memoryAfterLoad = residentMB();
 
     for (int refresh = 0; refresh < 4; ++refresh) {
+        // A failed fetch falls back on the cache, which it leaves as it was.
+        const std::optional<QDateTime> cached = session->catalog->cacheModificationDate();
         watch.start();
         QCoro::Task<void> refreshed = session->store->refresh();
         runUntil([&] { return refreshed.isReady() && session->tableIsFull(appCount); });
         watch.stop();
+        if (session->catalog->cacheModificationDate() == cached)
+            std::printf("warning: a refresh did not fetch the catalog\n");
         if (refresh == 0)
             run.refreshLongest = watch.longestMs();
     }
@@ -473,6 +517,10 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("quillmarten.*=false"));
     std::printf("preparing %d bundles and a %d-record catalog...\n", appCount, catalogSize);
+    CatalogServer server(fixture().catalogDocument);
+    fixture().server = &server;
+    std::printf("the catalog comes through the network client: %.1f MB over HTTP from %s\n",
+                double(fixture().catalogDocument.size()) / 1e6, qPrintable(server.url().toString()));
     prepareWarmCaches();
 
     std::vector<double> loadCPU, baselineCPU, loadRatio, loadLongest, refreshLongest, rescanLongest,
