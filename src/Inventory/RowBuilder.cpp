@@ -2,10 +2,17 @@
 
 #include "Models/MacOSVersionTable.h"
 #include "Models/VersionCell.h"
+#include "Platform/Parallel.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace Quillmarten {
 
 namespace {
+
+// From twice this many applications on, the rows are built on several threads.
+constexpr size_t appsPerPart = 256;
 
 const QStringList &releaseKeys()
 {
@@ -39,19 +46,38 @@ BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchSe
     for (qsizetype i = 0; i < previous.ids.size(); ++i)
         previousRow.insert(previous.ids.at(i), i);
 
+    // Matching a few thousand applications, most of them against every name in the catalog, is
+    // the last step before the first rows: stretches of the list are matched on threads of their
+    // own and put together in order.
+    const size_t partCount = std::clamp<size_t>(size_t(apps.size()) / appsPerPart, 1, parallelParts());
+    std::vector<BuiltRows> parts(partCount);
+    runInParallel(partCount, [&](size_t index) {
+        const qsizetype begin = apps.size() * qsizetype(index) / qsizetype(partCount);
+        const qsizetype end = apps.size() * qsizetype(index + 1) / qsizetype(partCount);
+        BuiltRows &part = parts[index];
+        part.rows.reserve(end - begin);
+        part.ids.reserve(end - begin);
+        for (qsizetype i = begin; i < end; ++i) {
+            const InstalledApp &app = apps.at(i);
+            AppRow row =
+                buildRow(app, matcher ? matcher->match(app) : std::nullopt, infoByPath, updateByPath);
+            QString id = row.id();
+            if (const qsizetype before = previousRow.value(id, -1); before >= 0) {
+                const AppRow &kept = previous.rows.at(before);
+                if (kept == row)
+                    row = kept;
+            }
+            part.rows.append(std::move(row));
+            part.ids.append(std::move(id));
+        }
+    });
+
     BuiltRows built;
     built.rows.reserve(apps.size());
     built.ids.reserve(apps.size());
-    for (const InstalledApp &app : apps) {
-        AppRow row = buildRow(app, matcher ? matcher->match(app) : std::nullopt, infoByPath, updateByPath);
-        QString id = row.id();
-        if (const qsizetype before = previousRow.value(id, -1); before >= 0) {
-            const AppRow &kept = previous.rows.at(before);
-            if (kept == row)
-                row = kept;
-        }
-        built.rows.append(std::move(row));
-        built.ids.append(std::move(id));
+    for (BuiltRows &part : parts) {
+        built.rows.append(std::move(part.rows));
+        built.ids.append(std::move(part.ids));
     }
     return built;
 }

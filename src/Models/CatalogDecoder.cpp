@@ -4,15 +4,12 @@
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 #include "Platform/LargePages.h"
-
-#include <QThread>
+#include "Platform/Parallel.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,7 +104,6 @@ qsizetype itemCount(const CatalogApp &app)
 
 // From this many members on, a catalog is decoded in parts on several threads.
 constexpr size_t membersPerPart = 4096;
-constexpr int maxParts = 4;
 
 // What the parts of one decode share: whether texts must be checked, and the items counted so far
 // against the limit, which ends every part once it is passed.
@@ -126,7 +122,6 @@ struct DecodedPart
     QStringList refusedKeys;
     qsizetype skippedStatusEntries = 0;
     QStringList recordsWithSkippedEntries;
-    std::exception_ptr failure;
 };
 
 void decodeMembers(std::span<const simdjson::dom::key_value_pair> members, Budget &budget, DecodedPart &part)
@@ -199,36 +194,25 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
     // Building tens of thousands of records is most of a decode, and most of that is the first
     // touch of the memory they take: stretches of the members are built on threads of their own,
     // each into memory of its own.
-    const size_t partCount = std::clamp<size_t>(members.size() / membersPerPart, 1,
-                                                size_t(std::clamp(QThread::idealThreadCount(), 1, maxParts)));
+    const size_t partCount = std::clamp<size_t>(members.size() / membersPerPart, 1, parallelParts());
     std::vector<DecodedPart> parts(partCount);
     Budget budget{mayHoldOversizedText(parser)};
-    const auto decodePart = [&](size_t index) {
+    runInParallel(partCount, [&](size_t index) {
         const size_t begin = members.size() * index / partCount;
         const size_t end = members.size() * (index + 1) / partCount;
         try {
             decodeMembers(std::span(members).subspan(begin, end - begin), budget, parts[index]);
         } catch (...) {
-            parts[index].failure = std::current_exception();
             budget.stop.store(true, std::memory_order_relaxed);
+            throw;
         }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(partCount - 1);
-        for (size_t index = 1; index < partCount; ++index)
-            helpers.emplace_back(decodePart, index);
-        decodePart(0);
-    }
+    });
 
     DecodedCatalog decoded;
     CatalogApps &apps = decoded.apps;
     qsizetype recordCount = 0;
-    for (DecodedPart &part : parts) {
-        if (part.failure)
-            std::rethrow_exception(part.failure);
+    for (const DecodedPart &part : parts)
         recordCount += qsizetype(part.apps.size());
-    }
     if (budget.exceeded.load(std::memory_order_relaxed)) {
         throw CatalogDecodeError(
             QStringLiteral("catalog.tooLarge"),

@@ -56,23 +56,31 @@ void tst_RowBuilder::rows_data()
 {
     QTest::addColumn<bool>("withCatalog");
     QTest::addColumn<QStringList>("expectedMatches"); // record slug per row; empty: none
+    QTest::addColumn<int>("copies");                  // of the four applications, one after the other
 
-    QTest::newRow("no catalog") << false << QStringList{QString(), QString(), QString(), QString()};
-    QTest::newRow("catalog") << true << QStringList{u"writer"_s, QString(), u"sketch"_s, u"writer"_s};
+    QTest::newRow("no catalog") << false << QStringList{QString(), QString(), QString(), QString()} << 1;
+    QTest::newRow("catalog") << true << QStringList{u"writer"_s, QString(), u"sketch"_s, u"writer"_s} << 1;
+    // Built in stretches on several threads; the rows stay in scan order.
+    QTest::newRow("thousands of rows")
+        << true << QStringList{u"writer"_s, QString(), u"sketch"_s, u"writer"_s} << 700;
 }
 
 void tst_RowBuilder::rows()
 {
     QFETCH(bool, withCatalog);
     QFETCH(QStringList, expectedMatches);
+    QFETCH(int, copies);
 
     // In scan order, which the rows keep: two copies of one application among them.
-    const QList<InstalledApp> apps{
+    const QList<InstalledApp> four{
         installed(u"/Applications/Writer.app"_s, u"Writer"_s, u"com.example.Writer"_s, u"2.1"_s),
         installed(u"/Applications/Other.app"_s, u"Other Thing"_s, std::nullopt, std::nullopt),
         installed(u"/Applications/Sketch Pad 3.app/"_s, u"Sketch Pad 3"_s, std::nullopt, std::nullopt),
         installed(u"/Users/me/Applications/Writer.app"_s, u"Writer"_s, u"com.example.writer"_s, u"1.0"_s),
     };
+    QList<InstalledApp> apps;
+    for (int copy = 0; copy < copies; ++copy)
+        apps += four;
     QHash<QString, AppInfo> infoByPath{{u"/Applications/Writer.app"_s, sized(1200)},
                                        {u"/Applications/Sketch Pad 3.app"_s, sized(77)},
                                        {u"/Applications/Gone.app"_s, sized(5)}};
@@ -95,7 +103,7 @@ void tst_RowBuilder::rows()
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const AppRow &row = rows[i];
         QCOMPARE(row.installed, apps[i]);
-        QCOMPARE(row.match ? row.match->catalogApp.slug : QString(), expectedMatches[i]);
+        QCOMPARE(row.match ? row.match->catalogApp.slug : QString(), expectedMatches[i % 4]);
         if (row.match) {
             // Every release of the table, also when the installed version is unknown.
             QCOMPARE(row.cells.size(), releases.size());

@@ -90,6 +90,19 @@ void tst_CatalogIndex::index_data()
                                            << KeyMap() << KeyMap{{u" mail "_s, u"a"_s}};
     QTest::newRow("non-ASCII name") << CatalogApps{{u"i"_s, {.slug = u"i"_s, .name = u"\u0130NDIR"_s}}}
                                     << KeyMap() << KeyMap{{u"i\u0307ndir"_s, u"i"_s}};
+    // A large catalog fills the two tables at once, on two threads.
+    CatalogApps many;
+    KeyMap manyIds;
+    KeyMap manyNames;
+    for (int i = 0; i < 5000; ++i) {
+        const QString key = u"app-"_s + QString::number(i);
+        many.insert(key, {.slug = key,
+                          .name = u"App "_s + QString::number(i),
+                          .bundleIdOsx = QStringList{u"com.Example."_s + QString::number(i)}});
+        manyIds.insert(u"com.example."_s + QString::number(i), key);
+        manyNames.insert(u"app "_s + QString::number(i), key);
+    }
+    QTest::newRow("thousands of records") << many << manyIds << manyNames;
     QTest::newRow("decomposed name, composed key")
         << CatalogApps{{u"c"_s, {.slug = u"c"_s, .name = u"CAFE\u0301"_s}}} << KeyMap()
         << KeyMap{{u"caf\u00e9"_s, u"c"_s}};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace Quillmarten {
+
+// How many threads a piece of work already off the main thread may split into: a few, so that a
+// machine busy with other work is not flooded with threads.
+inline std::size_t parallelParts()
+{
+    constexpr int most = 4;
+    return std::size_t(std::clamp(QThread::idealThreadCount(), 1, most));
+}
+
+// Runs work(index) for every index below `count`, all but the first on threads of their own
+// started for it, and returns once every one has ended. The exception of the lowest index that
+// threw is thrown again then. The work shares nothing with the main thread's objects.
+template<typename Work> void runInParallel(std::size_t count, const Work &work)
+{
+    std::vector<std::exception_ptr> failures(count);
+    const auto run = [&](std::size_t index) {
+        try {
+            work(index);
+        } catch (...) {
+            failures[index] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(count > 0 ? count - 1 : 0);
+        for (std::size_t index = 1; index < count; ++index)
+            helpers.emplace_back(run, index);
+        if (count > 0)
+            run(0);
+    }
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+} // namespace Quillmarten
