@@ -17,6 +17,7 @@
 
 #include "Platform/CacheFile.h"
 #include "Platform/FreedMemory.h"
+#include "Platform/Parallel.h"
 #include "Platform/WholeFile.h"
 
 namespace Quillmarten {
@@ -34,10 +35,10 @@ struct Decoded
     std::optional<QString> saveFailure; // the log line when a fetched catalog was not kept
 };
 
-Decoded decode(const QByteArray &document)
+Decoded decode(const QByteArray &document, size_t threads)
 {
     try {
-        DecodedCatalog decoded = decodeCatalogReporting(document);
+        DecodedCatalog decoded = decodeCatalogReporting(document, threads);
         // An object none of whose members is a record is an error page or another service's
         // answer ({"error": "Permission denied"}, {}), never a catalog: it must not take the place
         // of the good one.
@@ -65,7 +66,8 @@ Decoded decodeFile(const QString &path)
     const QByteArray document = CacheFile::read(path);
     if (document.isEmpty())
         return {};
-    Decoded decoded = decode(document);
+    // The window waits for this one: it may take several threads.
+    Decoded decoded = decode(document, parallelParts());
     giveBackFreedMemory();
     return decoded;
 }
@@ -74,7 +76,9 @@ Decoded decodeFile(const QString &path)
 // take the place of the last good catalog.
 Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
 {
-    Decoded decoded = decode(document);
+    // A fetched catalog replaces one in use, in the background: one thread leaves the others to
+    // the window.
+    Decoded decoded = decode(document, 1);
     // The parser's buffers, and all of a refused document, are garbage by now.
     giveBackFreedMemory();
     if (decoded.index) {

@@ -167,7 +167,7 @@ CatalogDecodeError::CatalogDecodeError(QString code, QString message)
     : Error(std::move(code), std::move(message))
 {}
 
-DecodedCatalog decodeCatalogReporting(const QByteArray &document)
+DecodedCatalog decodeCatalogReporting(const QByteArray &document, size_t threads)
 {
     // A parser of this decode's own: its buffers grow to several times the document, and a
     // parser kept for later decodes would hold them for as long as its thread lives.
@@ -194,7 +194,8 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
     // Building tens of thousands of records is most of a decode, and most of that is the first
     // touch of the memory they take: stretches of the members are built on threads of their own,
     // each into memory of its own.
-    const size_t partCount = std::clamp<size_t>(members.size() / membersPerPart, 1, parallelParts());
+    const size_t partCount =
+        std::clamp<size_t>(members.size() / membersPerPart, 1, std::max<size_t>(threads, 1));
     std::vector<DecodedPart> parts(partCount);
     Budget budget{mayHoldOversizedText(parser)};
     runInParallel(partCount, [&](size_t index) {
@@ -229,9 +230,9 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document)
     return decoded;
 }
 
-CatalogApps decodeCatalog(const QByteArray &document)
+CatalogApps decodeCatalog(const QByteArray &document, size_t threads)
 {
-    return decodeCatalogReporting(document).apps;
+    return decodeCatalogReporting(document, threads).apps;
 }
 
 } // namespace Quillmarten

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <cstddef>
+
 namespace Quillmarten {
 
 // The catalog document as a whole could not be read: not JSON, truncated, nested too deeply, not
@@ -44,7 +46,9 @@ struct DecodedCatalog
 // records (not an object, or without a name) are dropped; a record without a slug takes its
 // member name; a record holding an oversized text is refused. Throws CatalogDecodeError, also when the
 // document holds more than CatalogLimits::maxItems items. The parser's buffers go when the decode ends.
-DecodedCatalog decodeCatalogReporting(const QByteArray &document);
-CatalogApps decodeCatalog(const QByteArray &document);
+// The records of a large catalog are built on up to `threads` threads: more where the catalog is
+// awaited (at start-up), one where the work is in the background.
+DecodedCatalog decodeCatalogReporting(const QByteArray &document, std::size_t threads = 1);
+CatalogApps decodeCatalog(const QByteArray &document, std::size_t threads = 1);
 
 } // namespace Quillmarten

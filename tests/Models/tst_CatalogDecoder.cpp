@@ -258,18 +258,21 @@ void tst_CatalogDecoder::largeCatalogDecodesAsOneWhole_data()
 {
     QTest::addColumn<int>("members");
     QTest::addColumn<bool>("tooManyItemsAtTheEnd");
+    QTest::addColumn<int>("threads");
 
-    // Large catalogs are decoded in stretches on several threads; what comes out, and in what
+    // Large catalogs may be decoded in stretches on several threads; what comes out, and in what
     // order it is reported, must not tell.
-    QTest::newRow("a few thousand members") << 3000 << false;
-    QTest::newRow("tens of thousands of members") << 30001 << false;
-    QTest::newRow("too many items in the last member") << 30001 << true;
+    QTest::newRow("a few thousand members") << 3000 << false << 4;
+    QTest::newRow("tens of thousands of members, one thread") << 30001 << false << 1;
+    QTest::newRow("tens of thousands of members, four threads") << 30001 << false << 4;
+    QTest::newRow("too many items in the last member") << 30001 << true << 4;
 }
 
 void tst_CatalogDecoder::largeCatalogDecodesAsOneWhole()
 {
     QFETCH(int, members);
     QFETCH(bool, tooManyItemsAtTheEnd);
+    QFETCH(int, threads);
 
     const QByteArray oversized = QByteArray(CatalogLimits::maxTextBytes + 1, 'x');
     QByteArray document = "{";
@@ -306,14 +309,14 @@ void tst_CatalogDecoder::largeCatalogDecodesAsOneWhole()
 
     if (tooManyItemsAtTheEnd) {
         try {
-            decodeCatalogReporting(document);
+            decodeCatalogReporting(document, size_t(threads));
             QFAIL("the document was accepted");
         } catch (const CatalogDecodeError &error) {
             QCOMPARE(error.code(), u"catalog.tooLarge"_s);
         }
         return;
     }
-    const DecodedCatalog decoded = decodeCatalogReporting(document);
+    const DecodedCatalog decoded = decodeCatalogReporting(document, size_t(threads));
     QCOMPARE(decoded.apps.size(), kept.size());
     QCOMPARE(decoded.refusedKeys, refused);
     QCOMPARE(decoded.recordsWithSkippedEntries, skipped);
