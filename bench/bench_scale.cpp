@@ -488,8 +488,9 @@ WarmRun warmRun(int number)
     return run;
 }
 
-// Main-thread CPU from the end of the load (when the fact phase starts) until every row shows
-// its facts, with no application-info cache.
+// Main-thread CPU from the start of the load until every row shows its facts, with no
+// application-info cache. The fact phase starts as soon as the scan is in, while the catalog is
+// still decoding, so the load's own share (small, and linear too) is counted with it.
 double coldFactPhase(int number, const QList<QUrl> &folders, int apps)
 {
     Fixture &f = fixture();
@@ -499,7 +500,7 @@ double coldFactPhase(int number, const QList<QUrl> &folders, int apps)
     Session session(state, folders, false);
     double start = 0;
     QObject::connect(session.store.get(), &AppLibraryStore::phaseChanged, [&](const LoadPhase &phase) {
-        if (phase.kind == LoadPhase::Kind::loaded)
+        if (phase.kind == LoadPhase::Kind::loading)
             start = threadCPUms();
     });
     session.show();
