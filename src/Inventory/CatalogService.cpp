@@ -173,8 +173,7 @@ public:
     static void startLoadingCache(Operation operation)
     {
         if (!operation.service->m_cacheDecode && cacheIsFresh(operation)) {
-            operation.service->m_cacheDecode =
-                std::make_unique<CatalogService::CacheDecode>(decodeCache(operation));
+            operation.service->m_cacheDecode.reset(new CatalogService::CacheDecode{decodeCache(operation)});
         }
     }
 
