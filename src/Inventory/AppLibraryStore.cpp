@@ -181,16 +181,12 @@ QCoro::Task<void> AppLibraryStore::refresh()
     beginRefreshing();
     QPointer<AppLibraryStore> self(this);
     QCoro::Task<Scan> scan = runScanOnNextTurn();
-    try {
-        CatalogIndex index = co_await m_refreshCatalog();
-        MatchService catalog = co_await prepareCatalog(std::move(index));
-        if (self) {
-            useCatalog(std::move(catalog));
-            publish(m_lastError, std::nullopt, &AppLibraryStore::lastErrorChanged);
-        }
-    } catch (...) {
-        if (self)
-            publish(m_lastError, currentErrorDescription(), &AppLibraryStore::lastErrorChanged);
+    PreparedCatalog prepared = co_await prepareCatalog(m_refreshCatalog());
+    if (self) {
+        // A failed refresh keeps the catalog in use.
+        if (prepared.catalog)
+            useCatalog(std::move(prepared.catalog));
+        publish(m_lastError, std::move(prepared.failure), &AppLibraryStore::lastErrorChanged);
     }
     Scan scanned = co_await std::move(scan);
     if (self)

@@ -102,7 +102,7 @@ qsizetype itemCount(const CatalogApp &app)
     return count;
 }
 
-// From this many members on, a catalog is decoded in parts on several threads.
+// From twice this many members on, a catalog may be decoded in parts on several threads.
 constexpr size_t membersPerPart = 4096;
 
 // What the parts of one decode share: whether texts must be checked, and the items counted so far

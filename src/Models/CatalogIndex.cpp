@@ -96,18 +96,17 @@ CatalogIndex::CatalogIndex(CatalogApps records)
         entries.push_back(it);
 
     // The two tables are independent; for a large catalog each is filled on a thread of its own.
-    const bool large = entries.size() >= 4096 && parallelParts() > 1;
-    runInParallel(large ? 2 : 1, [&](size_t index) {
-        if (large) {
+    if (entries.size() >= 4096 && parallelParts() > 1) {
+        runInParallel(2, [&](size_t index) {
             if (index == 0)
                 fillBundleIds(entries, byBundleId);
             else
                 fillNames(entries, byName);
-        } else {
-            fillBundleIds(entries, byBundleId);
-            fillNames(entries, byName);
-        }
-    });
+        });
+        return;
+    }
+    fillBundleIds(entries, byBundleId);
+    fillNames(entries, byName);
 }
 
 } // namespace Quillmarten
