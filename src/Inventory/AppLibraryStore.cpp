@@ -65,7 +65,13 @@ AppLibraryStore::AppLibraryStore(SourceDirectoryStore &sourceStore, std::shared_
           sourceStore, std::make_unique<LibraryService>(std::make_shared<LiveFirebaseDatabaseClient>()),
           nullptr, nullptr, UserDefaults::standard(), parent)
 {
-    catalog->startLoadingCache();
+    auto matchCache = std::make_shared<MatchCache>(
+        MatchCache::defaultPath(), [catalog] { return catalog->freshCacheStamp(); },
+        [catalog] { return catalog->indexStamp(); });
+    // Without kept matches the first rows wait for the catalog, which starts decoding now.
+    if (!matchCache->hasFile())
+        catalog->startLoadingCache();
+    setMatchCache(std::move(matchCache));
 }
 
 AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalog,
@@ -147,19 +153,41 @@ QCoro::Task<void> AppLibraryStore::load()
     publish(m_phase, LoadPhase::loading(), &AppLibraryStore::phaseChanged);
 
     QPointer<AppLibraryStore> self(this);
+    QCoro::Task<Scan> scan = runScanOnNextTurn();
     // The catalog takes longest; the scan, and then the services' cached results, come in while
-    // it decodes, so that the first rows hold them and no patch follows them.
-    QCoro::Task<PreparedCatalog> catalog = prepareCatalog(m_loadCatalog());
-    Scan scanned = co_await runScanOnNextTurn();
+    // it decodes, so that the first rows hold them and no patch follows them. When the matches of
+    // the last rows made from the same catalog were kept, the first rows are made from those, and
+    // the catalog follows once they are shown: decoding it meanwhile would only slow the scan.
+    std::optional<RememberedMatches> remembered;
+    if (m_matchCache)
+        remembered = co_await m_matchCache->recall();
+    if (!self)
+        co_return;
+    std::optional<QCoro::Task<PreparedCatalog>> catalog;
+    if (!remembered)
+        catalog.emplace(prepareCatalog(m_loadCatalog(), m_matchCache));
+    Scan scanned = co_await std::move(scan);
     if (!self)
         co_return;
     keepScan(std::move(scanned));
     restartRefreshTasks();
 
-    PreparedCatalog prepared = co_await std::move(catalog);
+    // The same catalog matches the same applications the same way: rows made from what was
+    // remembered are the rows it will give. Only when every application is remembered, as one
+    // that is not could match anything.
+    if (remembered && !m_catalog && remembered->covers(m_installedApps)) {
+        m_remembered = std::make_shared<const RememberedMatches>(std::move(*remembered));
+        co_await rebuildRows();
+        if (!self)
+            co_return;
+    }
+
+    if (!catalog)
+        catalog.emplace(prepareCatalog(m_loadCatalog(), m_matchCache));
+    PreparedCatalog prepared = co_await std::move(*catalog);
     if (!self)
         co_return;
-    useCatalog(std::move(prepared.catalog));
+    useCatalog(std::move(prepared.catalog), std::move(prepared.stamp));
     publish(m_lastError, std::move(prepared.failure), &AppLibraryStore::lastErrorChanged);
     co_await rebuildRows();
     if (!self)
@@ -181,11 +209,11 @@ QCoro::Task<void> AppLibraryStore::refresh()
     beginRefreshing();
     QPointer<AppLibraryStore> self(this);
     QCoro::Task<Scan> scan = runScanOnNextTurn();
-    PreparedCatalog prepared = co_await prepareCatalog(m_refreshCatalog());
+    PreparedCatalog prepared = co_await prepareCatalog(m_refreshCatalog(), m_matchCache);
     if (self) {
         // A failed refresh keeps the catalog in use.
         if (prepared.catalog)
-            useCatalog(std::move(prepared.catalog));
+            useCatalog(std::move(prepared.catalog), std::move(prepared.stamp));
         publish(m_lastError, std::move(prepared.failure), &AppLibraryStore::lastErrorChanged);
     }
     Scan scanned = co_await std::move(scan);
@@ -210,9 +238,13 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     const quint64 rebuild = ++m_rebuildsStarted;
     const AppInfoMap infoByPath = m_appInfoService->infoByPath();
     const UpdateInfoMap updateByPath = m_updateCheckService->updateByPath();
+    const std::optional<QString> catalogStamp = m_catalog ? m_catalogStamp : std::nullopt;
     QFuture<BuiltRows> building = QtConcurrent::run(
-        QThreadPool::globalInstance(), [apps = m_installedApps, catalog = m_catalog, infoByPath, updateByPath,
-                                        previous = BuiltRows{m_rows, m_rowIDs}] {
+        QThreadPool::globalInstance(),
+        [apps = m_installedApps, catalog = m_catalog, remembered = m_catalog ? nullptr : m_remembered,
+         infoByPath, updateByPath, previous = BuiltRows{m_rows, m_rowIDs}] {
+            if (remembered)
+                return buildRows(apps, *remembered, infoByPath, updateByPath, previous);
             return buildRows(apps, catalog, infoByPath, updateByPath, previous);
         });
     QPointer<AppLibraryStore> self(this);
@@ -239,6 +271,8 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     BuiltRows previous{m_rows, std::exchange(m_rowIDs, std::move(built.ids))};
     publish(m_rows, std::move(built.rows), &AppLibraryStore::rowsChanged);
     releaseInBackground(std::move(previous));
+    if (catalogStamp && m_matchCache)
+        m_matchCache->remember(m_rows, *catalogStamp);
 }
 
 QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScan()
@@ -261,11 +295,15 @@ QCoro::Task<AppLibraryStore::Scan> AppLibraryStore::runScanOnNextTurn()
 }
 
 QCoro::Task<AppLibraryStore::PreparedCatalog>
-AppLibraryStore::prepareCatalog(QCoro::Task<CatalogIndex> loading)
+AppLibraryStore::prepareCatalog(QCoro::Task<CatalogIndex> loading, std::shared_ptr<MatchCache> matchCache)
 {
     PreparedCatalog prepared;
     try {
-        prepared.catalog = co_await prepareCatalog(co_await std::move(loading));
+        CatalogIndex index = co_await std::move(loading);
+        // Asked as the catalog arrives, before another load or fetch can end.
+        if (matchCache)
+            prepared.stamp = matchCache->loadedCatalogStamp();
+        prepared.catalog = co_await prepareCatalog(std::move(index));
     } catch (...) {
         prepared.failure = currentErrorDescription();
     }
@@ -281,8 +319,10 @@ QCoro::Task<MatchService> AppLibraryStore::prepareCatalog(CatalogIndex index)
     co_return co_await prepared;
 }
 
-void AppLibraryStore::useCatalog(std::optional<MatchService> catalog)
+void AppLibraryStore::useCatalog(std::optional<MatchService> catalog, std::optional<QString> stamp)
 {
+    m_catalogStamp = std::move(stamp);
+    m_remembered.reset();
     // Freeing the catalog in use, tens of thousands of records, is no work for the main thread
     // either (the rows keep what they use of it), and the memory goes back to the system: each
     // refresh would otherwise leave the process larger.

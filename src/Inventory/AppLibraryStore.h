@@ -3,6 +3,7 @@
 #include "Backend/LibraryService.h"
 #include "Inventory/AppInfoService.h"
 #include "Inventory/InstalledAppScanner.h"
+#include "Inventory/MatchCache.h"
 #include "Inventory/MatchService.h"
 #include "Models/AppRow.h"
 #include "Models/CatalogIndex.h"
@@ -73,7 +74,8 @@ public:
     // and watch list over the live database client, the live application-info and update-check
     // services and the standard user defaults.
     explicit AppLibraryStore(SourceDirectoryStore &sourceStore, QObject *parent = nullptr);
-    // The same with the given catalog service (not null).
+    // The same with the given catalog service (not null), and the matches of its rows remembered
+    // in the default match cache.
     AppLibraryStore(SourceDirectoryStore &sourceStore, std::shared_ptr<CatalogService> catalog,
                     QObject *parent = nullptr);
     ~AppLibraryStore() override;
@@ -105,7 +107,10 @@ public:
     SourceDirectoryStore &sourceStore() const { return m_sourceStore; }
 
     // The first load: scans while the catalog loads, builds the rows, then turns the phase to
-    // loaded and restarts both background refreshes. Only from the idle phase; any other call
+    // loaded and restarts both background refreshes. With a match cache that remembers every
+    // application found, for the catalog this load reads, rows made from those matches are
+    // published as soon as the scan is in, while the phase is still loading; the rows of the
+    // catalog follow. Only from the idle phase; any other call
     // returns at once. A catalog failure still ends in loaded, with every row unmatched. None of
     // the three operations throws; start them from a handler without waiting for them.
     QCoro::Task<void> load();
@@ -118,6 +123,9 @@ public:
     // Merges a record the report flow has just written into the catalog in use (a catalog of its
     // own when there is none yet) and rebuilds the rows. A value without a record does nothing.
     void applyCreatedApp(const CreatedApp &created);
+    // Where the matches of rows made from a whole catalog are kept for the next load; none keeps
+    // nothing. Set before the load.
+    void setMatchCache(std::shared_ptr<MatchCache> cache) { m_matchCache = std::move(cache); }
     // Rows from the installed applications, the catalog in use and what the two services know
     // now, built on a worker and published once, when they are ready; a row that is as it was
     // stays the row it was. Whatever the services publish meanwhile is patched in afterwards. A
@@ -158,10 +166,14 @@ private:
     {
         std::optional<MatchService> catalog;
         std::optional<QString> failure;
+        // Of the cache file the catalog is in, when `matchCache` knows it.
+        std::optional<QString> stamp;
     };
-    static QCoro::Task<PreparedCatalog> prepareCatalog(QCoro::Task<CatalogIndex> loading);
-    // None when no catalog could be had.
-    void useCatalog(std::optional<MatchService> catalog);
+    static QCoro::Task<PreparedCatalog> prepareCatalog(QCoro::Task<CatalogIndex> loading,
+                                                       std::shared_ptr<MatchCache> matchCache);
+    // None when no catalog could be had. Rows made from a catalog with a stamp are remembered in
+    // the match cache.
+    void useCatalog(std::optional<MatchService> catalog, std::optional<QString> stamp = std::nullopt);
     // Keeps the scan's applications unless a newer scan has been kept already.
     void keepScan(Scan scan);
     // The application-info refresh first, then the update check.
@@ -215,6 +227,10 @@ private:
     QList<InstalledApp> m_installedApps;
     // The catalog in use, with its word match prepared once for every rebuild that uses it.
     std::optional<MatchService> m_catalog;
+    std::optional<QString> m_catalogStamp;
+    std::shared_ptr<MatchCache> m_matchCache;
+    // Stands in for the catalog until the load's catalog is in.
+    std::shared_ptr<const RememberedMatches> m_remembered;
 
     ScanOperation m_scan;
     SourceDirectoryStore &m_sourceStore;

@@ -33,6 +33,7 @@ struct Decoded
     qsizetype skippedStatusEntries = 0;
     QStringList recordsWithSkippedEntries;
     std::optional<QString> saveFailure; // the log line when a fetched catalog was not kept
+    std::optional<QString> stamp;       // of the cache file that holds the document, if one does
 };
 
 Decoded decode(const QByteArray &document, size_t threads)
@@ -52,6 +53,7 @@ Decoded decode(const QByteArray &document, size_t threads)
                 std::move(decoded.refusedKeys),
                 decoded.skippedStatusEntries,
                 std::move(decoded.recordsWithSkippedEntries),
+                {},
                 {}};
     } catch (...) {
         Decoded failed;
@@ -62,6 +64,7 @@ Decoded decode(const QByteArray &document, size_t threads)
 
 Decoded decodeFile(const QString &path)
 {
+    const std::optional<QString> stamp = CacheFile::stamp(path);
     // Read with room after its end, the document is parsed where it lies.
     const QByteArray document = CacheFile::read(path);
     if (document.isEmpty())
@@ -69,6 +72,9 @@ Decoded decodeFile(const QString &path)
     // The window waits for this one: it may take several threads.
     Decoded decoded = decode(document, parallelParts());
     giveBackFreedMemory();
+    // A file replaced while it was read can't vouch for what was read.
+    if (decoded.index && stamp == CacheFile::stamp(path))
+        decoded.stamp = stamp;
     return decoded;
 }
 
@@ -84,6 +90,8 @@ Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
     if (decoded.index) {
         if (const std::optional<QString> failure = CacheFile::write(cachePath, document))
             decoded.saveFailure = WholeFile::failureLine(cachePath, *failure);
+        else
+            decoded.stamp = CacheFile::stamp(cachePath);
     }
     return decoded;
 }
@@ -135,10 +143,13 @@ public:
                                  operation.settings.cacheURL.toLocalFile());
     }
 
-    static CatalogIndex keep(const Operation &operation, CatalogIndex index)
+    static CatalogIndex keep(const Operation &operation, Decoded &decoded)
     {
-        if (operation.service)
+        CatalogIndex index = std::move(*decoded.index);
+        if (operation.service) {
             operation.service->m_index = index;
+            operation.service->m_indexStamp = std::move(decoded.stamp);
+        }
         // The previous index goes once the caller has taken the new one: the caller resumes
         // before the queued call runs.
         QTimer::singleShot(0, [pool = operation.settings.decodePool] { pool->start(giveBackFreedMemory); });
@@ -163,16 +174,15 @@ public:
         }
     }
 
-    static bool cacheIsFresh(const Operation &operation)
+    static bool cacheIsFresh(const CatalogService::Settings &settings)
     {
-        const CatalogService::Settings &settings = operation.settings;
         const std::optional<QDateTime> modified = cacheModificationDate(settings.cacheURL.toLocalFile());
         return modified && modified->msecsTo(settings.clock->now()) <= settings.refreshInterval.count();
     }
 
     static void startLoadingCache(Operation operation)
     {
-        if (!operation.service->m_cacheDecode && cacheIsFresh(operation)) {
+        if (!operation.service->m_cacheDecode && cacheIsFresh(operation.settings)) {
             operation.service->m_cacheDecode.reset(new CatalogService::CacheDecode{decodeCache(operation)});
         }
     }
@@ -187,10 +197,10 @@ public:
 
     static QCoro::Task<CatalogIndex> load(Operation operation)
     {
-        if (cacheIsFresh(operation)) {
+        if (cacheIsFresh(operation.settings)) {
             Decoded cached = co_await takeCacheDecode(operation);
             if (cached.index)
-                co_return keep(operation, std::move(*cached.index));
+                co_return keep(operation, cached);
             // A fresh file that no longer decodes would otherwise stand in for the catalog until
             // it ages out; a fetch replaces it.
         }
@@ -245,7 +255,7 @@ public:
             if (fetched.index) {
                 settings.logger.info(
                     QStringLiteral("catalog refreshed: %1 apps").arg(fetched.index->apps.size()));
-                co_return keep(operation, std::move(*fetched.index));
+                co_return keep(operation, fetched);
             }
             failure = fetched.error;
         } catch (...) {
@@ -259,7 +269,7 @@ public:
         if (cached.index) {
             settings.logger.error(QStringLiteral("catalog fetch failed; served %1 apps from cache")
                                       .arg(cached.index->apps.size()));
-            co_return keep(operation, std::move(*cached.index));
+            co_return keep(operation, cached);
         }
         settings.logger.error(QStringLiteral("catalog fetch failed and no cache available"));
         if (!failure)
@@ -316,6 +326,13 @@ void CatalogService::startLoadingCache()
 QCoro::Task<CatalogIndex> CatalogService::refresh()
 {
     return CatalogServiceOperations::refresh(CatalogServiceOperations::operation(*this));
+}
+
+std::optional<QString> CatalogService::freshCacheStamp() const
+{
+    if (!CatalogServiceOperations::cacheIsFresh(m_settings))
+        return std::nullopt;
+    return CacheFile::stamp(m_settings.cacheURL.toLocalFile());
 }
 
 std::optional<QDateTime> CatalogService::cacheModificationDate() const

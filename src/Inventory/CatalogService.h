@@ -65,6 +65,11 @@ public:
 
     // What the last load or refresh produced; none before the first.
     const std::optional<CatalogIndex> &index() const { return m_index; }
+    // The stamp (CacheFile::stamp) of the cache file that holds the document index() came from;
+    // none when no file does, as when a fetched catalog could not be saved.
+    const std::optional<QString> &indexStamp() const { return m_indexStamp; }
+    // The cache file's stamp while it is fresh, that is while load() serves it; none otherwise.
+    std::optional<QString> freshCacheStamp() const;
     const QUrl &url() const { return m_settings.url; }
     std::chrono::milliseconds refreshInterval() const { return m_settings.refreshInterval; }
     const QUrl &cacheURL() const { return m_settings.cacheURL; }
@@ -87,6 +92,7 @@ private:
 
     Settings m_settings;
     std::optional<CatalogIndex> m_index;
+    std::optional<QString> m_indexStamp;
     // The refresh under way, which later ones join.
     std::optional<QFuture<CatalogIndex>> m_runningRefresh;
     // The cache decode begun ahead of the first load.

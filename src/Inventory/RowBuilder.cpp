@@ -37,9 +37,12 @@ QList<AppRow> buildRows(const QList<InstalledApp> &apps, const std::optional<Mat
     return buildRows(apps, matcher, infoByPath, updateByPath, BuiltRows()).rows;
 }
 
-BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
-                    const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
-                    const BuiltRows &previous)
+namespace {
+
+template<typename Match>
+BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const Match &match,
+                            const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
+                            const BuiltRows &previous)
 {
     QHash<QString, qsizetype> previousRow;
     previousRow.reserve(previous.ids.size());
@@ -59,8 +62,7 @@ BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchSe
         part.ids.reserve(end - begin);
         for (qsizetype i = begin; i < end; ++i) {
             const InstalledApp &app = apps.at(i);
-            AppRow row =
-                buildRow(app, matcher ? matcher->match(app) : std::nullopt, infoByPath, updateByPath);
+            AppRow row = buildRow(app, match(app), infoByPath, updateByPath);
             QString id = row.id();
             if (const qsizetype before = previousRow.value(id, -1); before >= 0) {
                 const AppRow &kept = previous.rows.at(before);
@@ -80,6 +82,26 @@ BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchSe
         built.ids.append(std::move(part.ids));
     }
     return built;
+}
+
+} // namespace
+
+BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
+                    const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
+                    const BuiltRows &previous)
+{
+    return buildRowsMatching(
+        apps, [&matcher](const InstalledApp &app) { return matcher ? matcher->match(app) : std::nullopt; },
+        infoByPath, updateByPath, previous);
+}
+
+BuiltRows buildRows(const QList<InstalledApp> &apps, const RememberedMatches &remembered,
+                    const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
+                    const BuiltRows &previous)
+{
+    return buildRowsMatching(
+        apps, [&remembered](const InstalledApp &app) { return remembered.find(app).value_or(std::nullopt); },
+        infoByPath, updateByPath, previous);
 }
 
 AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Inventory/MatchCache.h"
 #include "Inventory/MatchService.h"
 #include "Models/AppInfo.h"
 #include "Models/AppRow.h"
@@ -33,6 +34,12 @@ struct BuiltRows
 // it was, revision included: whoever shows the previous rows then tells it unchanged at once, and
 // the two lists share its memory. Safe on any thread.
 BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
+                    const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
+                    const BuiltRows &previous);
+
+// The same with the matches remembered from earlier rows in place of a catalog; an application
+// they don't know is unmatched.
+BuiltRows buildRows(const QList<InstalledApp> &apps, const RememberedMatches &remembered,
                     const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
                     const BuiltRows &previous);
 

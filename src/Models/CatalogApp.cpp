@@ -3,6 +3,8 @@
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <string_view>
 
@@ -100,7 +102,74 @@ std::optional<QStringList> stringArray(const element &value)
     return list;
 }
 
+// One level of a tree, each value written by `encodeValue`.
+template<typename Value, typename EncodeValue>
+QJsonObject encodeMap(const KeyedList<Value> &map, EncodeValue encodeValue)
+{
+    QJsonObject object;
+    for (const auto &[key, value] : map)
+        object.insert(key, encodeValue(value));
+    return object;
+}
+
+template<typename Value>
+void insertIfSet(QJsonObject &object, QLatin1String key, const std::optional<Value> &value)
+{
+    if (value)
+        object.insert(key, *value);
+}
+
+QJsonObject encodeStatusEntry(const RawStatusEntry &entry)
+{
+    QJsonObject object;
+    insertIfSet(object, QLatin1String("Works fine"), entry.worksFine);
+    insertIfSet(object, QLatin1String("Some problems"), entry.someProblems);
+    insertIfSet(object, QLatin1String("Doesn't work"), entry.doesntWork);
+    insertIfSet(object, QLatin1String("result"), entry.result);
+    insertIfSet(object, QLatin1String("total"), entry.total);
+    if (entry.updatedAt)
+        object.insert(QLatin1String("updated_at"), entry.updatedAt->toString());
+    return object;
+}
+
+QJsonObject encodeStatement(const DeveloperStatus &statement)
+{
+    QJsonObject object{{QLatin1String("status"), statement.status}};
+    insertIfSet(object, QLatin1String("appVersion"), statement.appVersion);
+    insertIfSet(object, QLatin1String("reference"), statement.reference);
+    insertIfSet(object, QLatin1String("macosBinary"), statement.macosBinary);
+    insertIfSet(object, QLatin1String("updated_by"), statement.updatedBy);
+    insertIfSet(object, QLatin1String("updated_at"), statement.updatedAt);
+    return object;
+}
+
 } // namespace
+
+QJsonObject CatalogApp::toJson() const
+{
+    QJsonObject object{{QLatin1String("slug"), slug}};
+    insertIfSet(object, QLatin1String("name"), name);
+    insertIfSet(object, QLatin1String("developer"), developer);
+    if (platforms)
+        object.insert(QLatin1String("platforms"), QJsonArray::fromStringList(*platforms));
+    if (bundleIdOsx)
+        object.insert(QLatin1String("bundle_id_osx"), QJsonArray::fromStringList(*bundleIdOsx));
+    insertIfSet(object, QLatin1String("macos_architecture"), macosArchitecture);
+    if (statuses) {
+        object.insert(QLatin1String("statuses"), encodeMap(*statuses, [](const StatusReleases &releases) {
+                          return encodeMap(releases, [](const StatusVersions &versions) {
+                              return encodeMap(versions, encodeStatusEntry);
+                          });
+                      }));
+    }
+    if (developerStatus) {
+        object.insert(QLatin1String("developer_status"),
+                      encodeMap(*developerStatus, [](const DeveloperStatusReleases &releases) {
+                          return encodeMap(releases, encodeStatement);
+                      }));
+    }
+    return object;
+}
 
 std::optional<CatalogApp> CatalogApp::decode(const element &value)
 {

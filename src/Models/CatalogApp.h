@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,10 @@ struct CatalogApp
     // The same rules for one record given as JSON text (for instance read back from the database).
     // Text that is not JSON, or not an object, gives no value.
     static std::optional<CatalogApp> decode(const QByteArray &json);
+
+    // The record as the catalog document holds one, with what was decoded and nothing else:
+    // decode() gives back an equal record.
+    QJsonObject toJson() const;
 
     friend bool operator==(const CatalogApp &, const CatalogApp &) = default;
 };

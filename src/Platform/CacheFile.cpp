@@ -4,6 +4,7 @@
 #include "Platform/WholeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -40,6 +41,17 @@ QByteArray read(const QString &path)
 std::optional<QString> write(const QString &path, const QByteArray &bytes)
 {
     return WholeFile::replace(path, bytes);
+}
+
+std::optional<QString> stamp(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    return QStringLiteral("%1 %2 %3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
 } // namespace Quillmarten::CacheFile

@@ -23,6 +23,11 @@ QByteArray read(const QString &path);
 // is given.
 std::optional<QString> write(const QString &path, const QByteArray &bytes);
 
+// A text that tells this version of the file from any other: its size and the times of its last
+// write and last change, to the millisecond. A file written anew, or put in place by a rename,
+// gets a new stamp. None when there is no file.
+std::optional<QString> stamp(const QString &path);
+
 } // namespace CacheFile
 
 } // namespace Quillmarten

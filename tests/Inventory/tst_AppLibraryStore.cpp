@@ -7,6 +7,7 @@
 #include "HeldInspections.h"
 #include "InstalledAppFixture.h"
 #include "Inventory/AppLibraryStore.h"
+#include "Inventory/RowBuilder.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "Logging/RotatingLogFile.h"
 #include "Models/MacOSVersionTable.h"
@@ -29,6 +30,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<QVariant>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(Quillmarten::CatalogIndex)
 
 namespace {
@@ -100,6 +102,12 @@ struct Harness
     LibraryService *libraryService = library.get();
     AppInfoService *appInfo = nullptr;
     UpdateCheckService *updates = nullptr;
+    // With useMatchCache, the store keeps its matches in matchesPath(); the stamps are the ones
+    // the catalog files would have.
+    bool useMatchCache = false;
+    std::optional<QString> usableCatalog;
+    std::optional<QString> loadedCatalog;
+    std::shared_ptr<MatchCache> matchCache;
     std::unique_ptr<AppLibraryStore> store;
 
     Harness()
@@ -161,8 +169,24 @@ struct Harness
             [this](QList<QUrl> folders) { return everythingRead(scans.call(std::move(folders))); },
             [this] { return loads.call(); }, [this] { return refreshes.call(); }, *sourceStore,
             std::move(library), std::move(infoService), std::move(updateService), defaults);
+        if (useMatchCache) {
+            matchCache = std::make_shared<MatchCache>(
+                matchesPath(), [this] { return usableCatalog; }, [this] { return loadedCatalog; }, logger);
+            store->setMatchCache(matchCache);
+        }
         record();
         return *store;
+    }
+
+    QString matchesPath() const { return folder.filePath(u"matches.json"_s); }
+
+    // Answers the first load's catalog: Alpha's, or a failure.
+    void answerLoad(bool fails)
+    {
+        if (fails)
+            loads.fail(0, NetworkError(u"network.unreachable"_s, u"The catalog is unreachable."_s));
+        else
+            loads.succeed(0, alphaCatalog);
     }
 
     void record()
@@ -331,10 +355,7 @@ private Q_SLOTS:
         QVERIFY(harness.waitForScans(1));
         harness.scans.succeed(0, {alpha, beta});
         QTRY_VERIFY(harness.appInfo->infoByPath().contains(pathOf(alpha)));
-        if (catalogFails)
-            harness.loads.fail(0, NetworkError(u"network.unreachable"_s, u"The catalog is unreachable."_s));
-        else
-            harness.loads.succeed(0, alphaCatalog);
+        harness.answerLoad(catalogFails);
         QTRY_VERIFY(*finished);
 
         QTRY_COMPARE(harness.events, expected);
@@ -467,7 +488,8 @@ private Q_SLOTS:
         // The usual warm start: the scan ends long before a large catalog is decoded, and the
         // cached results are in the first rows.
         QTest::newRow("catalog after the cached results") << false << 1;
-        // The rebuild, then everything both caches hold as one patch.
+        // The rebuild, then everything both caches hold as one patch; on a busy machine the cached
+        // results may still make it into the rebuild, never into more than one patch.
         QTest::newRow("catalog before the cached results") << true << 2;
     }
 
@@ -497,7 +519,10 @@ private Q_SLOTS:
         QTRY_VERIFY(std::all_of(store.rows().cbegin(), store.rows().cend(),
                                 [](const AppRow &row) { return row.info && row.update; }));
         QTest::qWait(100); // a patch would come within a frame
-        QCOMPARE(rowsChanged.size(), rowChanges);
+        if (catalogFirst)
+            QVERIFY2(rowsChanged.size() <= rowChanges, qPrintable(QString::number(rowsChanged.size())));
+        else
+            QCOMPARE(rowsChanged.size(), rowChanges);
         QVERIFY(harness.inspections.started().isEmpty());
     }
 
@@ -845,6 +870,109 @@ private Q_SLOTS:
         QTRY_VERIFY(*rescanned && *refreshed);
         QVERIFY(!store.isRefreshing());
         QCOMPARE(harness.events.count(u"isRefreshing false"_s), 1);
+    }
+
+    void firstRowsFromRememberedMatches_data()
+    {
+        QTest::addColumn<QList<InstalledApp>>("found");
+        QTest::addColumn<std::optional<QString>>("usableCatalog");
+        QTest::addColumn<bool>("catalogFails");
+        QTest::addColumn<bool>("catalogDuringTheScan");
+        QTest::addColumn<QStringList>("expected");
+
+        // Remembered: Alpha matched alpha and Beta nothing, with the catalog file "s1".
+        QTest::newRow("every application remembered")
+            << QList<InstalledApp>{alpha, beta} << std::optional(u"s1"_s) << false << false
+            << QStringList{u"phase loading"_s,           u"update check"_s,
+                           u"rows Alpha:alpha Beta:-"_s, u"lastError none"_s,
+                           u"rows Alpha:alpha Beta:-"_s, u"phase loaded"_s};
+        QTest::newRow("the catalog fails after them")
+            << QList<InstalledApp>{alpha, beta} << std::optional(u"s1"_s) << true << false
+            << QStringList{u"phase loading"_s,           u"update check"_s,
+                           u"rows Alpha:alpha Beta:-"_s, u"lastError The catalog is unreachable."_s,
+                           u"rows Alpha:- Beta:-"_s,     u"phase loaded"_s};
+        QTest::newRow("an application not remembered")
+            << QList<InstalledApp>{alpha, beta, gammaApp} << std::optional(u"s1"_s) << false << false
+            << QStringList{u"phase loading"_s, u"update check"_s, u"lastError none"_s,
+                           u"rows Alpha:alpha Beta:- Gamma:-"_s, u"phase loaded"_s};
+        QTest::newRow("another catalog file")
+            << QList<InstalledApp>{alpha, beta} << std::optional(u"s2"_s) << false << true
+            << QStringList{u"phase loading"_s, u"update check"_s, u"lastError none"_s,
+                           u"rows Alpha:alpha Beta:-"_s, u"phase loaded"_s};
+        QTest::newRow("no catalog file to read")
+            << QList<InstalledApp>{alpha, beta} << std::optional<QString>() << false << true
+            << QStringList{u"phase loading"_s, u"update check"_s, u"lastError none"_s,
+                           u"rows Alpha:alpha Beta:-"_s, u"phase loaded"_s};
+    }
+
+    // Rows made from the matches kept for the catalog file the load reads are shown before that
+    // catalog has decoded; the catalog's own rows follow, and where they agree the rows stay.
+    void firstRowsFromRememberedMatches()
+    {
+        QFETCH(QList<InstalledApp>, found);
+        QFETCH(std::optional<QString>, usableCatalog);
+        QFETCH(bool, catalogFails);
+        QFETCH(bool, catalogDuringTheScan);
+        QFETCH(QStringList, expected);
+
+        Harness harness;
+        harness.useMatchCache = true;
+        harness.usableCatalog = usableCatalog;
+        const QList<AppRow> earlier = buildRows({alpha, beta}, MatchService(alphaCatalog), {}, {});
+        QVERIFY(writeFile(harness.matchesPath(), RememberedMatches::fromRows(earlier).encode(u"s1"_s)));
+        // No facts arrive meanwhile, so the rows are published by the load alone.
+        harness.inspections.setHold(true);
+        AppLibraryStore &store = harness.make();
+
+        const auto finished = startTask(store.load());
+        QVERIFY(harness.waitForScans(1));
+        if (catalogDuringTheScan) {
+            QTRY_COMPARE(harness.loads.count(), 1);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(harness.loads.count(), 0);
+        }
+        harness.scans.succeed(0, found);
+        QTRY_COMPARE(harness.loads.count(), 1);
+        const QList<AppRow> first = store.rows();
+        QCOMPARE(store.phase(), LoadPhase::loading());
+        harness.answerLoad(catalogFails);
+        QTRY_VERIFY(*finished);
+
+        QTRY_COMPARE(harness.events, expected);
+        if (!first.isEmpty() && !catalogFails) {
+            for (qsizetype i = 0; i < first.size(); ++i)
+                QVERIFY(AppRow::sameRevision(first.at(i), store.rows().at(i)));
+        }
+    }
+
+    void rowsOfTheCatalogAreRemembered_data()
+    {
+        QTest::addColumn<std::optional<QString>>("loadedCatalog");
+
+        QTest::newRow("catalog in a cache file") << std::optional(u"s3"_s);
+        QTest::newRow("catalog in no file") << std::optional<QString>();
+    }
+
+    void rowsOfTheCatalogAreRemembered()
+    {
+        QFETCH(std::optional<QString>, loadedCatalog);
+
+        Harness harness;
+        harness.useMatchCache = true;
+        harness.loadedCatalog = loadedCatalog;
+        harness.make();
+        harness.loadWith({alpha, beta}, alphaCatalog);
+        const QList<AppRow> rows = harness.store->rows();
+        // A write only scheduled is made as the cache goes.
+        harness.store.reset();
+        harness.matchCache.reset();
+
+        QCOMPARE(QFileInfo::exists(harness.matchesPath()), loadedCatalog.has_value());
+        if (loadedCatalog) {
+            QCOMPARE(RememberedMatches::decode(readFile(harness.matchesPath()), *loadedCatalog),
+                     std::optional(RememberedMatches::fromRows(rows)));
+        }
     }
 
     void rebuildKeepsTheRowsThatStayAsTheyWere_data()

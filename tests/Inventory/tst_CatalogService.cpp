@@ -5,6 +5,7 @@
 #include "LocalBackendProcess.h"
 #include "Logging/RotatingLogFile.h"
 #include "Models/CatalogDecoder.h"
+#include "Platform/CacheFile.h"
 #include "TaskResult.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -482,6 +483,10 @@ void tst_CatalogService::operations()
     QVERIFY(harness.elsewhere.requests().isEmpty());
     QCOMPARE(readFile(harness.cachePath), cacheAfter);
     QCOMPARE(harness.logLines(), expectedLog);
+    // The catalog in use is in the cache file exactly when the file holds its document.
+    QCOMPARE(service->indexStamp(), result.succeeded() && !cacheAfter.isEmpty()
+                                        ? CacheFile::stamp(harness.cachePath)
+                                        : std::nullopt);
 
     if (result.succeeded() && expectedKeys == serverKeys) {
         // Records keep their own slug; one without takes its key.
@@ -515,6 +520,9 @@ void tst_CatalogService::loadTakesTheCacheReadAhead()
     QVERIFY(harness.prepare(cache, ageSeconds));
     harness.serve(Server::catalog);
     const std::unique_ptr<CatalogService> service = harness.service();
+    // The file a load will read, while it is fresh, whatever it holds.
+    QCOMPARE(service->freshCacheStamp(),
+             ageSeconds <= interval ? CacheFile::stamp(harness.cachePath) : std::nullopt);
     service->startLoadingCache();
 
     const TaskResult<CatalogIndex> loaded = runTask(service->load());
@@ -558,9 +566,12 @@ void tst_CatalogService::failedSaveKeepsTheCache()
         // Room for the log's few lines, not for the new catalog.
         const FileSizeLimit full(rlim_t(before.size()));
         QVERIFY(full.isActive());
-        const TaskResult<CatalogIndex> refreshed = runTask(harness.service()->refresh());
+        const std::unique_ptr<CatalogService> service = harness.service();
+        const TaskResult<CatalogIndex> refreshed = runTask(service->refresh());
         QVERIFY2(refreshed.succeeded(), qPrintable(refreshed.errorMessage()));
         QCOMPARE(refreshed.value->apps.size(), 60);
+        // The file still holds the old catalog, so nothing made from the new one may claim it.
+        QCOMPARE(service->indexStamp(), std::nullopt);
     }
     QCOMPARE(readFile(harness.cachePath), before);
     const QStringList lines = harness.logLines();

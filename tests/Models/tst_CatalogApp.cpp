@@ -2,6 +2,7 @@
 #include "Models/CatalogApp.h"
 #include "Models/CompatibilityStatus.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ class tst_CatalogApp : public QObject
 private Q_SLOTS:
     void decode_data();
     void decode();
+    void toJsonDecodesToTheSameRecord_data();
+    void toJsonDecodesToTheSameRecord();
     void statusEntry_data();
     void statusEntry();
     void developerStatus_data();
@@ -293,6 +296,22 @@ void tst_CatalogApp::decode()
 {
     QFETCH(QByteArray, json);
     QFETCH(std::optional<CatalogApp>, expected);
+    QCOMPARE(CatalogApp::decode(json), expected);
+}
+
+void tst_CatalogApp::toJsonDecodesToTheSameRecord_data()
+{
+    decode_data();
+}
+
+// A record kept apart from its catalog (the remembered matches) must come back exactly as the
+// catalog gives it, or the rows made from it would change once the catalog is in.
+void tst_CatalogApp::toJsonDecodesToTheSameRecord()
+{
+    QFETCH(std::optional<CatalogApp>, expected);
+    if (!expected)
+        QSKIP("not a record");
+    const QByteArray json = QJsonDocument(expected->toJson()).toJson(QJsonDocument::Compact);
     QCOMPARE(CatalogApp::decode(json), expected);
 }
 
