@@ -2,6 +2,7 @@
 
 #include "Models/NameCollation.h"
 #include "Platform/MachOFile.h"
+#include "Platform/Parallel.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <dirent.h>
 
@@ -45,6 +47,9 @@ std::optional<QString> listingFailure(const QString &path)
     return qt_error_string(error);
 }
 
+// From twice this many bundles on, they are read on several threads.
+constexpr size_t bundlesPerPart = 64;
+
 void sortByName(QList<InstalledApp> &apps)
 {
     const QCollator collator = nameCollator();
@@ -65,6 +70,9 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
             path + u": " + reason);
         scan.unreadable.append(UnreadableItem{kind, path, reason});
     };
+    // The bundles in the order found; read on a few threads, since most of a scan is waiting for
+    // the disk, and then taken in that order.
+    QStringList paths;
     for (const QUrl &folderURL : folders) {
         const QString folderPath = bundlePathText(folderURL);
         // An empty path would list the working directory.
@@ -86,12 +94,24 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
             if (seenPaths.contains(path))
                 continue;
             seenPaths.insert(path);
-            if (auto app = makeInstalledApp(QUrl::fromLocalFile(path))) {
-                if (app->readFailure)
-                    unreadable(UnreadableItem::Kind::app, path, *app->readFailure);
-                scan.apps.append(std::move(*app));
-            }
+            paths.append(path);
         }
+    }
+
+    std::vector<std::optional<InstalledApp>> read(size_t(paths.size()));
+    const size_t partCount = std::clamp<size_t>(size_t(paths.size()) / bundlesPerPart, 1, parallelParts());
+    runInParallel(partCount, [&](size_t part) {
+        const size_t begin = read.size() * part / partCount;
+        const size_t end = read.size() * (part + 1) / partCount;
+        for (size_t i = begin; i < end; ++i)
+            read[i] = makeInstalledApp(QUrl::fromLocalFile(paths.at(qsizetype(i))));
+    });
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (!read[i])
+            continue;
+        if (read[i]->readFailure)
+            unreadable(UnreadableItem::Kind::app, paths.at(qsizetype(i)), *read[i]->readFailure);
+        scan.apps.append(std::move(*read[i]));
     }
     sortByName(scan.apps);
     logger.info(

@@ -463,18 +463,19 @@ private Q_SLOTS:
         QVERIFY(!scan.apps.constFirst().readFailure);
     }
 
-    // Enough equal names that a sort which is not stable would show it.
+    // Enough equal names that a sort which is not stable would show it, and enough bundles that
+    // they are read on several threads.
     void manyEqualNamesKeepFoundOrder()
     {
         QTemporaryDir dir;
         QStringList expected;
-        for (int i = 0; i < 40; ++i) {
-            const QString fileName = QStringLiteral("%1.app").arg(i, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < 300; ++i) {
+            const QString fileName = QStringLiteral("%1.app").arg(i, 3, 10, QLatin1Char('0'));
             buildNamed(dir.path(), fileName, i % 3 == 0 ? QStringLiteral("SAME") : QStringLiteral("same"));
             expected.append(dir.filePath(fileName));
         }
-        buildNamed(dir.path(), QStringLiteral("99.app"), QStringLiteral("a"));
-        expected.prepend(dir.filePath(QStringLiteral("99.app")));
+        buildNamed(dir.path(), QStringLiteral("999.app"), QStringLiteral("a"));
+        expected.prepend(dir.filePath(QStringLiteral("999.app")));
 
         QCOMPARE(pathsOf(scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger()).apps), expected);
     }
