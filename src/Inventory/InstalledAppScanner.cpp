@@ -1,6 +1,7 @@
 #include "Inventory/InstalledAppScanner.h"
 
 #include "Models/NameCollation.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/MachOFile.h"
 #include "Platform/Parallel.h"
 
@@ -106,6 +107,9 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
         for (size_t i = begin; i < end; ++i)
             read[i] = makeInstalledApp(QUrl::fromLocalFile(paths.at(qsizetype(i))));
     });
+    // Each reading thread leaves the pages of what it parsed with the process otherwise.
+    if (partCount > 1)
+        giveBackFreedMemory();
     for (size_t i = 0; i < read.size(); ++i) {
         if (!read[i])
             continue;

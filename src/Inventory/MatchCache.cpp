@@ -3,6 +3,7 @@
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 #include "Platform/CacheFile.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/StandardFolders.h"
 
 #include <QCoroFuture>
@@ -169,7 +170,10 @@ MatchCache::MatchCache(QString path, Stamp usableCatalog, Stamp loadedCatalog, A
         [this]() -> CacheFileWriter::Encoding {
             // The rows are let go here, not kept until the next write.
             return [rows = std::exchange(m_rows, {}), stamp = m_catalogStamp] {
-                return RememberedMatches::fromRows(rows).encode(stamp);
+                QByteArray encoded = RememberedMatches::fromRows(rows).encode(stamp);
+                // The encoding's many small pieces are gone; the process would keep their pages.
+                giveBackFreedMemory();
+                return encoded;
             };
         },
         *QThreadPool::globalInstance(), nullptr, writeDelay);
