@@ -110,9 +110,9 @@ public:
     // loaded and restarts both background refreshes. With a match cache that remembers every
     // application found, for the catalog this load reads, rows made from those matches are
     // published as soon as the scan is in, while the phase is still loading; the rows of the
-    // catalog follow. Only from the idle phase; any other call
-    // returns at once. A catalog failure still ends in loaded, with every row unmatched. None of
-    // the three operations throws; start them from a handler without waiting for them.
+    // catalog follow. Only from the idle phase; any other call returns at once. A catalog failure
+    // still ends in loaded, with every row unmatched. None of the three operations throws; start
+    // them from a handler without waiting for them.
     QCoro::Task<void> load();
     // Scans the source folders again and rebuilds the rows with the catalog in use. isRefreshing
     // is true from the start of a rescan or refresh until the last of those running has ended.

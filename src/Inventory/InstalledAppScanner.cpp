@@ -100,10 +100,8 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     }
 
     std::vector<std::optional<InstalledApp>> read(size_t(paths.size()));
-    const size_t partCount = std::clamp<size_t>(size_t(paths.size()) / bundlesPerPart, 1, parallelParts());
-    runInParallel(partCount, [&](size_t part) {
-        const size_t begin = read.size() * part / partCount;
-        const size_t end = read.size() * (part + 1) / partCount;
+    const size_t partCount = stretchCount(read.size(), bundlesPerPart);
+    runInStretches(read.size(), partCount, [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             read[i] = makeInstalledApp(QUrl::fromLocalFile(paths.at(qsizetype(i))));
     });

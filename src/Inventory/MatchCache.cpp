@@ -53,12 +53,12 @@ constexpr std::chrono::milliseconds writeDelay{2000};
 
 } // namespace
 
-QString RememberedMatches::keyOf(const InstalledApp &app)
+QString RememberedMatches::keyOf(const std::optional<QString> &bundleId, const QString &name)
 {
     // The identifier's length first, so that no identifier and name run into each other.
-    if (!app.bundleId)
-        return QLatin1Char('-') + app.name;
-    return QString::number(app.bundleId->size()) + QLatin1Char(':') + *app.bundleId + app.name;
+    if (!bundleId)
+        return QLatin1Char('-') + name;
+    return QString::number(bundleId->size()) + QLatin1Char(':') + *bundleId + name;
 }
 
 RememberedMatches RememberedMatches::fromRows(const QList<AppRow> &rows)
@@ -67,7 +67,7 @@ RememberedMatches RememberedMatches::fromRows(const QList<AppRow> &rows)
     for (const AppRow &row : rows) {
         if (row.installed.readFailure)
             continue;
-        const QString key = keyOf(row.installed);
+        const QString key = keyOf(row.installed.bundleId, row.installed.name);
         if (remembered.m_matches.contains(key))
             continue;
         remembered.m_matches.insert(key, remembered.m_entries.size());
@@ -80,7 +80,7 @@ std::optional<std::optional<AppMatch>> RememberedMatches::find(const InstalledAp
 {
     if (app.readFailure)
         return std::optional<AppMatch>();
-    const auto found = m_matches.constFind(keyOf(app));
+    const auto found = m_matches.constFind(keyOf(app.bundleId, app.name));
     if (found == m_matches.cend())
         return std::nullopt;
     return m_entries.at(*found).match;
@@ -148,10 +148,7 @@ std::optional<RememberedMatches> RememberedMatches::decode(const QByteArray &doc
                 return std::nullopt;
             entry.match = AppMatch{std::move(*catalogApp), *kind};
         }
-        InstalledApp key;
-        key.bundleId = entry.bundleId;
-        key.name = entry.name;
-        remembered.m_matches.insert(keyOf(key), remembered.m_entries.size());
+        remembered.m_matches.insert(keyOf(entry.bundleId, entry.name), remembered.m_entries.size());
         remembered.m_entries.append(std::move(entry));
     }
     return remembered;
@@ -163,7 +160,6 @@ MatchCache::MatchCache(QString path, Stamp usableCatalog, Stamp loadedCatalog, A
     , m_path(std::move(path))
     , m_usableCatalog(std::move(usableCatalog))
     , m_loadedCatalog(std::move(loadedCatalog))
-    , m_logger(std::move(logger))
 {
     m_writer = std::make_unique<CacheFileWriter>(
         m_path,
@@ -178,7 +174,7 @@ MatchCache::MatchCache(QString path, Stamp usableCatalog, Stamp loadedCatalog, A
         },
         *QThreadPool::globalInstance(), nullptr, writeDelay);
     connect(m_writer.get(), &CacheFileWriter::writeFailed, this,
-            [logger = m_logger](const QString &line) { logger.warning(line); });
+            [logger = std::move(logger)](const QString &line) { logger.warning(line); });
 }
 
 MatchCache::~MatchCache() = default;

@@ -34,7 +34,6 @@ public:
     std::optional<std::optional<AppMatch>> find(const InstalledApp &app) const;
     // Whether every application that can be matched is remembered.
     bool covers(const QList<InstalledApp> &apps) const;
-    bool isEmpty() const { return m_matches.isEmpty(); }
 
     // The cache file, for the catalog file with the given stamp (CacheFile::stamp).
     QByteArray encode(const QString &catalogStamp) const;
@@ -44,7 +43,7 @@ public:
     friend bool operator==(const RememberedMatches &, const RememberedMatches &) = default;
 
 private:
-    static QString keyOf(const InstalledApp &app);
+    static QString keyOf(const std::optional<QString> &bundleId, const QString &name);
 
     struct Entry
     {
@@ -96,7 +95,6 @@ private:
     QString m_path;
     Stamp m_usableCatalog;
     Stamp m_loadedCatalog;
-    AppLogger m_logger;
     // What the next write keeps.
     QList<AppRow> m_rows;
     QString m_catalogStamp;

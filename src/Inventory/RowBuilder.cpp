@@ -52,15 +52,13 @@ BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const Match &match,
     // Matching a few thousand applications, most of them against every name in the catalog, is
     // the last step before the first rows: stretches of the list are matched on threads of their
     // own and put together in order.
-    const size_t partCount = std::clamp<size_t>(size_t(apps.size()) / appsPerPart, 1, parallelParts());
+    const size_t partCount = stretchCount(size_t(apps.size()), appsPerPart);
     std::vector<BuiltRows> parts(partCount);
-    runInParallel(partCount, [&](size_t index) {
-        const qsizetype begin = apps.size() * qsizetype(index) / qsizetype(partCount);
-        const qsizetype end = apps.size() * qsizetype(index + 1) / qsizetype(partCount);
+    runInStretches(size_t(apps.size()), partCount, [&](size_t index, size_t begin, size_t end) {
         BuiltRows &part = parts[index];
-        part.rows.reserve(end - begin);
-        part.ids.reserve(end - begin);
-        for (qsizetype i = begin; i < end; ++i) {
+        part.rows.reserve(qsizetype(end - begin));
+        part.ids.reserve(qsizetype(end - begin));
+        for (qsizetype i = qsizetype(begin); i < qsizetype(end); ++i) {
             const InstalledApp &app = apps.at(i);
             AppRow row = buildRow(app, match(app), infoByPath, updateByPath);
             QString id = row.id();

@@ -194,13 +194,10 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document, size_t threads
     // Building tens of thousands of records is most of a decode, and most of that is the first
     // touch of the memory they take: stretches of the members are built on threads of their own,
     // each into memory of its own.
-    const size_t partCount =
-        std::clamp<size_t>(members.size() / membersPerPart, 1, std::max<size_t>(threads, 1));
+    const size_t partCount = stretchCount(members.size(), membersPerPart, threads);
     std::vector<DecodedPart> parts(partCount);
     Budget budget{mayHoldOversizedText(parser)};
-    runInParallel(partCount, [&](size_t index) {
-        const size_t begin = members.size() * index / partCount;
-        const size_t end = members.size() * (index + 1) / partCount;
+    runInStretches(members.size(), partCount, [&](size_t index, size_t begin, size_t end) {
         try {
             decodeMembers(std::span(members).subspan(begin, end - begin), budget, parts[index]);
         } catch (...) {

@@ -45,4 +45,19 @@ template<typename Work> void runInParallel(std::size_t count, const Work &work)
     }
 }
 
+// How many stretches `size` items are cut into: one for every `perPart` items, at least one and at
+// most `most`.
+inline std::size_t stretchCount(std::size_t size, std::size_t perPart, std::size_t most = parallelParts())
+{
+    return std::clamp<std::size_t>(size / perPart, 1, std::max<std::size_t>(most, 1));
+}
+
+// Cuts [0, size) into `parts` stretches of about equal length, in order, and runs
+// work(part, begin, end) for each as runInParallel() does.
+template<typename Work> void runInStretches(std::size_t size, std::size_t parts, const Work &work)
+{
+    runInParallel(parts,
+                  [&](std::size_t part) { work(part, size * part / parts, size * (part + 1) / parts); });
+}
+
 } // namespace Quillmarten
