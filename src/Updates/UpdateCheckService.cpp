@@ -366,13 +366,21 @@ QCoro::Task<void> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> target
             startNext();
         if (!self)
             continue;
+        // A body without a single item (an error page, another service's answer, a document cut
+        // off before its first item) says nothing about the releases; the client has logged it.
+        const bool answered = result.items && !result.items->isEmpty();
         const std::optional<AppcastItem> item =
-            result.items ? latestApplicableItem(*result.items, dependencies.currentOSVersion,
-                                                dependencies.currentArchitecture)
-                         : std::nullopt;
-        for (const InstalledApp &app : std::as_const(feeds.at(result.feed).apps))
-            self->apply(bundlePathText(app.path),
-                        item ? std::optional(feedResult(app, *item, dependencies)) : std::nullopt);
+            answered ? latestApplicableItem(*result.items, dependencies.currentOSVersion,
+                                            dependencies.currentArchitecture)
+                     : std::nullopt;
+        for (const InstalledApp &app : std::as_const(feeds.at(result.feed).apps)) {
+            if (!answered)
+                self->apply(bundlePathText(app.path), Outcome::failed());
+            else
+                self->apply(bundlePathText(app.path),
+                            Outcome::answer(item ? std::optional(feedResult(app, *item, dependencies))
+                                                 : std::nullopt));
+        }
     }
 }
 
@@ -388,39 +396,54 @@ QCoro::Task<void> UpdateCheckService::lookUpAppStore(QList<InstalledApp> targets
             co_await dependencies.sleeper->sleep(dependencies.lookupSpacing, cancellation);
         }
         const InstalledApp &app = targets.at(position);
-        const std::optional<UpdateInfo> info = co_await checkAppStore(app, dependencies, cancellation);
+        const Outcome outcome = co_await checkAppStore(app, dependencies, cancellation);
         if (!self)
             co_return;
-        apply(bundlePathText(app.path), info);
+        apply(bundlePathText(app.path), outcome);
     }
 }
 
-QCoro::Task<std::optional<UpdateInfo>>
+QCoro::Task<UpdateCheckService::Outcome>
 UpdateCheckService::checkAppStore(InstalledApp app, Dependencies dependencies, CancellationToken cancellation)
 {
     if (!app.bundleId)
-        co_return std::nullopt;
+        co_return Outcome::failed();
     QString failureText = QStringLiteral("App Store lookup failed for ") + bundleFileName(app);
     QCoro::Task<std::optional<ITunesLookupResult>> lookingUp =
         dependencies.lookupClient->lookup(*app.bundleId, cancellation);
     const std::optional<std::optional<ITunesLookupResult>> answer = co_await orLoggedFailure(
         std::move(lookingUp), dependencies.logger, std::move(failureText), std::move(cancellation));
-    if (!answer || !*answer)
-        co_return std::nullopt;
+    if (!answer)
+        co_return Outcome::failed();
+    if (!*answer)
+        co_return Outcome::answer(std::nullopt);
     const ITunesLookupResult &result = **answer;
     UpdateInfo info;
     info.latestVersion = result.version;
     info.installedVersion = app.version;
     info.checkedAt = dependencies.clock->now();
     info.storeURL = result.storeURL;
-    co_return info;
+    co_return Outcome::answer(std::move(info));
 }
 
-void UpdateCheckService::apply(const QString &bundlePath, const std::optional<UpdateInfo> &info)
+void UpdateCheckService::apply(const QString &bundlePath, const Outcome &outcome)
 {
-    if (info) {
-        m_cache.insert(bundlePath, *info);
-        m_updateByPath.insert(bundlePath, *info);
+    if (!outcome.answered) {
+        // The earlier result stands, on disk as in the rows: a start without a network must not
+        // read as "no update". A stale result is not published before its check, so it is now.
+        const auto kept = m_cache.constFind(bundlePath);
+        if (kept == m_cache.cend())
+            return;
+        const auto shown = m_updateByPath.constFind(bundlePath);
+        if (shown != m_updateByPath.cend() && *shown == *kept)
+            return;
+        m_updateByPath.insert(bundlePath, *kept);
+        Q_EMIT updateByPathChanged(m_updateByPath);
+        return;
+    }
+    if (outcome.info) {
+        m_cache.insert(bundlePath, *outcome.info);
+        m_updateByPath.insert(bundlePath, *outcome.info);
     } else {
         m_cache.remove(bundlePath);
         m_updateByPath.remove(bundlePath);

@@ -108,11 +108,23 @@ public:
     // standard ones): the user's cached results must outlive it.
     void keepEntriesOfOtherApps() { m_keepOtherEntries = true; }
 
-    // One lookup, building the result from what it found; none when it found nothing usable or
-    // failed (a failure is logged once as a warning, or at debug level when the check was
-    // cancelled).
-    static QCoro::Task<std::optional<UpdateInfo>> checkAppStore(InstalledApp app, Dependencies dependencies,
-                                                                CancellationToken cancellation);
+    // What asking about one application came to. A request that failed (no connection, a
+    // deadline, an error status, an answer that cannot be read, a cancelled check) is no answer:
+    // the result an earlier check found stands. Only an answer replaces it, or removes it when it
+    // offers nothing this machine can use.
+    struct Outcome
+    {
+        bool answered = false;
+        std::optional<UpdateInfo> info;
+
+        static Outcome failed() { return {}; }
+        static Outcome answer(std::optional<UpdateInfo> info) { return {true, std::move(info)}; }
+    };
+
+    // One lookup, building the result from what it found (a failure is logged once as a warning,
+    // or at debug level when the check was cancelled).
+    static QCoro::Task<Outcome> checkAppStore(InstalledApp app, Dependencies dependencies,
+                                              CancellationToken cancellation);
 
 Q_SIGNALS:
     // After every change of updateByPath, with the whole new map.
@@ -138,7 +150,7 @@ private:
                                         CancellationToken cancellation);
     QCoro::Task<void> lookUpAppStore(QList<InstalledApp> targets, Dependencies dependencies,
                                      CancellationToken cancellation);
-    void apply(const QString &bundlePath, const std::optional<UpdateInfo> &info);
+    void apply(const QString &bundlePath, const Outcome &outcome);
 
     UpdateInfoMap m_updateByPath;
     QUrl m_cacheURL;

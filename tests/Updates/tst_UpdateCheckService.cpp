@@ -483,23 +483,31 @@ private Q_SLOTS:
         QCOMPARE(harness.logLines().constLast(), u"update check complete: 2 lookup results"_s);
     }
 
-    void unusableAnswersRemoveEarlierResults_data()
+    // Only an answer takes an earlier result away: a check that learnt nothing (the network is
+    // down, the server fails, the answer cannot be read) keeps it on disk, and a start without a
+    // network shows it again.
+    void onlyAnAnswerRemovesAnEarlierResult_data()
     {
         QTest::addColumn<bool>("fromStore");
-        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("warning"); // empty: none
 
-        QTest::newRow("feed fails") << false << true << u"appcast failed for Editor.app: Not found (404)."_s;
-        QTest::newRow("feed has only channel releases") << false << false << QString();
+        QTest::newRow("feed fails") << false << u"fail"_s << true
+                                    << u"appcast failed for Editor.app: Not found (404)."_s;
+        QTest::newRow("feed holds no item at all") << false << u"empty"_s << true << QString();
+        QTest::newRow("feed has only channel releases") << false << u"channel"_s << false << QString();
         QTest::newRow("lookup fails")
-            << true << true << u"App Store lookup failed for Editor.app: Service unavailable (503)."_s;
-        QTest::newRow("store does not know it") << true << false << QString();
+            << true << u"fail"_s << true
+            << u"App Store lookup failed for Editor.app: Service unavailable (503)."_s;
+        QTest::newRow("store does not know it") << true << u"unknown"_s << false << QString();
     }
 
-    void unusableAnswersRemoveEarlierResults()
+    void onlyAnAnswerRemovesAnEarlierResult()
     {
         QFETCH(bool, fromStore);
-        QFETCH(bool, fails);
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
         QFETCH(QString, warning);
 
         Harness harness;
@@ -511,21 +519,29 @@ private Q_SLOTS:
         }
         auto service = harness.service();
         run(*service, {editor});
-        QVERIFY(service->updateByPath().contains(pathOf(editor)));
+        const UpdateInfo earlier = service->updateByPath().value(pathOf(editor));
+        QCOMPARE(earlier.latestVersion, u"2.0"_s);
+        service.reset();
 
-        harness.clock->advance(25h);
-        if (fromStore && fails)
+        // Two days on, the program starts again.
+        harness.clock->advance(48h);
+        if (change == u"fail" && fromStore)
             harness.store->failing.append(u"com.example.editor"_s);
-        else if (fromStore)
+        else if (change == u"unknown")
             harness.store->results.clear();
-        else if (fails)
+        else if (change == u"fail")
             harness.feeds->feeds.clear();
+        else if (change == u"empty")
+            harness.feeds->feeds[feedOf(u"editor"_s).toString()].clear();
         else
             harness.feeds->feeds[feedOf(u"editor"_s).toString()].first().channel = u"beta"_s;
-        run(*service, {editor});
+        auto restarted = harness.service();
+        run(*restarted, {editor});
 
-        QVERIFY(!service->updateByPath().contains(pathOf(editor)));
-        QVERIFY(harness.cacheOnDisk().isEmpty());
+        QCOMPARE(harness.feeds->calls.started.size() + harness.store->calls.started.size(), 2);
+        const UpdateInfoMap expected = kept ? UpdateInfoMap{{pathOf(editor), earlier}} : UpdateInfoMap{};
+        QCOMPARE(restarted->updateByPath(), expected);
+        QCOMPARE(harness.cacheOnDisk(), expected);
         QCOMPARE(harness.warnings(), warning.isEmpty() ? QStringList() : QStringList{warning});
         QVERIFY(debugLines.isEmpty());
     }
@@ -589,7 +605,7 @@ private Q_SLOTS:
 
     // However a feed or a lookup fails, one warning names the bundle and the reason, and never
     // the feed's credentials or query; a request that only fails because the check was cancelled
-    // leaves none.
+    // leaves none. Either way the result an earlier check found stands.
     void failuresAreWarnedOnceWithoutSecrets_data()
     {
         QTest::addColumn<bool>("feed"); // else an App Store lookup
@@ -631,6 +647,9 @@ private Q_SLOTS:
             << true << 0 << QByteArray() << u"network.cancelled"_s << QStringList();
 
         QTest::newRow("lookup readable") << false << 200 << goodLookup << QString() << QStringList();
+        QTest::newRow("lookup with an error status")
+            << false << 503 << R"({"results":[]})"_ba << QString()
+            << lookupFailed(u"The server couldn't complete the request (HTTP 503)."_s);
         QTest::newRow("lookup past its deadline")
             << false << 0 << QByteArray() << u"network.timeout"_s << lookupFailed(u"network.timeout"_s);
         QTest::newRow("lookup of the wrong shape") << false << 200 << R"({"results":{}})"_ba << QString()
@@ -670,6 +689,8 @@ private Q_SLOTS:
         CancellationToken cancellation;
         if (transportFailure == u"network.cancelled")
             cancellation.cancel();
+        const UpdateInfo earlier = cachedResult(harness.clock->now().addDays(-2), u"1.0"_s);
+        QVERIFY(harness.writeCache({{pathOf(editor), earlier}}));
 
         // Only the warnings reach the capture.
         QLoggingCategory::setFilterRules(
@@ -688,6 +709,9 @@ private Q_SLOTS:
         QCOMPARE(http->requests.size(), 1);
         for (const QString &line : std::as_const(captured))
             QVERIFY2(!line.contains(u"secret"_s) && !line.contains(u"pw"_s), qPrintable(line));
+        const bool answered = transportFailure.isEmpty() && warnings.isEmpty();
+        QCOMPARE(harness.cacheOnDisk().value(pathOf(editor)).latestVersion,
+                 answered ? std::optional(feed ? u"2.0"_s : u"3.1"_s) : earlier.latestVersion);
     }
 
     void atMostFourFeedsAtOnce()
@@ -845,14 +869,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lookups");
         QTest::addColumn<QStringList>("published"); // names with a result at the end
 
-        // Two feeds (F1 and F2, one download at a time held) and three store applications.
-        QTest::newRow("before the check") << u"before"_s << 2 << QStringList() << QStringList{u"Fresh"_s};
-        QTest::newRow("while a feed downloads") << u"feed"_s << 2 << QStringList() << QStringList{u"Fresh"_s};
-        QTest::newRow("while the first lookup runs") << u"lookup"_s << 2 << QStringList{u"com.example.s1"_s}
-                                                     << QStringList{u"Fresh"_s, u"F1"_s, u"F2"_s};
+        // Two feeds (F1 and F2, one download at a time held) and three store applications. An
+        // application whose request the cancellation failed shows its earlier result.
+        const QStringList withFeeds{u"Fresh"_s, u"F1"_s, u"F2"_s};
+        QTest::newRow("before the check") << u"before"_s << 2 << QStringList() << withFeeds;
+        QTest::newRow("while a feed downloads") << u"feed"_s << 2 << QStringList() << withFeeds;
+        QTest::newRow("while the first lookup runs")
+            << u"lookup"_s << 2 << QStringList{u"com.example.s1"_s} << withFeeds + QStringList{u"S1"_s};
         QTest::newRow("in the pause before the second lookup")
             << u"pause"_s << 2 << QStringList{u"com.example.s1"_s, u"com.example.s2"_s}
-            << QStringList{u"Fresh"_s, u"F1"_s, u"F2"_s, u"S1"_s};
+            << withFeeds + QStringList{u"S1"_s, u"S2"_s};
     }
 
     void cancellation()
@@ -914,13 +940,12 @@ private Q_SLOTS:
         names.sort();
         published.sort();
         QCOMPARE(names, published);
-        // The cancelled check saves what it has: the cancelled requests took their entries
-        // away; those never asked for keep theirs.
-        UpdateInfoMap onDisk = harness.cacheOnDisk();
-        for (const QString &name : {u"S2"_s, u"S3"_s}) {
-            const bool asked = lookups.contains(u"com.example."_s + name.toLower());
-            QCOMPARE(onDisk.contains(u"/Applications/"_s + name + u".app"_s), !asked);
-        }
+        // The cancelled check saves what it has. A cancelled request is no answer: every
+        // application keeps its entry, and those whose request failed show it again.
+        const UpdateInfoMap onDisk = harness.cacheOnDisk();
+        QCOMPARE(onDisk.size(), apps.size());
+        for (auto entry = service->updateByPath().cbegin(); entry != service->updateByPath().cend(); ++entry)
+            QCOMPARE(onDisk.value(entry.key()), entry.value());
         QCOMPARE(harness.logLines().constLast(),
                  u"update check complete: %1 lookup results"_s.arg(service->updateByPath().size()));
     }
