@@ -72,6 +72,12 @@ QList<SparkleVersionComparator::Part> SparkleVersionComparator::parts(const QStr
     return result;
 }
 
+bool SparkleVersionComparator::beginsWithNumber(const QString &version)
+{
+    const QList<Part> all = parts(version);
+    return !all.isEmpty() && all.constFirst().kind == Part::Kind::number;
+}
+
 int SparkleVersionComparator::compare(const QString &a, const QString &b)
 {
     const QList<Part> left = parts(a);

@@ -15,6 +15,10 @@ public:
 
     // -1 when a is older than b, 0 when they rank the same, +1 when a is newer.
     static int compare(const QString &a, const QString &b);
+    // Whether the version begins with a number. Only then does compare() weigh it against a
+    // numbered version by its numbers: text in front (markup, a word) ranks it below every
+    // number, whatever follows.
+    static bool beginsWithNumber(const QString &version);
 
 private:
     struct Part

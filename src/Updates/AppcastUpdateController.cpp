@@ -101,6 +101,12 @@ UpdateCheckResult AppcastUpdateController::resultFor(const QList<AppcastItem> &i
     UpdateCheckResult result;
     result.currentVersion = currentVersion;
     const std::optional<AppcastItem> newest = latestApplicableItem(items, osVersion, architecture);
+    // A release whose version is not a number (a feed with only a display version in markup)
+    // ranks below every version of the program: "up to date" would then be a guess.
+    if (newest && !SparkleVersionComparator::beginsWithNumber(newest->rankingVersion()))
+        return failure(currentVersion,
+                       tr("The newest release in the update information has no version that can be "
+                          "compared with this one."));
     // The feed's own version, which chose the newest release, also decides whether it is newer
     // than the program: the version shown to users is only a label, and one holding markup or
     // other text ranked below every number.

@@ -119,6 +119,24 @@ private Q_SLOTS:
                 << Items{labelled(u"9.9.9"_s, label)} << u"1.2"_s << int(Outcome::updateAvailable)
                 << u"9.9.9"_s << QString();
         }
+        // Without a build version the display version ranks the release; one that is not a
+        // number cannot be weighed against the program's version.
+        const auto displayOnly = [](const QString &shown) {
+            AppcastItem item;
+            item.shortVersionString = shown;
+            return item;
+        };
+        QTest::newRow("only a display version")
+            << Items{displayOnly(u"1.3 (Spring)"_s)} << u"1.2"_s << int(Outcome::updateAvailable)
+            << u"1.3 (Spring)"_s << QString();
+        QTest::newRow("only a display version in markup") << Items{displayOnly(u"<b>2.0</b>"_s)} << u"1.2"_s
+                                                          << int(Outcome::failed) << QString() << QString();
+        QTest::newRow("only a display version in words")
+            << Items{displayOnly(u"Spring release"_s)} << u"1.2"_s << int(Outcome::failed) << QString()
+            << QString();
+        QTest::newRow("a display version in markup beside a numbered release")
+            << Items{displayOnly(u"<b>2.0</b>"_s), release(u"1.2"_s)} << u"1.2"_s << int(Outcome::upToDate)
+            << QString() << QString();
         // What a page that is not a feed reads as.
         QTest::newRow("no releases at all")
             << Items{} << u"1.2"_s << int(Outcome::failed) << QString() << QString();
