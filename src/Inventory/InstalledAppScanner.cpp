@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +50,57 @@ std::optional<QString> listingFailure(const QString &path)
     return qt_error_string(error);
 }
 
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding runs when its result is taken.
+    const QString decoded = decoder(bytes);
+    Q_UNUSED(decoded)
+    return !decoder.hasError();
+}
+
+// The program's paths are text, and a file name that is not UTF-8 does not survive the trip: the
+// folder classes leave such an entry out of their listings, and a path decoded from its name leads
+// nowhere. The folders among them named like a bundle are told of rather than passed over in
+// silence: their names decoded, each fault replaced, in the order of their bytes.
+QStringList bundlesNamedOutsideUtf8(const QString &folderPath)
+{
+    DIR *listing = ::opendir(QFile::encodeName(folderPath).constData());
+    if (!listing)
+        return {};
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(".app") || isValidUtf8(name))
+            continue;
+        struct stat status;
+        if (::fstatat(::dirfd(listing), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode))
+            names.append(name);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    QStringList decoded;
+    for (const QByteArray &name : std::as_const(names)) {
+        const QString text = QFile::decodeName(name);
+        if (isApplicationBundleName(text))
+            decoded.append(text);
+    }
+    return decoded;
+}
+
+InstalledApp installedApp(const Bundle &bundle, const QUrl &bundleURL)
+{
+    InstalledApp app;
+    app.bundleId = bundle.bundleIdentifier();
+    app.id = app.bundleId.value_or(bundlePathText(bundleURL));
+    app.name = nameOf(bundle);
+    app.version = bundle.info().string(QStringLiteral("CFBundleShortVersionString"));
+    app.path = bundleURL;
+    app.architecture = architectureOf(bundle);
+    app.readFailure = bundle.readFailure();
+    return app;
+}
+
 // From twice this many bundles on, they are read on several threads.
 constexpr size_t bundlesPerPart = 64;
 
@@ -74,6 +127,9 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     // The bundles in the order found; read on a few threads, since most of a scan is waiting for
     // the disk, and then taken in that order.
     QStringList paths;
+    // Those among them that no path reaches (by their index in `paths`).
+    QSet<qsizetype> unreachable;
+    const QString nameNotUtf8 = QStringLiteral("its file name is not valid UTF-8");
     for (const QUrl &folderURL : folders) {
         const QString folderPath = bundlePathText(folderURL);
         // An empty path would list the working directory.
@@ -97,13 +153,29 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
             seenPaths.insert(path);
             paths.append(path);
         }
+        for (const QString &entry : bundlesNamedOutsideUtf8(folderPath)) {
+            const QString path = folder.filePath(entry);
+            // Two such names may decode alike, or like a name that is UTF-8: the path already
+            // stands for another bundle, which this one must not be taken for.
+            if (seenPaths.contains(path)) {
+                unreadable(UnreadableItem::Kind::app, path, nameNotUtf8);
+                continue;
+            }
+            seenPaths.insert(path);
+            unreachable.insert(paths.size());
+            paths.append(path);
+        }
     }
 
     std::vector<std::optional<InstalledApp>> read(size_t(paths.size()));
     const size_t partCount = stretchCount(read.size(), bundlesPerPart);
     runInStretches(read.size(), partCount, [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            read[i] = makeInstalledApp(QUrl::fromLocalFile(paths.at(qsizetype(i))));
+        for (size_t i = begin; i < end; ++i) {
+            const QString &path = paths.at(qsizetype(i));
+            read[i] = unreachable.contains(qsizetype(i))
+                          ? installedApp(Bundle::unreachable(path, nameNotUtf8), QUrl::fromLocalFile(path))
+                          : makeInstalledApp(QUrl::fromLocalFile(path));
+        }
     });
     // Each reading thread leaves the pages of what it parsed with the process otherwise.
     if (partCount > 1)
@@ -126,15 +198,7 @@ std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)
     const std::optional<Bundle> bundle = Bundle::open(bundlePathText(bundleURL));
     if (!bundle)
         return std::nullopt;
-    InstalledApp app;
-    app.bundleId = bundle->bundleIdentifier();
-    app.id = app.bundleId.value_or(bundlePathText(bundleURL));
-    app.name = nameOf(*bundle);
-    app.version = bundle->info().string(QStringLiteral("CFBundleShortVersionString"));
-    app.path = bundleURL;
-    app.architecture = architectureOf(*bundle);
-    app.readFailure = bundle->readFailure();
-    return app;
+    return installedApp(*bundle, bundleURL);
 }
 
 AppArchitecture architectureOf(const Bundle &bundle)

@@ -103,6 +103,13 @@ std::optional<Bundle> Bundle::open(const QString &path)
     return bundle;
 }
 
+Bundle Bundle::unreachable(const QString &path, const QString &reason)
+{
+    Bundle bundle(path, {});
+    bundle.m_readFailure = reason;
+    return bundle;
+}
+
 std::optional<QString> Bundle::folder(const QString &path)
 {
     return locate(path).folder;

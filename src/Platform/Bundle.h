@@ -22,6 +22,9 @@ public:
     // or with one that does not decode, is still a bundle, with an empty info dictionary; so is
     // one that cannot be read, which readFailure() then tells.
     static std::optional<Bundle> open(const QString &path);
+    // A bundle folder that was found but cannot be opened under any path the program can form,
+    // such as one whose name is not UTF-8: nothing of it is read, and readFailure() is `reason`.
+    static Bundle unreachable(const QString &path, const QString &reason);
 
     // The folder that the bundle path `path` names: the path itself when it is a folder, or,
     // when it is a symbolic link, the end of its chain of links, provided that is a folder named

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
@@ -386,6 +388,9 @@ private Q_SLOTS:
         QTest::newRow("Info.plist is a FIFO")
             << u"fifo plist"_s << app << u"Contents/Info.plist: Not a regular file"_s;
         QTest::newRow("Info.plist is a folder") << u"folder plist"_s << app << infoPlist(EISDIR);
+        // The folder classes leave such names out, and no path the program forms reaches them.
+        QTest::newRow("bundle named outside UTF-8")
+            << u"name outside UTF-8"_s << app << u"its file name is not valid UTF-8"_s;
         if (::geteuid() != 0) {
             QTest::newRow("folder nobody may read")
                 << u"locked folder"_s << folder << qt_error_string(EACCES);
@@ -407,6 +412,15 @@ private Q_SLOTS:
         const QString bundle = bundleWith(QStringLiteral("Secret.app"), {}).withoutInfoPlist().build(other);
         const QString infoPlist = bundle + QStringLiteral("/Contents/Info.plist");
         QString expectedPath = kind == UnreadableItem::Kind::folder ? other : bundle;
+        QString expectedName = u"Secret"_s;
+        // Written and removed through the system's calls: the folder classes can't see them.
+        QList<QByteArray> rawNames;
+        const auto removeRawNames = qScopeGuard([&] {
+            if (!rawNames.isEmpty())
+                ::rename(rawNames.constFirst().constData(), QFile::encodeName(bundle).constData());
+            for (const QByteArray &name : std::as_const(rawNames))
+                ::unlink(name.constData());
+        });
         if (setup == u"missing folder") {
             QVERIFY(QDir(other).removeRecursively());
         } else if (setup == u"looping folder") {
@@ -420,6 +434,16 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(QFile::encodeName(infoPlist).constData(), 0600), 0);
         } else if (setup == u"folder plist") {
             QVERIFY(QDir().mkpath(infoPlist));
+        } else if (setup == u"name outside UTF-8") {
+            rawNames.append(QFile::encodeName(other) + "/Secr\xe9t.app");
+            QCOMPARE(::rename(QFile::encodeName(bundle).constData(), rawNames.constFirst().constData()), 0);
+            // A plain file so named is no bundle, as with any other name.
+            rawNames.append(QFile::encodeName(other) + "/Not\xff.app");
+            const int file = ::open(rawNames.constLast().constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(file >= 0);
+            ::close(file);
+            expectedPath = other + u"/Secr\uFFFDt.app"_s;
+            expectedName = u"Secr\uFFFDt"_s;
         } else if (setup == u"locked folder") {
             QVERIFY(QFile::setPermissions(other, {}));
         } else if (setup == u"locked bundle") {
@@ -453,9 +477,9 @@ private Q_SLOTS:
             return;
         }
         // The bundle is still listed, under its file name and with nothing made up.
-        QCOMPARE(pathsOf(scan.apps), (QStringList{apps + QStringLiteral("/Readable.app"), bundle}));
+        QCOMPARE(pathsOf(scan.apps), (QStringList{apps + QStringLiteral("/Readable.app"), expectedPath}));
         const InstalledApp &secret = scan.apps.constLast();
-        QCOMPARE(secret.name, QStringLiteral("Secret"));
+        QCOMPARE(secret.name, expectedName);
         QCOMPARE(secret.readFailure, std::optional(reason));
         QCOMPARE(secret.bundleId, std::nullopt);
         QCOMPARE(secret.version, std::nullopt);
