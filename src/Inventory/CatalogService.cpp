@@ -18,7 +18,6 @@
 #include "Platform/CacheFile.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/Parallel.h"
-#include "Platform/WholeFile.h"
 
 namespace Quillmarten {
 
@@ -32,7 +31,7 @@ struct Decoded
     QStringList refusedKeys;  // records left out for an oversized text
     qsizetype skippedStatusEntries = 0;
     QStringList recordsWithSkippedEntries;
-    std::optional<QString> saveFailure; // the log line when a fetched catalog was not kept
+    std::optional<QString> saveFailure; // why a fetched catalog was not kept in the cache file
     std::optional<QString> stamp;       // of the cache file that holds the document, if one does
 };
 
@@ -42,11 +41,18 @@ Decoded decode(const QByteArray &document, size_t threads)
         DecodedCatalog decoded = decodeCatalogReporting(document, threads);
         // An object none of whose members is a record is an error page or another service's
         // answer ({"error": "Permission denied"}, {}), never a catalog: it must not take the place
-        // of the good one.
+        // of the good one. Nor is one where records are no more than the members that are not
+        // ({"error": "…", "details": {"name": …}}); a catalog with a stray member among its
+        // records still serves, without it.
         if (decoded.apps.isEmpty()) {
             throw CatalogDecodeError(
                 QStringLiteral("catalog.noRecords"),
                 QStringLiteral("The catalog could not be read because it holds no records."));
+        }
+        if (decoded.droppedMembers >= decoded.apps.size()) {
+            throw CatalogDecodeError(
+                QStringLiteral("catalog.notRecords"),
+                QStringLiteral("The catalog could not be read because most of it is not app records."));
         }
         return {CatalogIndex(std::move(decoded.apps)),
                 nullptr,
@@ -79,20 +85,35 @@ Decoded decodeFile(const QString &path)
 }
 
 // Only a document that decoded replaces the cache: an error page or a cut-off answer must never
-// take the place of the last good catalog.
-Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath)
+// take the place of the last good catalog. Neither must one that holds a small fraction of the
+// records of the catalog it would replace: `previousRecords` of the one in use, else those of
+// the cache file.
+Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath,
+                      std::optional<qsizetype> previousRecords)
 {
+    // Counted before the decode, so that the two parsers' buffers are never held at once.
+    const qsizetype previous =
+        previousRecords ? *previousRecords : countCatalogRecords(CacheFile::read(cachePath));
     // A fetched catalog replaces one in use, in the background: one thread leaves the others to
     // the window.
     Decoded decoded = decode(document, 1);
     // The parser's buffers, and all of a refused document, are garbage by now.
     giveBackFreedMemory();
-    if (decoded.index) {
-        if (const std::optional<QString> failure = CacheFile::write(cachePath, document))
-            decoded.saveFailure = WholeFile::failureLine(cachePath, *failure);
-        else
-            decoded.stamp = CacheFile::stamp(cachePath);
+    if (!decoded.index)
+        return decoded;
+    const qsizetype records = decoded.index->apps.size();
+    if (records * CatalogService::maxShrink < previous) {
+        Decoded refused;
+        refused.error = std::make_exception_ptr(CatalogDecodeError(
+            QStringLiteral("catalog.shrunk"),
+            QStringLiteral("The catalog was refused because it holds %1 apps where the last one held %2.")
+                .arg(records)
+                .arg(previous)));
+        return refused;
     }
+    decoded.saveFailure = CacheFile::write(cachePath, document);
+    if (!decoded.saveFailure)
+        decoded.stamp = CacheFile::stamp(cachePath);
     return decoded;
 }
 
@@ -247,12 +268,16 @@ public:
             options.maxBodyBytes = CatalogService::maxCatalogBytes;
             options.deadline = CatalogService::fetchDeadline;
             const HttpResponse response = co_await settings.session->get(settings.url, std::move(options));
-            Decoded fetched = co_await QtConcurrent::run(settings.decodePool.get(), decodeAndKeep,
-                                                         response.body, settings.cacheURL.toLocalFile());
+            std::optional<qsizetype> previousRecords;
+            if (operation.service && operation.service->m_index)
+                previousRecords = operation.service->m_index->apps.size();
+            Decoded fetched =
+                co_await QtConcurrent::run(settings.decodePool.get(), decodeAndKeep, response.body,
+                                           settings.cacheURL.toLocalFile(), previousRecords);
             logLeftOut(operation, fetched);
-            if (fetched.saveFailure)
-                settings.logger.warning(*fetched.saveFailure);
             if (fetched.index) {
+                if (const std::optional<QString> line = settings.saveFailures->note(fetched.saveFailure))
+                    settings.logger.warning(*line);
                 settings.logger.info(
                     QStringLiteral("catalog refreshed: %1 apps").arg(fetched.index->apps.size()));
                 co_return keep(operation, fetched);
@@ -298,8 +323,10 @@ CatalogService::CatalogService(QUrl url, std::chrono::milliseconds refreshInterv
                  std::move(session),
                  std::move(clock),
                  std::move(logger),
-                 std::make_shared<QThreadPool>()}
+                 std::make_shared<QThreadPool>(),
+                 nullptr}
 {
+    m_settings.saveFailures = std::make_shared<WriteFailureNotice>(m_settings.cacheURL.toLocalFile());
     // One thread: decodes run one after the other, and so do the cache writes that follow them.
     m_settings.decodePool->setMaxThreadCount(1);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Logging/AppLogger.h"
+#include "Models/CatalogDecoder.h"
 #include "Models/CatalogIndex.h"
 #include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
+#include "Platform/WriteFailureNotice.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -32,9 +34,12 @@ class CatalogService : public QObject
 
 public:
     static constexpr std::chrono::seconds defaultRefreshInterval{21600};
-    // The document is about 15 MB; a longer answer is abandoned, as a misbehaving server could
-    // otherwise fill the memory. Four times the real size leaves the catalog room to grow.
-    static constexpr qint64 maxCatalogBytes = 64 * 1024 * 1024;
+    // A longer answer is abandoned, as a misbehaving server could otherwise fill the memory.
+    static constexpr qint64 maxCatalogBytes = CatalogLimits::maxDocumentBytes;
+    // A fetched catalog holding fewer than 1/maxShrink of the records of the one it would replace
+    // (the one in use, else the one in the cache file) is refused: a catalog grows and shrinks by
+    // a few records at a time, while an error reply that happens to read as one holds one or two.
+    static constexpr qsizetype maxShrink = 10;
     // However steadily the document arrives, a fetch that takes longer has failed.
     static constexpr std::chrono::seconds fetchDeadline{120};
 
@@ -54,9 +59,11 @@ public:
     // catalog is most of a warm start; begun before the window is built, it runs while it is.
     void startLoadingCache();
     // Fetches the document; a good one replaces the cache file. When the request fails, the
-    // answer is not 2xx, the body does not decode or no member of it is a record, the cache file
-    // is served whatever its age and the reason is logged; without a usable one the failure of
-    // the fetch is thrown (a NetworkError or a CatalogDecodeError) and index() stays as it was.
+    // answer is not 2xx, the body does not decode, no more of its members are records than are
+    // not, or it holds far fewer records than the catalog it would replace (see maxShrink), the
+    // cache file is served whatever its age and the reason is logged; without a usable one the
+    // failure of the fetch is thrown (a NetworkError or a CatalogDecodeError) and index() stays
+    // as it was. A failed save of the cache file is logged once while saves keep failing.
     // A refresh asked for while one runs joins it: one download, one cache write, one result.
     QCoro::Task<CatalogIndex> refresh();
 
@@ -88,6 +95,8 @@ private:
         std::shared_ptr<const Clock> clock;
         AppLogger logger;
         std::shared_ptr<QThreadPool> decodePool;
+        // Shared by every operation, on the main thread.
+        std::shared_ptr<WriteFailureNotice> saveFailures;
     };
 
     Settings m_settings;

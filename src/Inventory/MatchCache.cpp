@@ -1,5 +1,6 @@
 #include "Inventory/MatchCache.h"
 
+#include "Models/CatalogDecoder.h"
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
 #include "Platform/CacheFile.h"
@@ -114,7 +115,10 @@ std::optional<RememberedMatches> RememberedMatches::decode(const QByteArray &doc
 {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (Json::parse(parser, document, root) != simdjson::SUCCESS)
+    // The file holds catalog records and is held to the catalog's limits: a text or a number of
+    // entries no catalog would have makes it no file of ours.
+    if (Json::parse(parser, document, root) != simdjson::SUCCESS ||
+        !CatalogLimits::textsWithinLimit(parser, root))
         return std::nullopt;
     simdjson::dom::element stamp;
     simdjson::dom::array apps;
@@ -124,8 +128,13 @@ std::optional<RememberedMatches> RememberedMatches::decode(const QByteArray &doc
     }
 
     RememberedMatches remembered;
-    remembered.m_entries.reserve(qsizetype(apps.size()));
+    remembered.m_entries.reserve(qsizetype(std::min<size_t>(apps.size(), size_t(CatalogLimits::maxItems))));
+    qsizetype items = 0;
     for (const simdjson::dom::element app : apps) {
+        // Each entry counts as a record, and its record's contents besides.
+        items += CatalogLimits::itemsPerRecord;
+        if (items > CatalogLimits::maxItems)
+            return std::nullopt;
         simdjson::dom::element name;
         if (app["name"].get(name) != simdjson::SUCCESS)
             return std::nullopt;
@@ -145,6 +154,9 @@ std::optional<RememberedMatches> RememberedMatches::decode(const QByteArray &doc
             const std::optional<AppMatch::Confidence> kind = confidenceNamed(confidence);
             std::optional<CatalogApp> catalogApp = CatalogApp::decode(record);
             if (!kind || !catalogApp)
+                return std::nullopt;
+            items += CatalogLimits::itemCount(*catalogApp);
+            if (items > CatalogLimits::maxItems)
                 return std::nullopt;
             entry.match = AppMatch{std::move(*catalogApp), *kind};
         }
@@ -201,7 +213,8 @@ QCoro::Task<std::optional<RememberedMatches>> MatchCache::recall() const
     QFuture<std::optional<RememberedMatches>> reading = QtConcurrent::run(
         QThreadPool::globalInstance(),
         [](const QString &path, const QString &catalogStamp) {
-            return RememberedMatches::decode(CacheFile::read(path), catalogStamp);
+            return RememberedMatches::decode(CacheFile::read(path, CatalogLimits::maxDocumentBytes),
+                                             catalogStamp);
         },
         m_path, std::move(*stamp));
     co_return co_await reading;

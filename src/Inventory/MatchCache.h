@@ -37,7 +37,8 @@ public:
 
     // The cache file, for the catalog file with the given stamp (CacheFile::stamp).
     QByteArray encode(const QString &catalogStamp) const;
-    // None when the document is not one encode() writes, or was written for another catalog.
+    // None when the document is not one encode() writes, was written for another catalog, or
+    // goes beyond what a catalog may hold (CatalogLimits).
     static std::optional<RememberedMatches> decode(const QByteArray &document, const QString &catalogStamp);
 
     friend bool operator==(const RememberedMatches &, const RememberedMatches &) = default;
@@ -83,7 +84,8 @@ public:
     // Whether there is a file to recall from, whatever it holds.
     bool hasFile() const;
     // The matches kept for the catalog file the next load will use, read off the main thread;
-    // none when there are none for it or the file can't be read.
+    // none when there are none for it or the file can't be read, or is longer than a catalog may
+    // be (the next rows made from a whole catalog then write it anew).
     QCoro::Task<std::optional<RememberedMatches>> recall() const;
     // The stamp to remember rows under that were made from the catalog just loaded or fetched.
     std::optional<QString> loadedCatalogStamp() const { return m_loadedCatalog(); }

@@ -20,7 +20,7 @@ namespace {
 // How long a refused member name may be in the report.
 constexpr qsizetype reportedKeyLength = 80;
 
-bool textsWithinLimit(const simdjson::dom::element &value)
+bool allTextsWithinLimit(const simdjson::dom::element &value)
 {
     constexpr size_t limit = size_t(CatalogLimits::maxTextBytes);
     switch (value.type()) {
@@ -29,7 +29,7 @@ bool textsWithinLimit(const simdjson::dom::element &value)
     case simdjson::dom::element_type::ARRAY: {
         const simdjson::dom::array array = value.get_array().value_unsafe();
         for (const simdjson::dom::element item : array) {
-            if (!textsWithinLimit(item))
+            if (!allTextsWithinLimit(item))
                 return false;
         }
         return true;
@@ -37,7 +37,7 @@ bool textsWithinLimit(const simdjson::dom::element &value)
     case simdjson::dom::element_type::OBJECT: {
         const simdjson::dom::object object = value.get_object().value_unsafe();
         for (const simdjson::dom::key_value_pair field : object) {
-            if (field.key.size() > limit || !textsWithinLimit(field.value))
+            if (field.key.size() > limit || !allTextsWithinLimit(field.value))
                 return false;
         }
         return true;
@@ -80,8 +80,31 @@ void allocateOnLargePages(simdjson::dom::parser &parser, size_t documentBytes)
     preferLargePages(parser.doc.string_buf.get(), documentBytes / 3 * 5);
 }
 
-// The decoded items a record holds: itself, its list entries and its tree entries.
-qsizetype itemCount(const CatalogApp &app)
+// A record is shown by its name; an object without one is an error text or another service's
+// answer ({"error": "Permission denied"}), not an application. As in a record, a repeated
+// member counts with its last occurrence.
+bool isRecord(const simdjson::dom::element &value)
+{
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    std::optional<simdjson::dom::element> name;
+    for (const simdjson::dom::key_value_pair field : object) {
+        if (field.key == "name")
+            name = field.value;
+    }
+    std::string_view text;
+    return name && name->get_string().get(text) == simdjson::SUCCESS && !text.empty();
+}
+
+} // namespace
+
+bool CatalogLimits::textsWithinLimit(const simdjson::dom::parser &parser, const simdjson::dom::element &root)
+{
+    return !mayHoldOversizedText(parser) || allTextsWithinLimit(root);
+}
+
+qsizetype CatalogLimits::itemCount(const CatalogApp &app)
 {
     qsizetype count = CatalogLimits::itemsPerRecord;
     if (app.platforms)
@@ -102,6 +125,8 @@ qsizetype itemCount(const CatalogApp &app)
     return count;
 }
 
+namespace {
+
 // From twice this many members on, a catalog may be decoded in parts on several threads.
 constexpr size_t membersPerPart = 4096;
 
@@ -119,6 +144,7 @@ struct Budget
 struct DecodedPart
 {
     std::vector<std::pair<QString, CatalogApp>> apps;
+    qsizetype droppedMembers = 0;
     QStringList refusedKeys;
     qsizetype skippedStatusEntries = 0;
     QStringList recordsWithSkippedEntries;
@@ -131,19 +157,21 @@ void decodeMembers(std::span<const simdjson::dom::key_value_pair> members, Budge
         if (budget.stop.load(std::memory_order_relaxed))
             return;
         if (budget.checkTexts &&
-            (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !textsWithinLimit(member.value))) {
+            (member.key.size() > size_t(CatalogLimits::maxTextBytes) || !allTextsWithinLimit(member.value))) {
             const std::string_view key = member.key.substr(0, size_t(reportedKeyLength));
             part.refusedKeys.append(Json::toQString(key));
+            continue;
+        }
+        if (!isRecord(member.value)) {
+            ++part.droppedMembers;
             continue;
         }
         qsizetype skippedEntries = 0;
         std::optional<CatalogApp> app =
             FailableDecodable<CatalogApp>::decode(member.value, skippedEntries).value;
-        // A record is shown by its name; an object without one is an error text or another
-        // service's answer ({"error": "Permission denied"}), not an application.
-        if (!app || !app->name || app->name->isEmpty())
+        if (!app)
             continue;
-        const qsizetype items = itemCount(*app);
+        const qsizetype items = CatalogLimits::itemCount(*app);
         if (budget.items.fetch_add(items, std::memory_order_relaxed) + items > CatalogLimits::maxItems) {
             budget.exceeded.store(true, std::memory_order_relaxed);
             budget.stop.store(true, std::memory_order_relaxed);
@@ -220,6 +248,7 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document, size_t threads
     for (DecodedPart &part : parts) {
         for (auto &[key, app] : part.apps)
             apps.emplace(std::move(key), std::move(app));
+        decoded.droppedMembers += part.droppedMembers;
         decoded.refusedKeys += part.refusedKeys;
         decoded.skippedStatusEntries += part.skippedStatusEntries;
         decoded.recordsWithSkippedEntries += part.recordsWithSkippedEntries;
@@ -230,6 +259,22 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document, size_t threads
 CatalogApps decodeCatalog(const QByteArray &document, size_t threads)
 {
     return decodeCatalogReporting(document, threads).apps;
+}
+
+qsizetype countCatalogRecords(const QByteArray &document)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    simdjson::dom::object object;
+    if (Json::parse(parser, document, root) != simdjson::SUCCESS ||
+        root.get_object().get(object) != simdjson::SUCCESS)
+        return 0;
+    qsizetype records = 0;
+    for (const simdjson::dom::key_value_pair member : object) {
+        if (isRecord(member.value))
+            ++records;
+    }
+    return records;
 }
 
 } // namespace Quillmarten

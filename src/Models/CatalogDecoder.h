@@ -8,6 +8,11 @@
 
 #include <cstddef>
 
+namespace simdjson::dom {
+class element;
+class parser;
+} // namespace simdjson::dom
+
 namespace Quillmarten {
 
 // The catalog document as a whole could not be read: not JSON, truncated, nested too deeply, not
@@ -23,16 +28,29 @@ public:
 // with about a hundred thousand status entries. Decoded, a list or tree entry costs up to about a
 // hundred bytes and a record about four times that, so a record counts as four items, and the
 // number of items bounds the memory a document can take (some 300 MB at the limit).
+// The document is about 15 MB; four times that leaves the catalog room to grow, and anything
+// longer is refused before it is read. Other documents that hold catalog records (the kept
+// matches) are held to the same limits.
 struct CatalogLimits
 {
+    static constexpr qint64 maxDocumentBytes = 64 * 1024 * 1024;
     static constexpr qsizetype maxTextBytes = 64 * 1024;
     static constexpr qsizetype maxItems = 2'000'000;
     static constexpr qsizetype itemsPerRecord = 4;
+
+    // Whether every text of the parsed document, member names included, is at most maxTextBytes
+    // long. Only a document whose tokens lie far apart is walked for one.
+    static bool textsWithinLimit(const simdjson::dom::parser &parser, const simdjson::dom::element &root);
+    // The items a decoded record counts against maxItems: itself, its list entries and its tree
+    // entries.
+    static qsizetype itemCount(const CatalogApp &app);
 };
 
 struct DecodedCatalog
 {
     CatalogApps apps;
+    // Members that are not records: not an object, or without a name.
+    qsizetype droppedMembers = 0;
     // Member names of the records left out because a text in them (the name included) is longer
     // than CatalogLimits::maxTextBytes; each cut to a readable length.
     QStringList refusedKeys;
@@ -50,5 +68,8 @@ struct DecodedCatalog
 // awaited (at start-up), one where the work is in the background.
 DecodedCatalog decodeCatalogReporting(const QByteArray &document, std::size_t threads = 1);
 CatalogApps decodeCatalog(const QByteArray &document, std::size_t threads = 1);
+// How many members of the document are records, as a decode takes them, without building them
+// (texts are not held to the limits); 0 for a document that is not a JSON object.
+qsizetype countCatalogRecords(const QByteArray &document);
 
 } // namespace Quillmarten

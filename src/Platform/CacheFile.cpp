@@ -12,13 +12,29 @@ namespace Quillmarten::CacheFile {
 
 QByteArray read(const QString &path)
 {
+    return read(path, std::numeric_limits<qsizetype>::max() - roomAfterEnd);
+}
+
+QByteArray read(const QString &path, qint64 maxBytes)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     const qint64 size = file.size();
+    if (size > maxBytes)
+        return {};
     // Only a regular file tells its length; anything else is read as it comes.
-    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() - roomAfterEnd)
-        return file.readAll();
+    if (size <= 0) {
+        QByteArray bytes;
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        qint64 read = 0;
+        while ((read = file.read(chunk.data(), chunk.size())) > 0) {
+            if (read > maxBytes - bytes.size())
+                return {};
+            bytes.append(chunk.constData(), qsizetype(read));
+        }
+        return bytes;
+    }
     // The catalog is tens of megabytes: read in one piece into pages that are new to the process,
     // it would otherwise spend most of its reading time in page faults.
     QByteArray bytes(qsizetype(size) + roomAfterEnd, Qt::Uninitialized);

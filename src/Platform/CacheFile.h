@@ -18,6 +18,9 @@ inline constexpr qsizetype roomAfterEnd = 64;
 // The file's bytes; empty when it is missing or unreadable. The array has at least
 // `roomAfterEnd` bytes allocated after its end while it is not changed.
 QByteArray read(const QString &path);
+// The same for a file of at most `maxBytes` bytes; a longer one reads as empty, and only its
+// first `maxBytes` + 1 bytes are ever read.
+QByteArray read(const QString &path, qint64 maxBytes);
 
 // Replaces the file atomically; on failure the previous file stays as it was, and the reason
 // is given.

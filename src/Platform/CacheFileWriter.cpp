@@ -1,7 +1,6 @@
 #include "Platform/CacheFileWriter.h"
 
 #include "Platform/CacheFile.h"
-#include "Platform/WholeFile.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -19,6 +18,7 @@ CacheFileWriter::CacheFileWriter(QString path, Snapshot snapshot, QThreadPool &p
     , m_pool(pool)
     , m_sleeper(sleeper ? std::move(sleeper) : Sleeper::system())
     , m_delay(delay)
+    , m_failures(m_path)
 {}
 
 CacheFileWriter::~CacheFileWriter()
@@ -107,14 +107,8 @@ QCoro::Task<void> CacheFileWriter::awaitOutcome(QFuture<std::optional<QString>> 
 
 void CacheFileWriter::noteOutcome(const std::optional<QString> &failure)
 {
-    if (!failure) {
-        m_failing = false;
-        return;
-    }
-    if (m_failing)
-        return;
-    m_failing = true;
-    Q_EMIT writeFailed(WholeFile::failureLine(m_path, *failure));
+    if (const std::optional<QString> line = m_failures.note(failure))
+        Q_EMIT writeFailed(*line);
 }
 
 } // namespace Quillmarten

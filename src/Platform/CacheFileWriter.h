@@ -2,6 +2,7 @@
 
 #include "Platform/CancellationToken.h"
 #include "Platform/Sleeper.h"
+#include "Platform/WriteFailureNotice.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -70,7 +71,7 @@ private:
     bool m_waiting = false;
     CancellationToken m_wait;
     QFuture<void> m_inFlight;
-    bool m_failing = false;
+    WriteFailureNotice m_failures;
 };
 
 } // namespace Quillmarten

@@ -44,15 +44,16 @@ enum class Server
     arrayBody,
     notJson,
     status500,
-    status401WithObject, // an error answer whose body is a JSON object
-    errorObject,         // a 200 answer whose only member is an error text
-    errorWithDetails,    // an error text beside an object of details
-    emptyRecords,        // objects, one empty, one an error: no name in either
-    wrongTypes,          // ten records whose every member has the wrong type
-    unreadableEntries,   // the catalog, two of whose status entries cannot be read
-    trickle,             // a byte now and then, never silent long enough for the transfer timeout
-    oversizedText,       // the catalog, with one more record whose name is far too long
-    redirectElsewhere,   // a redirect to another host, which answers with a catalog
+    status401WithObject,   // an error answer whose body is a JSON object
+    errorObject,           // a 200 answer whose only member is an error text
+    errorWithDetails,      // an error text beside an object of details
+    errorWithNamedDetails, // an error text beside details that hold a name, as a record does
+    emptyRecords,          // objects, one empty, one an error: no name in either
+    wrongTypes,            // ten records whose every member has the wrong type
+    unreadableEntries,     // the catalog, two of whose status entries cannot be read
+    trickle,               // a byte now and then, never silent long enough for the transfer timeout
+    oversizedText,         // the catalog, with one more record whose name is far too long
+    redirectElsewhere,     // a redirect to another host, which answers with a catalog
     truncated,
     bomb,      // a few kilobytes that unpack to far more than their size can explain
     oversized, // announces a body longer than any catalog may be
@@ -91,6 +92,12 @@ const QByteArray withUnreadableEntries =
         "macos14": {"1": {"Works fine": 1.5}, "2": {"Works fine": 3}}, "macos15": {"1": {"Doesn't work": 1e308}}}}},
  "beta-app": {"name": "Beta App"},
  "gamma": {"slug": "gamma-renamed", "name": "Gamma"}})"_ba;
+
+// Error replies that a server gave with status 200.
+const QByteArray errorWithNamedDetails =
+    R"({"error":"Service unavailable","details":{"name":"maintenance","retryAfter":300}})"_ba;
+const QByteArray errorObjectWithName =
+    R"({"error":{"name":"ServiceUnavailableError","message":"The service is down for maintenance."}})"_ba;
 
 const QByteArray cachedCatalog =
     R"({"old-one": {"slug": "old-one", "name": "Old One"}, "old-two": {"slug": "old-two", "name": "Old Two"}})"_ba;
@@ -188,6 +195,9 @@ struct Harness
         case Server::errorWithDetails:
             server.setReply(
                 path, json(R"({"error": "Service unavailable", "details": {"reason": "maintenance"}})"_ba));
+            break;
+        case Server::errorWithNamedDetails:
+            server.setReply(path, json(errorWithNamedDetails));
             break;
         case Server::emptyRecords:
             server.setReply(path, json(R"({"a": {}, "b": {"error": "Permission denied"}})"_ba));
@@ -292,6 +302,9 @@ private Q_SLOTS:
     void loadTakesTheCacheReadAhead();
     void failedRefreshKeepsTheIndex();
     void failedSaveKeepsTheCache();
+    void aFailingSaveIsToldOncePerRun();
+    void aCatalogFarSmallerThanTheLastIsRefused_data();
+    void aCatalogFarSmallerThanTheLastIsRefused();
     void refreshesAskedForMeanwhileJoin_data();
     void refreshesAskedForMeanwhileJoin();
     void fetchAsksForItsDeadline();
@@ -324,6 +337,8 @@ void tst_CatalogService::operations_data()
         u"catalog.invalidJSON: The catalog could not be read because it is not valid JSON."_s;
     const QString noRecords =
         u"catalog.noRecords: The catalog could not be read because it holds no records."_s;
+    const QString notRecords =
+        u"catalog.notRecords: The catalog could not be read because most of it is not app records."_s;
     const auto served = [&](const QString &reason) {
         return QStringList{failed(reason), error(u"catalog fetch failed; served 2 apps from cache"_s)};
     };
@@ -412,6 +427,13 @@ void tst_CatalogService::operations_data()
     QTest::newRow("refresh: error text with details")
         << true << Cache::catalog << qint64(0) << Server::errorWithDetails << cachedKeys << QString() << 1
         << cachedCatalog << served(noRecords);
+    // As many members that are not records as records: an error reply whatever else it holds.
+    QTest::newRow("refresh: error text beside named details")
+        << true << Cache::catalog << qint64(0) << Server::errorWithNamedDetails << cachedKeys << QString()
+        << 1 << cachedCatalog << served(notRecords);
+    QTest::newRow("refresh: error text beside named details, no cache")
+        << true << Cache::none << qint64(0) << Server::errorWithNamedDetails << none
+        << u"catalog.notRecords"_s << 1 << QByteArray() << unavailable(notRecords);
     QTest::newRow("refresh: objects without a name")
         << true << Cache::catalog << qint64(0) << Server::emptyRecords << cachedKeys << QString() << 1
         << cachedCatalog << served(noRecords);
@@ -584,6 +606,104 @@ void tst_CatalogService::failedSaveKeepsTheCache()
     const TaskResult<CatalogIndex> restarted = runTask(harness.service()->load());
     QVERIFY2(restarted.succeeded(), qPrintable(restarted.errorMessage()));
     QCOMPARE(restarted.value->apps.size(), 20);
+}
+
+// A disk that stays full is told of once, not at every refresh; a save that succeeds ends the
+// run, and the next failure is told again.
+void tst_CatalogService::aFailingSaveIsToldOncePerRun()
+{
+    Harness harness;
+    QVERIFY(harness.prepare(Cache::unwritable, 0));
+    harness.serve(Server::catalog);
+    const std::unique_ptr<CatalogService> service = harness.service();
+    const auto refresh = [&] {
+        const TaskResult<CatalogIndex> refreshed = runTask(service->refresh());
+        QVERIFY2(refreshed.succeeded(), qPrintable(refreshed.errorMessage()));
+    };
+    const QString failed = warning(u"failed to save catalog.json: No such file or directory"_s);
+    const QString refreshed = info(u"catalog refreshed: 3 apps"_s);
+
+    for (int run = 0; run < 3; ++run)
+        refresh();
+    QCOMPARE(harness.logLines(), (QStringList{failed, refreshed, refreshed, refreshed}));
+
+    const QString folder = QFileInfo(harness.cachePath).path();
+    QVERIFY(QDir().mkpath(folder));
+    refresh();
+    QCOMPARE(readFile(harness.cachePath), serverCatalog);
+    QVERIFY(QDir(folder).removeRecursively());
+    refresh();
+    refresh();
+    QCOMPARE(harness.logLines(),
+             (QStringList{failed, refreshed, refreshed, refreshed, refreshed, failed, refreshed, refreshed}));
+}
+
+void tst_CatalogService::aCatalogFarSmallerThanTheLastIsRefused_data()
+{
+    QTest::addColumn<bool>("inUse"); // the last catalog is the one in use; else the cache file's
+    QTest::addColumn<int>("lastRecords");
+    QTest::addColumn<QByteArray>("fetched");
+    QTest::addColumn<bool>("taken");
+
+    const QByteArray three = catalogOf(u"new-"_s, 3);
+    QTest::newRow("a tenth of the cached catalog") << false << 30 << three << true;
+    QTest::newRow("less than a tenth of the cached catalog") << false << 31 << three << false;
+    QTest::newRow("less than a tenth of the catalog in use") << true << 31 << three << false;
+    QTest::newRow("a named error object after the cached catalog")
+        << false << 11 << errorObjectWithName << false;
+    QTest::newRow("a named error object after the catalog in use")
+        << true << 11 << errorObjectWithName << false;
+    QTest::newRow("a named error object after a catalog of few apps")
+        << false << 9 << errorObjectWithName << true;
+}
+
+// An error reply that reads as a catalog of one or two records must not take the place of the
+// catalog in use, nor of the one in the cache file.
+void tst_CatalogService::aCatalogFarSmallerThanTheLastIsRefused()
+{
+    QFETCH(bool, inUse);
+    QFETCH(int, lastRecords);
+    QFETCH(QByteArray, fetched);
+    QFETCH(bool, taken);
+
+    Harness harness;
+    const QByteArray last = catalogOf(u"old-"_s, lastRecords);
+    QVERIFY(harness.writeCache(last, 0));
+    const std::unique_ptr<CatalogService> service = harness.service();
+    if (inUse) {
+        // Loaded from the file, which then goes: only the catalog in use is left to compare with.
+        QVERIFY(runTask(service->load()).succeeded());
+        QVERIFY(QFile::remove(harness.cachePath));
+    }
+    harness.server.setReply("/v3/apps.json"_ba, {200, {{"Content-Type"_ba, "application/json"_ba}}, fetched});
+    const qsizetype fetchedRecords = decodeCatalog(fetched).size();
+
+    const TaskResult<CatalogIndex> refreshed = runTask(service->refresh());
+
+    const QString refusal =
+        u"catalog.shrunk: The catalog was refused because it holds %1 apps where the last one held %2."_s
+            .arg(fetchedRecords)
+            .arg(lastRecords);
+    if (taken) {
+        QVERIFY2(refreshed.succeeded(), qPrintable(refreshed.errorMessage()));
+        QCOMPARE(refreshed.value->apps.size(), fetchedRecords);
+        QCOMPARE(readFile(harness.cachePath), fetched);
+        QCOMPARE(harness.logLines(), QStringList{info(u"catalog refreshed: %1 apps"_s.arg(fetchedRecords))});
+    } else if (inUse) {
+        // Nothing to serve instead: the refresh fails, and the catalog in use stays.
+        QCOMPARE(refreshed.errorCode(), u"catalog.shrunk"_s);
+        QCOMPARE(service->index()->apps.size(), lastRecords);
+        QVERIFY(!QFile::exists(harness.cachePath));
+        QCOMPARE(harness.logLines(), (QStringList{warning(u"catalog fetch failed: "_s + refusal),
+                                                  error(u"catalog fetch failed and no cache available"_s)}));
+    } else {
+        QVERIFY2(refreshed.succeeded(), qPrintable(refreshed.errorMessage()));
+        QCOMPARE(refreshed.value->apps.size(), lastRecords);
+        QCOMPARE(readFile(harness.cachePath), last);
+        QCOMPARE(harness.logLines(),
+                 (QStringList{warning(u"catalog fetch failed: "_s + refusal),
+                              error(u"catalog fetch failed; served %1 apps from cache"_s.arg(lastRecords))}));
+    }
 }
 
 void tst_CatalogService::refreshesAskedForMeanwhileJoin_data()

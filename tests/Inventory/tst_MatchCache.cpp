@@ -2,8 +2,10 @@
 #include "InstalledAppFixture.h"
 #include "Inventory/MatchCache.h"
 #include "Inventory/RowBuilder.h"
+#include "Models/CatalogDecoder.h"
 #include "TaskResult.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void covers();
     void recallServesOnlyTheCatalogItWasMadeFrom_data();
     void recallServesOnlyTheCatalogItWasMadeFrom();
+    void aFileLongerThanACatalogIsNotRead();
 };
 
 // Every kind of match comes back as the catalog made it, record and all, once written and read.
@@ -101,6 +104,16 @@ void tst_MatchCache::documentsThatServeNothing_data()
         << R"({"catalog":"stamp","apps":[{"name":"A","record":{"slug":"a"}}]})"_ba;
     QTest::newRow("an unknown confidence")
         << R"({"catalog":"stamp","apps":[{"name":"A","confidence":"guess","record":{"slug":"a"}}]})"_ba;
+    // Held to the catalog's limits: what no catalog may hold is no file of ours.
+    const QByteArray tooLong(CatalogLimits::maxTextBytes + 1, 'x');
+    QTest::newRow("a name longer than any catalog text")
+        << QByteArray(R"({"catalog":"stamp","apps":[{"name":")" + tooLong + R"("}]})");
+    QTest::newRow("a developer longer than any catalog text") << QByteArray(
+        R"({"catalog":"stamp","apps":[{"name":"A","confidence":"exactName","record":{"slug":"a","developer":")" +
+        tooLong + R"("}}]})");
+    QTest::newRow("more items than a catalog may hold") << QByteArray(
+        R"({"catalog":"stamp","apps":[{"name":"A","confidence":"exactName","record":{"slug":"a","bundle_id_osx":[)" +
+        QByteArray("\"\",").repeated(CatalogLimits::maxItems) + R"(""]}}]})");
 }
 
 void tst_MatchCache::documentsThatServeNothing()
@@ -175,6 +188,36 @@ void tst_MatchCache::recallServesOnlyTheCatalogItWasMadeFrom()
     QCOMPARE(recalled.value->has_value(), served);
     if (served)
         QCOMPARE(**recalled.value, RememberedMatches::fromRows(rowsOf(apps)));
+}
+
+// However well formed, a file longer than any catalog may be is ignored (and written anew with
+// the next rows), never read into memory.
+void tst_MatchCache::aFileLongerThanACatalogIsNotRead()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"matches.json"_s);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(RememberedMatches::fromRows(rowsOf(apps)).encode(u"s1"_s)) > 0);
+        // Blanks after the document leave it as it was.
+        const QByteArray blanks(1 << 20, ' ');
+        while (file.size() <= CatalogLimits::maxDocumentBytes)
+            QCOMPARE(file.write(blanks), blanks.size());
+    }
+    QVERIFY(QFile::resize(path, CatalogLimits::maxDocumentBytes + 1));
+    const auto none = [] { return std::optional<QString>(); };
+    MatchCache cache(
+        path, [] { return std::optional(u"s1"_s); }, none);
+    const TaskResult<std::optional<RememberedMatches>> recalled = runTask(cache.recall());
+    QVERIFY(recalled.succeeded());
+    QCOMPARE(*recalled.value, std::nullopt);
+
+    // One byte less, and it serves.
+    QVERIFY(QFile::resize(path, CatalogLimits::maxDocumentBytes));
+    const TaskResult<std::optional<RememberedMatches>> atTheLimit = runTask(cache.recall());
+    QVERIFY(atTheLimit.succeeded());
+    QCOMPARE(*atTheLimit.value, RememberedMatches::fromRows(rowsOf(apps)));
 }
 
 QTEST_GUILESS_MAIN(tst_MatchCache)
