@@ -468,14 +468,27 @@ private Q_SLOTS:
         QVERIFY(!store.rows().at(0).info);
         QCOMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:-"_s}));
 
-        // A check two days later finds Alpha's feed gone; the service drops the entry and the row
-        // loses its update.
+        // Two days later Alpha's feed cannot be reached: a check that learnt nothing leaves the
+        // row its update.
         harness.inspections.releaseAll();
         harness.clock->advance(48h);
-        harness.feeds->feeds.clear();
+        const QHash<QString, QList<AppcastItem>> feeds = std::exchange(harness.feeds->feeds, {});
         const auto rescanned = startTask(store.rescan());
         harness.scans.succeed(1, {alpha, beta});
         QTRY_VERIFY(*rescanned);
+        QTRY_COMPARE(harness.log->readAll().count(u"update check complete"_s), 2);
+        QCOMPARE(harness.updates->updateByPath().value(pathOf(alpha)).latestVersion,
+                 std::optional<QString>(u"2.0"_s));
+        QCOMPARE(store.rows().at(0).update->latestVersion, std::optional<QString>(u"2.0"_s));
+
+        // Then it offers the release on a beta channel only; the service drops the entry and the
+        // row loses its update.
+        harness.feeds->feeds = feeds;
+        for (QList<AppcastItem> &items : harness.feeds->feeds)
+            items.first().channel = u"beta"_s;
+        const auto again = startTask(store.rescan());
+        harness.scans.succeed(2, {alpha, beta});
+        QTRY_VERIFY(*again);
         QTRY_VERIFY(!store.rows().at(0).update);
         QVERIFY(store.rows().at(1).info.has_value());
     }
