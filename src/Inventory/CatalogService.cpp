@@ -102,7 +102,7 @@ Decoded decodeAndKeep(const QByteArray &document, const QString &cachePath,
     if (!decoded.index)
         return decoded;
     const qsizetype records = decoded.index->apps.size();
-    if (records * CatalogService::maxShrink < previous) {
+    if (records * CatalogService::maxShrink <= previous) {
         Decoded refused;
         refused.error = std::make_exception_ptr(CatalogDecodeError(
             QStringLiteral("catalog.shrunk"),

@@ -36,7 +36,7 @@ public:
     static constexpr std::chrono::seconds defaultRefreshInterval{21600};
     // A longer answer is abandoned, as a misbehaving server could otherwise fill the memory.
     static constexpr qint64 maxCatalogBytes = CatalogLimits::maxDocumentBytes;
-    // A fetched catalog holding fewer than 1/maxShrink of the records of the one it would replace
+    // A fetched catalog holding at most 1/maxShrink of the records of the one it would replace
     // (the one in use, else the one in the cache file) is refused: a catalog grows and shrinks by
     // a few records at a time, while an error reply that happens to read as one holds one or two.
     static constexpr qsizetype maxShrink = 10;

@@ -646,13 +646,13 @@ void tst_CatalogService::aCatalogFarSmallerThanTheLastIsRefused_data()
     QTest::addColumn<bool>("taken");
 
     const QByteArray three = catalogOf(u"new-"_s, 3);
-    QTest::newRow("a tenth of the cached catalog") << false << 30 << three << true;
-    QTest::newRow("less than a tenth of the cached catalog") << false << 31 << three << false;
-    QTest::newRow("less than a tenth of the catalog in use") << true << 31 << three << false;
+    QTest::newRow("more than a tenth of the cached catalog") << false << 29 << three << true;
+    QTest::newRow("a tenth of the cached catalog") << false << 30 << three << false;
+    QTest::newRow("a tenth of the catalog in use") << true << 30 << three << false;
     QTest::newRow("a named error object after the cached catalog")
-        << false << 11 << errorObjectWithName << false;
+        << false << 10 << errorObjectWithName << false;
     QTest::newRow("a named error object after the catalog in use")
-        << true << 11 << errorObjectWithName << false;
+        << true << 10 << errorObjectWithName << false;
     QTest::newRow("a named error object after a catalog of few apps")
         << false << 9 << errorObjectWithName << true;
 }
