@@ -1,4 +1,5 @@
 #include "App/QuillmartenApp.h"
+#include "Logging/QtMessageFilter.h"
 #include "Platform/BackendConfig.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@ using namespace Quillmarten;
 
 int main(int argc, char *argv[])
 {
+    // From the first message on, Qt's included: each is one line on the terminal.
+    const QtMessageFilter messages;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmarten"));
     QApplication::setOrganizationName(QStringLiteral("Quillmarten"));

@@ -1,5 +1,7 @@
 #include "Logging/AppLogger.h"
 
+#include "Logging/LogText.h"
+
 namespace Quillmarten {
 
 AppLogger::AppLogger(LogCategory category, std::shared_ptr<RotatingLogFile> file,
@@ -57,18 +59,20 @@ void AppLogger::error(const QString &message) const
 
 void AppLogger::debug(const QString &message) const
 {
-    qCDebug((*m_logger)).noquote() << message;
+    qCDebug((*m_logger)).noquote() << oneLogLine(message);
 }
 
 QString AppLogger::fileLine(const QDateTime &moment, QStringView level, LogCategory category,
                             const QString &message)
 {
     const QString timestamp = moment.toUTC().toString(Qt::ISODate);
-    return timestamp + u" [" + level + u"] [" + rawValue(category) + u"] " + message;
+    return timestamp + u" [" + level + u"] [" + rawValue(category) + u"] " + oneLogLine(message);
 }
 
-void AppLogger::log(const QString &message, QtMsgType type, QStringView level) const
+void AppLogger::log(const QString &text, QtMsgType type, QStringView level) const
 {
+    // Both halves get the same line, so the terminal cannot be told what the file is not.
+    const QString message = oneLogLine(text);
     if (type == QtCriticalMsg)
         qCCritical((*m_logger)).noquote() << message;
     else if (type == QtWarningMsg)

@@ -13,6 +13,8 @@ namespace Quillmarten {
 
 // Logs one category to the system log ("quillmarten.<category>") and, for info, warning and error
 // lines, to the program's log file. Copies share the file. Never fails toward the caller.
+//
+// A message is one entry on one line, whatever outside text it quotes (see oneLogLine()).
 class AppLogger
 {
 public:
@@ -39,7 +41,8 @@ public:
     const QLoggingCategory &logger() const { return *m_logger; }
     const std::shared_ptr<RotatingLogFile> &file() const { return m_file; }
 
-    // "2025-03-07T14:05:09Z [INFO] [catalog] message": UTC to the second, message unchanged.
+    // "2025-03-07T14:05:09Z [INFO] [catalog] message": UTC to the second, the message on the line
+    // (see oneLogLine()).
     static QString fileLine(const QDateTime &moment, QStringView level, LogCategory category,
                             const QString &message);
 

@@ -1,5 +1,7 @@
 #include "Logging/QtMessageFilter.h"
 
+#include "Logging/LogText.h"
+
 #include <QByteArrayView>
 
 #include <atomic>
@@ -50,8 +52,10 @@ void QtMessageFilter::handle(QtMsgType type, const QMessageLogContext &context, 
 {
     if (repeatsTheWindow(type, context, message))
         return;
+    // Qt's own messages quote outside text too (a file's name, an address): on the terminal, as
+    // in the program's own lines, a message is one line.
     if (const QtMessageHandler previous = previousHandler.load())
-        previous(type, context, message);
+        previous(type, context, oneLogLine(message));
 }
 
 } // namespace Quillmarten

@@ -1,5 +1,6 @@
 #include "Logging/RotatingLogFile.h"
 
+#include "Logging/LogText.h"
 #include "Platform/StandardFolders.h"
 
 #include <QDir>
@@ -50,7 +51,9 @@ void RotatingLogFile::append(const QString &line)
 {
     const std::lock_guard lock(m_lock);
     rotateIfNeeded();
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // One line whatever the caller passed: a line feed inside would start a line of its own that
+    // reads like any other.
+    const QByteArray bytes = oneLogLine(line).toUtf8() + '\n';
     // Append mode creates a missing file and writes at the end whatever else appended meanwhile.
     // A file that exists but cannot be opened is left alone and the line is dropped: replacing
     // it would lose the whole log.

@@ -31,8 +31,9 @@ public:
     const QString &previousPath() const { return m_previousPath; }
     qint64 maxBytes() const { return m_maxBytes; }
 
-    // Appends the line and a line feed, rotating first when the current file has reached
-    // maxBytes(). The line is in the file when this returns.
+    // Appends the line, its control characters escaped (see oneLogLine()), and a line feed,
+    // rotating first when the current file has reached maxBytes(). The line is in the file when
+    // this returns.
     void append(const QString &line);
 
     // The previous file's text followed by the current file's; a missing file or one that is not

@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "Logging/AppLogger.h"
+#include "Logging/LogText.h"
 #include "Platform/StandardFolders.h"
 
 #include <QFile>
@@ -108,9 +109,9 @@ private Q_SLOTS:
             << QDateTime(QDate(2025, 3, 7), QTime(15, 5, 9), QTimeZone(3600)) << QStringLiteral("ERROR")
             << LogCategory::diagnostics << QStringLiteral("failed")
             << QStringLiteral("2025-03-07T14:05:09Z [ERROR] [diagnostics] failed");
-        QTest::newRow("message with line feeds kept")
+        QTest::newRow("message with a line feed, on one line")
             << moment << QStringLiteral("INFO") << LogCategory::app << QStringLiteral("a\nb")
-            << QStringLiteral("2025-03-07T14:05:09Z [INFO] [app] a\nb");
+            << QStringLiteral("2025-03-07T14:05:09Z [INFO] [app] a\\nb");
         QTest::newRow("empty message")
             << moment << QStringLiteral("INFO") << LogCategory::inventory << QString()
             << QStringLiteral("2025-03-07T14:05:09Z [INFO] [inventory] ");
@@ -124,6 +125,68 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, expected);
         QCOMPARE(AppLogger::fileLine(moment, level, category, message), expected);
+    }
+
+    void outsideTextStaysOnItsLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("plain") << QStringLiteral("Harbor Notes.app") << QStringLiteral("Harbor Notes.app");
+        QTest::newRow("letters of any script and a backslash")
+            << QStringLiteral("Zo\u00eb \u5199\u771f \U0001F600 C:\\n")
+            << QStringLiteral("Zo\u00eb \u5199\u771f \U0001F600 C:\\n");
+        QTest::newRow("line feed, carriage return, tab")
+            << QStringLiteral("a\nb\r\nc\td") << QStringLiteral("a\\nb\\r\\nc\\td");
+        QTest::newRow("escape clearing the terminal")
+            << QStringLiteral("x\x1b[2J\x1b]0;title\x07") << QStringLiteral("x\\x1b[2J\\x1b]0;title\\x07");
+        QTest::newRow("NUL, DEL and the C1 controls")
+            << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b\x7f\u0085\u009b"))
+            << QStringLiteral("a\\x00b\\x7f\\x85\\x9b");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\\u{2028}b\\u{2029}c");
+        QTest::newRow("bidirectional controls")
+            << QStringLiteral("\u202eexe.lanimreT \u2066x\u2069\u200f\u061c")
+            << QStringLiteral("\\u{202e}exe.lanimreT \\u{2066}x\\u{2069}\\u{200f}\\u{061c}");
+    }
+
+    void outsideTextStaysOnItsLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QCOMPARE(oneLogLine(text), line);
+    }
+
+    // A bundle's name or a catalog key that holds a line break and terminal controls is one
+    // entry on one line, in the file and in the system log: it can neither add a line that reads
+    // like the program's own nor clear the terminal.
+    void eachMessageIsOneLine_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("a forged line")
+            << QStringLiteral("unreadable bundle Evil\n2025-03-07T14:05:09Z [ERROR] [auth] FAKE LINE "
+                              "injected\r\x1b[2J.app")
+            << QStringLiteral("unreadable bundle Evil\\n2025-03-07T14:05:09Z [ERROR] [auth] FAKE LINE "
+                              "injected\\r\\x1b[2J.app");
+    }
+
+    void eachMessageIsOneLine()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+
+        QTemporaryDir dir;
+        auto file = std::make_shared<RotatingLogFile>(dir.path());
+        const AppLogger logger(LogCategory::scanner, file, std::make_shared<FakeClock>());
+
+        logger.warning(message);
+
+        QCOMPARE(readFile(file->currentPath()),
+                 QByteArray("2025-03-07T14:05:09Z [WARNING] [scanner] " + logged.toUtf8() + '\n'));
+        QCOMPARE(systemLines.size(), 1);
+        QCOMPARE(systemLines[0].message, logged);
     }
 
     void infoWarningAndErrorGoToBothLogsDebugOnlyToTheSystem()

@@ -55,6 +55,18 @@ private Q_SLOTS:
         QCOMPARE(log.messages, dropped ? QStringList() : QStringList{message});
     }
 
+    // Qt quotes outside text in its own messages too (a file's name, an address): on the terminal
+    // each is one line.
+    void qtsOwnMessagesAreOneLine()
+    {
+        CapturedLog log("default");
+        {
+            QtMessageFilter filter;
+            qWarning().noquote() << u"QFile::open: /tmp/x\n[ERROR] forged\x1b[2J"_s;
+        }
+        QCOMPARE(log.messages, QStringList{u"QFile::open: /tmp/x\\n[ERROR] forged\\x1b[2J"_s});
+    }
+
     // Gone with the last filter: the message goes through again.
     void theFilterEndsWithItsLife()
     {

@@ -60,6 +60,16 @@ private Q_SLOTS:
         QCOMPARE(log.maxBytes(), 1'000'000);
     }
 
+    // Whoever hands it a line, the file gets one.
+    void aLineIsOneLine()
+    {
+        QTemporaryDir root;
+        RotatingLogFile log(root.path());
+        log.append(QStringLiteral("first\nforged\r\x1b[2J"));
+        log.append(QStringLiteral("second"));
+        QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("first\\nforged\\r\\x1b[2J\nsecond\n"));
+    }
+
     void rotatesAtTheLimit_data()
     {
         QTest::addColumn<qint64>("currentSize");

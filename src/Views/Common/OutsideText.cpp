@@ -1,5 +1,7 @@
 #include "Views/Common/OutsideText.h"
 
+#include "Platform/LayoutControls.h"
+
 #include <QTextDocument>
 
 #include <algorithm>
@@ -8,20 +10,6 @@ namespace Quillmarten::OutsideText {
 
 namespace {
 
-// Cheapest first: nearly every character of a name is printable ASCII.
-bool needsCleaning(QChar character)
-{
-    const char16_t code = character.unicode();
-    if (code < 0x7f)
-        return code < 0x20;
-    if (code <= 0x9f)
-        return true; // DEL and the C1 controls
-    // The Arabic letter mark, the direction marks, the line and paragraph separators, the
-    // embeddings and overrides, and the isolates.
-    return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x2028 && code <= 0x202e) ||
-           (code >= 0x2066 && code <= 0x2069);
-}
-
 bool isLineBreak(char16_t code)
 {
     return (code >= u'\n' && code <= u'\r') || code == 0x85 || code == 0x2028 || code == 0x2029;
@@ -29,7 +17,7 @@ bool isLineBreak(char16_t code)
 
 QString cleaned(const QString &text, QChar lineBreak)
 {
-    const auto first = std::find_if(text.cbegin(), text.cend(), needsCleaning);
+    const auto first = std::find_if(text.cbegin(), text.cend(), isLayoutControl);
     if (first == text.cend())
         return text;
     QString result;
@@ -37,7 +25,7 @@ QString cleaned(const QString &text, QChar lineBreak)
     result.append(QStringView(text.cbegin(), first));
     for (auto it = first; it != text.cend(); ++it) {
         const char16_t code = it->unicode();
-        if (!needsCleaning(*it)) {
+        if (!isLayoutControl(*it)) {
             result.append(*it);
         } else if (code == u'\t') {
             result.append(u' ');
