@@ -2,6 +2,7 @@
 
 #include "Backend/AuthError.h"
 #include "Logging/AppLogger.h"
+#include "Platform/SecretInUse.h"
 
 #include <QPointer>
 
@@ -83,6 +84,8 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
 {
     const QPointer<AuthService> self(this);
     const auto auth = m_auth;
+    // Until the failure is logged: a server may quote the password back.
+    const SecretInUse passwordInUse(password, SecretInUse::Reach::serverText);
     try {
         const AuthUser user = co_await auth->signIn(email, password);
         if (!self)
@@ -91,10 +94,9 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
     } catch (const std::exception &failure) {
         const auto *error = dynamic_cast<const Error *>(&failure);
         if (!error || !error->isLogged()) {
-            // The reason only: a server may quote the address or the password back.
             AppLogger(LogCategory::auth)
                 .warning(QStringLiteral("sign-in failed: ") +
-                         withoutSecrets(QString::fromUtf8(failure.what()), {email, password}));
+                         withoutSecrets(QString::fromUtf8(failure.what())));
         }
         throw;
     }

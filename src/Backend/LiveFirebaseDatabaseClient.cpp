@@ -2,6 +2,7 @@
 
 #include "Backend/DatabaseError.h"
 #include "Platform/BackendClients.h"
+#include "Platform/SecretInUse.h"
 
 #include <QJsonArray>
 
@@ -47,13 +48,14 @@ DatabaseError LiveFirebaseDatabaseClient::logged(const Error &error, QStringView
     if (failure.isLogged() ||
         std::find(std::begin(unlogged), std::end(unlogged), failure.code()) != std::end(unlogged))
         return failure;
+    // The service's reason may quote the request, token and all.
+    const QString reason = withoutSecrets(failure.message());
     if (failure.httpStatus() != 0) {
         AppLogger::app().error(QStringLiteral("database refused %1 %2: %3 (HTTP %4)")
-                                   .arg(operation, path, failure.message())
+                                   .arg(operation, path, reason)
                                    .arg(failure.httpStatus()));
     } else {
-        AppLogger::app().warning(
-            QStringLiteral("database %1 %2 failed: %3").arg(operation, path, failure.message()));
+        AppLogger::app().warning(QStringLiteral("database %1 %2 failed: %3").arg(operation, path, reason));
     }
     failure.setLogged();
     return failure;

@@ -14,7 +14,7 @@ class DatabaseError;
 // two behave the same. A failure is logged once, with the path it concerned and its reason: a
 // refusal of the service as an error, a request that got no usable answer (a deadline, a refused
 // redirect) as a warning; a missing connection is not logged. The path holds no credential (the
-// ID token travels in the query).
+// ID token travels in the query), and the reason goes without the secrets a refusal may quote.
 class LiveFirebaseDatabaseClient final : public FirebaseDatabaseClient
 {
 public:

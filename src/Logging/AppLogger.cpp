@@ -59,7 +59,7 @@ void AppLogger::error(const QString &message) const
 
 void AppLogger::debug(const QString &message) const
 {
-    qCDebug((*m_logger)).noquote() << oneLogLine(message);
+    qCDebug((*m_logger)).noquote() << logMessage(message);
 }
 
 QString AppLogger::fileLine(const QDateTime &moment, QStringView level, LogCategory category,
@@ -72,7 +72,7 @@ QString AppLogger::fileLine(const QDateTime &moment, QStringView level, LogCateg
 void AppLogger::log(const QString &text, QtMsgType type, QStringView level) const
 {
     // Both halves get the same line, so the terminal cannot be told what the file is not.
-    const QString message = oneLogLine(text);
+    const QString message = logMessage(text);
     if (type == QtCriticalMsg)
         qCCritical((*m_logger)).noquote() << message;
     else if (type == QtWarningMsg)

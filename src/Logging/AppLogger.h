@@ -14,7 +14,9 @@ namespace Quillmarten {
 // Logs one category to the system log ("quillmarten.<category>") and, for info, warning and error
 // lines, to the program's log file. Copies share the file. Never fails toward the caller.
 //
-// A message is one entry on one line, whatever outside text it quotes (see oneLogLine()).
+// A message is one entry on one line, whatever outside text it quotes, and carries none of the
+// secrets in use (see logMessage()). A caller that quotes a server's text (or a failure's, which
+// may quote one) passes that text through withoutSecrets() first.
 class AppLogger
 {
 public:

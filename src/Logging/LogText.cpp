@@ -1,6 +1,7 @@
 #include "Logging/LogText.h"
 
 #include "Platform/LayoutControls.h"
+#include "Platform/SecretInUse.h"
 
 #include <algorithm>
 
@@ -42,6 +43,11 @@ QString oneLogLine(const QString &text)
             line.append(*it);
     }
     return line;
+}
+
+QString logMessage(const QString &message)
+{
+    return oneLogLine(withoutSecrets(message, TextOrigin::program));
 }
 
 } // namespace Quillmarten

@@ -12,4 +12,8 @@ namespace Quillmarten {
 // read back. A text that needs none is handed back as it is.
 QString oneLogLine(const QString &text);
 
+// A message as the log writes it, to the file and to the system log: on one line, and without
+// what no log line may carry (see withoutSecrets()).
+QString logMessage(const QString &message);
+
 } // namespace Quillmarten

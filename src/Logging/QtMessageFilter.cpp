@@ -53,9 +53,9 @@ void QtMessageFilter::handle(QtMsgType type, const QMessageLogContext &context, 
     if (repeatsTheWindow(type, context, message))
         return;
     // Qt's own messages quote outside text too (a file's name, an address): on the terminal, as
-    // in the program's own lines, a message is one line.
+    // in the program's own lines, a message is one line and carries no secret.
     if (const QtMessageHandler previous = previousHandler.load())
-        previous(type, context, oneLogLine(message));
+        previous(type, context, logMessage(message));
 }
 
 } // namespace Quillmarten

@@ -9,8 +9,8 @@ namespace Quillmarten {
 // when the desktop has no web browser or launcher for an address, Qt prints "Unable to detect a
 // web browser to launch '…'" or "Unable to detect a launcher for '…'", and the window in front
 // already tells the user, address and all. Every other message goes on to the handler that was
-// installed before, on one line (see oneLogLine()). While at least one filter lives; main thread
-// only.
+// installed before, on one line and without the secrets in use (see logMessage()). While at
+// least one filter lives; main thread only.
 class QtMessageFilter
 {
 public:

@@ -62,6 +62,7 @@ AuthClient::AuthClient(Endpoints endpoints, std::shared_ptr<HttpClient> http,
     , m_secrets(std::move(secrets))
     , m_defaults(defaults)
     , m_clock(std::move(clock))
+    , m_apiKey(m_endpoints.apiKey)
 {
     restore();
 }
@@ -101,6 +102,7 @@ QUrl AuthClient::endpoint(const QUrl &base) const
 
 QCoro::Task<AuthUser> AuthClient::signIn(QString email, QString password)
 {
+    m_triedEmail = SecretInUse(email);
     const QJsonObject request{{QStringLiteral("email"), email},
                               {QStringLiteral("password"), password},
                               {QStringLiteral("returnSecureToken"), true}};
@@ -147,6 +149,12 @@ void AuthClient::signOut()
 void AuthClient::setSession(std::optional<Session> session)
 {
     m_session = std::move(session);
+    m_sessionSecrets = {};
+    if (m_session) {
+        m_sessionSecrets.email = SecretInUse(m_session->user.email);
+        m_sessionSecrets.idToken = SecretInUse(m_session->idToken);
+        m_sessionSecrets.refreshToken = SecretInUse(m_session->refreshToken);
+    }
     ++m_sessionGeneration;
     // Whoever waits for the old sign-in's renewal keeps waiting for it; the new sign-in renews
     // its own token.
@@ -268,6 +276,8 @@ QCoro::Task<QString> AuthClient::refresh()
     const QPointer<AuthClient> self(this);
     const quint64 generation = m_sessionGeneration;
     const QString refreshToken = m_session->refreshToken;
+    // A refusal may quote them after the sign-out it causes has let the session's go.
+    const SessionSecrets keptOutOfTheLog = m_sessionSecrets;
     const QByteArray form = formEncoded({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                                          {QStringLiteral("refresh_token"), refreshToken}});
     const auto http = m_http;
@@ -287,7 +297,7 @@ QCoro::Task<QString> AuthClient::refresh()
         AuthClientError failure = AuthClientError::renewalFailed(*unanswered, 0);
         // While offline every request would log one; a missing connection is no news.
         if (unanswered->code() != u"network.unreachable")
-            throw reported(std::move(failure), refreshToken);
+            throw reported(std::move(failure));
         failure.setLogged();
         throw failure;
     }
@@ -297,31 +307,32 @@ QCoro::Task<QString> AuthClient::refresh()
         answer = answerObject(response);
     } catch (const AuthClientError &error) {
         if (!error.endsSession())
-            throw reported(AuthClientError::renewalFailed(error, error.httpStatus()), refreshToken);
+            throw reported(AuthClientError::renewalFailed(error, error.httpStatus()));
         signOut();
-        throw reported(error, refreshToken);
+        throw reported(error);
     }
     const QString idToken = text(answer, QLatin1StringView("id_token"));
     if (idToken.isEmpty())
-        throw reported(AuthClientError::renewalFailed(AuthClientError::unreadableAnswer(), response.status),
-                       refreshToken);
+        throw reported(AuthClientError::renewalFailed(AuthClientError::unreadableAnswer(), response.status));
     m_session->idToken = idToken;
+    m_sessionSecrets.previousIdToken = std::exchange(m_sessionSecrets.idToken, SecretInUse(idToken));
     m_session->idTokenExpiry =
         m_clock->now().addSecs(lifetime(answer.value(QLatin1StringView("expires_in"))).count());
     const QString renewedRefreshToken = text(answer, QLatin1StringView("refresh_token"));
     if (!renewedRefreshToken.isEmpty() && renewedRefreshToken != m_session->refreshToken) {
         m_session->refreshToken = renewedRefreshToken;
+        m_sessionSecrets.refreshToken = SecretInUse(renewedRefreshToken);
         ++m_storedVersion;
         persist();
     }
     co_return idToken;
 }
 
-AuthClientError AuthClient::reported(AuthClientError failure, const QString &refreshToken)
+AuthClientError AuthClient::reported(AuthClientError failure)
 {
     if (isSignalConnected(QMetaMethod::fromSignal(&AuthClient::renewalFailed)))
         failure.setLogged();
-    Q_EMIT renewalFailed(withoutSecrets(QString::fromUtf8(failure.what()), {refreshToken}));
+    Q_EMIT renewalFailed(withoutSecrets(QString::fromUtf8(failure.what())));
     return failure;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/AuthUser.h"
 #include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
+#include "Platform/SecretInUse.h"
 #include "Platform/SecretStore.h"
 
 #include <QCoroTask>
@@ -31,6 +32,10 @@ class UserDefaults;
 // whether the secret store holds a sign-in to restore; sign-out clears the flag first, so a
 // sign-out whose removal from the secret store fails still stays signed out at the next start.
 // Where the secret store refuses the sign-in, it lasts for this process only.
+//
+// Its secrets stay out of the log while it uses them (see SecretInUse): the API key, the tokens
+// and the address of the signed-in user, the ID token it replaced last (a request may still be
+// refused for it), and the address of the last sign-in it tried, which may have failed.
 //
 // Lives on the main thread.
 class AuthClient : public QObject
@@ -95,8 +100,8 @@ Q_SIGNALS:
     // After every sign-in and sign-out, and once the remembered sign-in has been looked for.
     void stateChanged(const std::optional<Quillmarten::AuthUser> &user);
     // Once for each renewal that failed, other than for a missing connection, with its code and
-    // message and without the refresh token. A failure thrown while something is connected here
-    // counts as logged.
+    // message, made fit for the log (see withoutSecrets()). A failure thrown while something is
+    // connected here counts as logged.
     void renewalFailed(const QString &reason);
 
 private:
@@ -108,12 +113,21 @@ private:
         QString refreshToken;
     };
 
+    // What the current session keeps out of the log.
+    struct SessionSecrets
+    {
+        SecretInUse email;
+        SecretInUse idToken;
+        SecretInUse previousIdToken;
+        SecretInUse refreshToken;
+    };
+
     QCoro::Task<void> restore();
     // Runs one renewal for every request that waits for it.
     QCoro::Task<void> renew(std::shared_ptr<QPromise<QString>> promise);
     QCoro::Task<QString> refresh();
     // Tells renewalFailed() of the failure.
-    AuthClientError reported(AuthClientError failure, const QString &refreshToken);
+    AuthClientError reported(AuthClientError failure);
     // Begins a new sign-in state and tells the listeners.
     void setSession(std::optional<Session> session);
     // Brings the secret store in line with the current session, one write at a time.
@@ -128,6 +142,9 @@ private:
     std::shared_ptr<const Clock> m_clock;
 
     std::optional<Session> m_session;
+    SessionSecrets m_sessionSecrets;
+    SecretInUse m_apiKey;
+    SecretInUse m_triedEmail;
     bool m_stateKnown = false;
     // Counts sign-ins and sign-outs, so that late answers can tell they belong to an old one.
     quint64 m_sessionGeneration = 0;

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <exception>
-#include <initializer_list>
 
 namespace Quillmarten {
 
@@ -30,10 +29,6 @@ private:
     QByteArray m_what;
     bool m_logged = false;
 };
-
-// `text` with every occurrence of each non-empty secret replaced by "…", letter case aside: for a
-// log line that quotes what a server answered to a request that carried them.
-QString withoutSecrets(QString text, std::initializer_list<QStringView> secrets);
 
 // A transport failure or an HTTP status the caller did not accept.
 class NetworkError : public Error

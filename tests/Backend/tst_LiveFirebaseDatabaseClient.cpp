@@ -10,6 +10,7 @@
 #include "TestHttpServer.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTest>
 
@@ -377,6 +378,32 @@ private Q_SLOTS:
                               line(QStringLiteral("updating locked/x"), *write.errorAs<DatabaseError>())}));
         for (const QString &message : std::as_const(log.messages))
             QVERIFY2(!message.contains(QStringLiteral("auth=")), qPrintable(message));
+    }
+
+    // A refusal that quotes the request line, token and all, and the user's address is logged
+    // without them: the log goes out with every diagnostics export.
+    void refusalQuotingTheRequestIsLoggedWithoutSecrets()
+    {
+        auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [](const HttpRequest &request) {
+            const QString target =
+                QString::fromUtf8(request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+            const QString echo = QStringLiteral("Permission denied: %1 %2 for %3")
+                                     .arg(QString::fromUtf8(request.method), target, email);
+            return HttpResponse{
+                401, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), echo}}).toJson()};
+        };
+        LiveFirebaseDatabaseClient client(
+            std::make_shared<RealtimeDatabase>(QUrl(QStringLiteral("https://db.example")), http, m_auth));
+
+        CapturedLog log("quillmarten.app");
+        QCOMPARE(runTask(client.value(QStringLiteral("users/rec1"))).errorCode(),
+                 QStringLiteral("database.permissionDenied"));
+        QCOMPARE(log.messages,
+                 QStringList{QStringLiteral("database refused reading users/rec1: Permission denied: "
+                                            "GET /users/rec1.json?\u2026 for \u2026 (HTTP 401)")});
+        const QString token = runTask(m_auth->idToken()).value.value().value();
+        QVERIFY(http->requests.constFirst().url.toString().contains(token));
     }
 
     void hostileServer_data()

@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 #include "Logging/AppLogger.h"
 #include "Logging/LogText.h"
+#include "Platform/SecretInUse.h"
 #include "Platform/StandardFolders.h"
 
 #include <QFile>
@@ -159,8 +160,9 @@ private Q_SLOTS:
 
     // A bundle's name or a catalog key that holds a line break and terminal controls is one
     // entry on one line, in the file and in the system log: it can neither add a line that reads
-    // like the program's own nor clear the terminal.
-    void eachMessageIsOneLine_data()
+    // like the program's own nor clear the terminal. Whatever line quotes them, the secrets in use
+    // stay out of both.
+    void eachMessageIsOneLineWithoutSecrets_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("logged");
@@ -170,9 +172,12 @@ private Q_SLOTS:
                               "injected\r\x1b[2J.app")
             << QStringLiteral("unreadable bundle Evil\\n2025-03-07T14:05:09Z [ERROR] [auth] FAKE LINE "
                               "injected\\r\\x1b[2J.app");
+        QTest::newRow("a token in use and an address's query")
+            << QStringLiteral("refused id-token-0123456789 at https://db.example/a.json?auth=x1")
+            << QStringLiteral("refused \u2026 at https://db.example/a.json?\u2026");
     }
 
-    void eachMessageIsOneLine()
+    void eachMessageIsOneLineWithoutSecrets()
     {
         QFETCH(QString, message);
         QFETCH(QString, logged);
@@ -180,6 +185,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto file = std::make_shared<RotatingLogFile>(dir.path());
         const AppLogger logger(LogCategory::scanner, file, std::make_shared<FakeClock>());
+        const SecretInUse token(QStringLiteral("id-token-0123456789"));
 
         logger.warning(message);
 

@@ -1,5 +1,6 @@
 #include "CapturedLog.h"
 #include "Logging/QtMessageFilter.h"
+#include "Platform/SecretInUse.h"
 
 #include <QTest>
 
@@ -56,15 +57,16 @@ private Q_SLOTS:
     }
 
     // Qt quotes outside text in its own messages too (a file's name, an address): on the terminal
-    // each is one line.
-    void qtsOwnMessagesAreOneLine()
+    // each is one line, without the secrets in use.
+    void qtsOwnMessagesAreOneLineWithoutSecrets()
     {
+        const SecretInUse token(u"id-token-0123456789"_s);
         CapturedLog log("default");
         {
             QtMessageFilter filter;
-            qWarning().noquote() << u"QFile::open: /tmp/x\n[ERROR] forged\x1b[2J"_s;
+            qWarning().noquote() << u"QFile::open: /tmp/x\n[ERROR] forged\x1b[2J at id-token-0123456789"_s;
         }
-        QCOMPARE(log.messages, QStringList{u"QFile::open: /tmp/x\\n[ERROR] forged\\x1b[2J"_s});
+        QCOMPARE(log.messages, QStringList{u"QFile::open: /tmp/x\\n[ERROR] forged\\x1b[2J at \u2026"_s});
     }
 
     // Gone with the last filter: the message goes through again.

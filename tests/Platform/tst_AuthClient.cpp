@@ -313,6 +313,37 @@ private Q_SLOTS:
         QCOMPARE(tokenRequests(), before + 1);
     }
 
+    // A refusal that quotes the request (its address with the API key, its body with the refresh
+    // token) and the account's address is reported without any of them, as the log takes it.
+    void renewalRefusalIsReportedWithoutSecrets()
+    {
+        const QString refreshToken = QStringLiteral("refresh-token-4711");
+        m_fixture->secrets->secrets.insert(secretKey(), storedSession(jane.uid, janeEmail, refreshToken));
+        m_fixture->defaults->setValue(AuthClient::rememberedSessionKey.toString(), true);
+        auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [](const HttpRequest &request) {
+            const QString echo = QStringLiteral("TOKEN_UNKNOWN : %1 %2 unknown for %3")
+                                     .arg(request.url.toString(), QString::fromUtf8(request.body), janeEmail);
+            const QJsonObject error{{QStringLiteral("message"), echo}};
+            return HttpResponse{
+                400, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson()};
+        };
+        m_fixture->http = http;
+        const auto client = m_fixture->makeClient();
+        QTRY_COMPARE(client->currentUser(), jane);
+        QSignalSpy reports(client.get(), &AuthClient::renewalFailed);
+
+        QCOMPARE(runTask(client->idToken()).errorCode(), QStringLiteral("auth.renewalFailed"));
+        QCOMPARE(reports.size(), 1);
+        const QString reason = reports.constFirst().constFirst().toString();
+        QVERIFY2(reason.startsWith(
+                     QStringLiteral("auth.renewalFailed: Couldn't renew your sign-in. TOKEN_UNKNOWN : http")),
+                 qPrintable(reason));
+        for (const QString &secret : {refreshToken, janeEmail, m_fixture->endpoints.apiKey,
+                                      QStringLiteral("key="), QStringLiteral("refresh_token=")})
+            QVERIFY2(!reason.contains(secret), qPrintable(reason));
+    }
+
     void revokedRememberedSignInSignsOut()
     {
         m_fixture->secrets->secrets.insert(secretKey(),

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace Quillmarten {
+
+// A secret the program is using: an ID or refresh token, the API key, the signed-in user's
+// address or the one typed into the sign-in sheet, the password of a sign-in under way. A server
+// may quote any of them back in what it answers, and that answer may end up in the log; while a
+// copy of this object lives, withoutSecrets() cuts the secret out of the texts it is given (also
+// as it reads percent-encoded or inside a JSON text). Copies share one registration. Any thread.
+class SecretInUse
+{
+public:
+    enum class Reach
+    {
+        // Cut from every log line: nothing the program writes itself could hold it by chance.
+        everyLine,
+        // Cut from server text only. A password may be an everyday word, and a line of the
+        // program's own with that word cut out would give the password away.
+        serverText,
+    };
+
+    SecretInUse() = default;
+    // An empty secret registers nothing.
+    explicit SecretInUse(const QString &secret, Reach reach = Reach::everyLine);
+
+private:
+    struct Registration;
+    std::shared_ptr<const Registration> m_registration;
+};
+
+enum class TextOrigin
+{
+    // What a server answered, or a failure's text that may quote it.
+    server,
+    // A line the program wrote itself.
+    program,
+};
+
+// `text` fit for the log, each cut replaced by "…".
+// From every text: the secrets in use of eight characters or more, and the query and user of an
+// http(s) address: no logged address carries them.
+// From server text besides: every secret in use whatever its length or reach, every e-mail
+// address, everything that reads as a query (from "?" or "&" before a "name="), and anything
+// shaped like a token (a JSON web token, or a run of 40 or more letters, digits, "-" and "_").
+// A line of the program's own keeps those: a bundle may well be called "Mail@Home.app".
+QString withoutSecrets(QString text, TextOrigin origin = TextOrigin::server);
+
+} // namespace Quillmarten

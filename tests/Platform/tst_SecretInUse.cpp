@@ -1,0 +1,109 @@
+#include "Platform/SecretInUse.h"
+
+#include <QTest>
+
+#include <optional>
+
+using namespace Quillmarten;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Quillmarten::TextOrigin)
+
+namespace {
+
+const QString address = u"jane.doe@example.com"_s;
+const QString idToken = u"id-token-0123456789"_s;
+const QString apiKey = u"api-key-0123"_s;
+// A quote and a space: a server that echoes the sign-in's body writes it escaped.
+const QString password = u"open \"sesame\""_s;
+// Too short to cut from the program's own lines.
+const QString shortKey = u"k9"_s;
+
+} // namespace
+
+class SecretInUseTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cutsWhatNoLogLineMayCarry_data()
+    {
+        QTest::addColumn<TextOrigin>("origin");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+
+        const auto server = TextOrigin::server;
+        const auto program = TextOrigin::program;
+        QTest::newRow("the address, in any case")
+            << server << u"TOKEN_UNKNOWN : unknown for Jane.Doe@Example.COM"_s
+            << u"TOKEN_UNKNOWN : unknown for \u2026"_s;
+        QTest::newRow("the address percent-encoded")
+            << server << u"no account jane.doe%40example.com"_s << u"no account \u2026"_s;
+        QTest::newRow("the password in an echoed body")
+            << server << u"bad request {\"email\":\"x\",\"password\":\"open \\\"sesame\\\"\"}"_s
+            << u"bad request {\"email\":\"x\",\"password\":\"\u2026\"}"_s;
+        QTest::newRow("the password as sent")
+            << server << u"wrong: open \"sesame\"!"_s << u"wrong: \u2026!"_s;
+        QTest::newRow("the request quoted, token and all")
+            << server
+            << u"Permission denied: GET /users/rec1.json?auth=id-token-0123456789&print=silent (HTTP 401)"_s
+            << u"Permission denied: GET /users/rec1.json?\u2026 (HTTP 401)"_s;
+        QTest::newRow("a key in a query of its own")
+            << server << u"rejected &key=whatever, try again"_s << u"rejected &\u2026 try again"_s;
+        QTest::newRow("a short key") << server << u"key k9 invalid"_s << u"key \u2026 invalid"_s;
+        QTest::newRow("an address nobody here uses")
+            << server << u"forwarded to admin@other.example."_s << u"forwarded to \u2026."_s;
+        QTest::newRow("a web token") << server << u"token eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl expired"_s
+                                     << u"token \u2026 expired"_s;
+        QTest::newRow("a refresh token nobody here uses")
+            << server << u"refresh AMf-vBxq3cZ0_Lr9kTnR2wYhJ5pUeD8sGa1oVbXiMcNtQfKz rejected"_s
+            << u"refresh \u2026 rejected"_s;
+        QTest::newRow("plain server text") << server << u"Service unavailable (retry in 300 s)"_s
+                                           << u"Service unavailable (retry in 300 s)"_s;
+
+        QTest::newRow("own line: a token in use")
+            << program << u"saw id-token-0123456789 twice"_s << u"saw \u2026 twice"_s;
+        QTest::newRow("own line: the address in use")
+            << program << u"signed in as jane.doe@example.com"_s << u"signed in as \u2026"_s;
+        QTest::newRow("own line: the query and user of an address")
+            << program << u"feed https://me:pw@feeds.example/cast.xml?key=abc#top failed"_s
+            << u"feed https://\u2026@feeds.example/cast.xml?\u2026#top failed"_s;
+        QTest::newRow("own line: the password's words stay")
+            << program << u"folder open \"sesame\" added"_s << u"folder open \"sesame\" added"_s;
+        QTest::newRow("own line: a short key's letters stay") << program << u"k9 apps"_s << u"k9 apps"_s;
+        QTest::newRow("own line: names that look like addresses stay")
+            << program << u"unreadable bundle /home/ann@corp.example/Mail@Home.app?x=1"_s
+            << u"unreadable bundle /home/ann@corp.example/Mail@Home.app?x=1"_s;
+    }
+
+    void cutsWhatNoLogLineMayCarry()
+    {
+        QFETCH(TextOrigin, origin);
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+
+        const SecretInUse secrets[] = {SecretInUse(address), SecretInUse(idToken), SecretInUse(apiKey),
+                                       SecretInUse(password, SecretInUse::Reach::serverText),
+                                       SecretInUse(shortKey)};
+        QCOMPARE(withoutSecrets(text, origin), logged);
+    }
+
+    // A secret is cut while any copy of it lives, and no longer.
+    void aSecretIsCutWhileItIsInUse()
+    {
+        const QString line = u"used api-key-0123"_s;
+        std::optional<SecretInUse> copy;
+        {
+            const SecretInUse key(apiKey);
+            const SecretInUse same(apiKey);
+            copy = key;
+            QCOMPARE(withoutSecrets(line, TextOrigin::program), u"used \u2026"_s);
+        }
+        QCOMPARE(withoutSecrets(line, TextOrigin::program), u"used \u2026"_s);
+        copy.reset();
+        QCOMPARE(withoutSecrets(line, TextOrigin::program), line);
+    }
+};
+
+QTEST_GUILESS_MAIN(SecretInUseTest)
+#include "tst_SecretInUse.moc"
