@@ -2,6 +2,7 @@
 
 #include "Backend/AuthError.h"
 #include "Logging/AppLogger.h"
+#include "Platform/AuthClientError.h"
 #include "Platform/SecretInUse.h"
 
 #include <QPointer>
@@ -93,7 +94,11 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
         co_await loadAccount(user.uid);
     } catch (const std::exception &failure) {
         const auto *error = dynamic_cast<const Error *>(&failure);
-        if (!error || !error->isLogged()) {
+        const auto *refusal = dynamic_cast<const AuthClientError *>(&failure);
+        if (refusal && refusal->isTypingMistake()) {
+            // As the sheet tells the user; the program did nothing wrong.
+            AppLogger(LogCategory::auth).info(QStringLiteral("sign-in refused: ") + refusal->message());
+        } else if (!error || !error->isLogged()) {
             AppLogger(LogCategory::auth)
                 .warning(QStringLiteral("sign-in failed: ") +
                          withoutSecrets(QString::fromUtf8(failure.what())));

@@ -53,7 +53,8 @@ public:
 
     // Signs in and loads the account. Throws the authentication client's errors, DatabaseError
     // or AuthError; a failed sign-in changes nothing, a failed load leaves the state alone. A
-    // failure is logged once, without the address or the password.
+    // failure is logged once, without the address or the password: a refusal of what the user
+    // typed (a wrong password) as information, in the user's words; any other as a warning.
     QCoro::Task<void> signIn(QString email, QString password);
 
     // What the sign-in state listener runs; never throws.

@@ -17,22 +17,22 @@ struct KnownRefusal
 };
 
 constexpr QLatin1StringView sessionExpired("auth.sessionExpired");
+constexpr QLatin1StringView invalidCredentials("auth.invalidCredentials");
+constexpr QLatin1StringView invalidEmail("auth.invalidEmail");
+constexpr QLatin1StringView missingPassword("auth.missingPassword");
 
 // The service's codes and what the user is told. Unknown e-mail and wrong password read the
 // same, as the service itself answers when it protects against probing for addresses.
 constexpr KnownRefusal knownRefusals[] = {
-    {QLatin1StringView("EMAIL_NOT_FOUND"), QLatin1StringView("auth.invalidCredentials"),
+    {QLatin1StringView("EMAIL_NOT_FOUND"), invalidCredentials,
      "The e-mail address or password is incorrect."},
-    {QLatin1StringView("INVALID_PASSWORD"), QLatin1StringView("auth.invalidCredentials"),
+    {QLatin1StringView("INVALID_PASSWORD"), invalidCredentials,
      "The e-mail address or password is incorrect."},
-    {QLatin1StringView("INVALID_LOGIN_CREDENTIALS"), QLatin1StringView("auth.invalidCredentials"),
+    {QLatin1StringView("INVALID_LOGIN_CREDENTIALS"), invalidCredentials,
      "The e-mail address or password is incorrect."},
-    {QLatin1StringView("INVALID_EMAIL"), QLatin1StringView("auth.invalidEmail"),
-     "The e-mail address is not valid."},
-    {QLatin1StringView("MISSING_EMAIL"), QLatin1StringView("auth.invalidEmail"),
-     "The e-mail address is not valid."},
-    {QLatin1StringView("MISSING_PASSWORD"), QLatin1StringView("auth.missingPassword"),
-     "Enter your password."},
+    {QLatin1StringView("INVALID_EMAIL"), invalidEmail, "The e-mail address is not valid."},
+    {QLatin1StringView("MISSING_EMAIL"), invalidEmail, "The e-mail address is not valid."},
+    {QLatin1StringView("MISSING_PASSWORD"), missingPassword, "Enter your password."},
     {QLatin1StringView("USER_DISABLED"), QLatin1StringView("auth.userDisabled"),
      "This account has been disabled."},
     {QLatin1StringView("TOO_MANY_ATTEMPTS_TRY_LATER"), QLatin1StringView("auth.tooManyAttempts"),
@@ -53,6 +53,11 @@ AuthClientError::AuthClientError(QString code, QString message, int httpStatus)
 bool AuthClientError::endsSession() const noexcept
 {
     return code() == sessionExpired || code() == u"auth.userDisabled";
+}
+
+bool AuthClientError::isTypingMistake() const noexcept
+{
+    return code() == invalidCredentials || code() == invalidEmail || code() == missingPassword;
 }
 
 AuthClientError AuthClientError::fromResponse(int httpStatus, const QByteArray &body)

@@ -15,6 +15,9 @@ public:
     int httpStatus() const noexcept { return m_httpStatus; }
     // Whether the refusal means the remembered sign-in can no longer be used.
     bool endsSession() const noexcept;
+    // Whether the service refused what the user typed (a wrong address or password, or none):
+    // the user's to correct, no fault of the program.
+    bool isTypingMistake() const noexcept;
 
     // From the service's error answer: `{"error": {"message": "CODE[ : detail]"}}`.
     static AuthClientError fromResponse(int httpStatus, const QByteArray &body);

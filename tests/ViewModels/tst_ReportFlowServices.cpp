@@ -26,6 +26,8 @@
 #include "WaitingRoom.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Quillmarten;
@@ -260,25 +262,30 @@ private Q_SLOTS:
     }
 
     // The sheet shows why the sign-in failed, and the log keeps it once, without the account's
-    // address or password.
+    // address or password. A wrong password is the user's to correct, not the program's fault:
+    // it is information, kept off the terminal, and in the user's words.
     void signInFailuresAreLoggedOnce_data()
     {
         QTest::addColumn<SignInFault>("fault");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("level");
 
         const QString incorrect = u"The e-mail address or password is incorrect."_s;
-        QTest::newRow("wrong password") << SignInFault::wrongPassword << incorrect << incorrect;
+        QTest::newRow("wrong password") << SignInFault::wrongPassword << incorrect
+                                        << u"sign-in refused: "_s + incorrect << int(QtInfoMsg);
         const QString redirected = u"The server sent the request on to another address."_s;
         QTest::newRow("redirected to another host")
-            << SignInFault::redirectElsewhere << redirected << redirected;
+            << SignInFault::redirectElsewhere << redirected << redirected << int(QtWarningMsg);
         const QString late = u"The server took too long to respond. Check your connection and try again."_s;
-        QTest::newRow("answer trickles past the deadline") << SignInFault::deadline << late << late;
+        QTest::newRow("answer trickles past the deadline")
+            << SignInFault::deadline << late << late << int(QtWarningMsg);
         const QString renewal = u"Couldn't renew your sign-in. Failure requested by a test"_s;
-        QTest::newRow("token renewal answered 500") << SignInFault::failedRenewal << renewal << renewal;
+        QTest::newRow("token renewal answered 500")
+            << SignInFault::failedRenewal << renewal << renewal << int(QtWarningMsg);
         QTest::newRow("refusal quoting the address and the password")
             << SignInFault::quotesTheSecrets << u"NOT_TODAY : Jane@Example.com secret"_s
-            << u"NOT_TODAY : \u2026 \u2026"_s;
+            << u"NOT_TODAY : \u2026 \u2026"_s << int(QtWarningMsg);
     }
 
     void signInFailuresAreLoggedOnce()
@@ -286,6 +293,7 @@ private Q_SLOTS:
         QFETCH(SignInFault, fault);
         QFETCH(QString, shown);
         QFETCH(QString, logged);
+        QFETCH(int, level);
 
         LocalReportFlow *flow = m_flow.get();
         // Tokens that are due for renewal as soon as they are issued, and a renewal that fails.
@@ -322,14 +330,19 @@ private Q_SLOTS:
         form->setPassword(fault == SignInFault::wrongPassword ? u"wrong-password"_s : password);
 
         CapturedLog log("quillmarten.auth");
+        // Off macOS information does not reach the terminal unless asked for.
+        QLoggingCategory::setFilterRules(u"quillmarten.auth.info=true"_s);
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         QCoro::waitFor(form->submit());
         QCOMPARE(form->submitState(), LoginViewModel::SubmitState::error(shown));
         // The sign-in state listener's own load of the account ends too.
         QTest::qWait(100);
 
-        QCOMPARE(log.types, QList<QtMsgType>{QtWarningMsg});
+        QCOMPARE(log.types, QList<QtMsgType>{QtMsgType(level)});
         const QString line = log.messages.constFirst();
         QVERIFY2(line.contains(logged), qPrintable(line));
+        if (level == QtInfoMsg)
+            QVERIFY2(!line.contains(u"auth."_s), qPrintable(line));
         for (const QString &secret : {password, u"wrong-password"_s, email, u"jane@"_s})
             QVERIFY2(!line.contains(secret), qPrintable(line));
         QVERIFY2(elsewhere.requests().isEmpty(), "the password went to another host");
