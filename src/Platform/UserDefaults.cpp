@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <limits>
@@ -52,10 +53,15 @@ struct WriteOutcome
 };
 thread_local WriteOutcome lastWrite;
 
+QByteArray encodeJson(const QSettings::SettingsMap &map)
+{
+    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+}
+
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
 {
     lastWrite.attempted = true;
-    const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = encodeJson(map);
     // The settings object puts the new file in place unless this fails, so every byte must be
     // on the disk first: on a full disk it would otherwise replace the settings with a cut-off
     // file.
@@ -98,6 +104,23 @@ std::optional<QString> unreadableReason(const QString &path)
         return file.errorString();
     QSettings::SettingsMap ignored;
     return decodeJson(file.readAll(), ignored);
+}
+
+// The settings object says only that it could not start a new file, when its lock file or the
+// new file cannot be made. A trial file of the same bytes beside it finds the system's reason,
+// such as a full disk or a folder that may not be written.
+QString unwrittenReason(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    // The settings object opens the file it replaces for writing first.
+    if (QFile file(path); info.exists() && !file.open(QIODevice::ReadWrite))
+        return file.errorString();
+    QTemporaryFile trial(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
+    if (!trial.open())
+        return trial.errorString();
+    if (const std::optional<QString> failure = WholeFile::write(trial, bytes))
+        return *failure;
+    return QStringLiteral("could not be written");
 }
 
 // Moves the file beside itself under a dated name nobody uses yet, and gives that name's path.
@@ -252,16 +275,18 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
         m_memory->insert(key, value);
     else
         m_settings->setValue(key, value);
-    didWrite();
+    didWrite(true);
 }
 
 void UserDefaults::remove(const QString &key)
 {
+    // Removing a key that is not there changes nothing, and there is nothing to write.
+    const bool present = contains(key);
     if (m_memory)
         m_memory->remove(key);
     else
         m_settings->remove(key);
-    didWrite();
+    didWrite(present);
 }
 
 QString UserDefaults::fileName() const
@@ -269,24 +294,31 @@ QString UserDefaults::fileName() const
     return m_settings ? m_settings->fileName() : QString();
 }
 
-void UserDefaults::didWrite()
+void UserDefaults::didWrite(bool changed)
 {
+    m_unsaved = m_unsaved || changed;
     // The file may have been edited since it was read, and the settings object would write over
     // a file it cannot read.
     if (m_settings)
         setAsideIfUnreadable(false);
     // Written through at once, so a crash loses no setting.
-    if (m_settings) {
-        lastWrite = {};
-        m_settings->sync();
-        // Not attempted: the settings object could not even start the new file.
-        const std::optional<QString> failure =
-            lastWrite.attempted ? lastWrite.failure : std::optional(QStringLiteral("could not be written"));
-        if (failure && !m_writeFailing)
-            tell(WholeFile::failureLine(m_settings->fileName(), *failure));
-        m_writeFailing = failure.has_value();
-    }
+    if (m_settings && m_unsaved)
+        writeThrough();
     QMetaObject::invokeMethod(this, &UserDefaults::changed, Qt::QueuedConnection);
+}
+
+void UserDefaults::writeThrough()
+{
+    lastWrite = {};
+    m_settings->sync();
+    std::optional<QString> failure = lastWrite.failure;
+    // Not attempted: the settings object could not even start the new file.
+    if (!lastWrite.attempted)
+        failure = unwrittenReason(m_settings->fileName(), encodeJson(currentValues()));
+    if (failure && !m_writeFailing)
+        tell(WholeFile::failureLine(m_settings->fileName(), *failure));
+    m_writeFailing = failure.has_value();
+    m_unsaved = m_writeFailing;
 }
 
 void UserDefaults::setAsideIfUnreadable(bool atStart)
@@ -309,6 +341,7 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
         // it then holds.
         for (auto value = values.cbegin(); value != values.cend(); ++value)
             m_settings->setValue(value.key(), value.value());
+        m_unsaved = m_unsaved || !values.isEmpty();
         line = unreadable + u"; moved it to " + QFileInfo(*aside).fileName() + u" beside it and " +
                (atStart ? u"started from the defaults" : u"saved the settings in use in its place");
     } else {

@@ -73,7 +73,9 @@ Q_SIGNALS:
 private:
     explicit UserDefaults(QSettings::SettingsMap values, QObject *parent);
 
-    void didWrite();
+    // `changed` says whether the settings now differ from what was last saved.
+    void didWrite(bool changed);
+    void writeThrough();
     // Moves the file aside when it cannot be read. At construction the settings then start from
     // the defaults; later they go on with the values in use, saved in the file's place.
     void setAsideIfUnreadable(bool atStart);
@@ -85,6 +87,8 @@ private:
     std::optional<QSettings::SettingsMap> m_memory;
     bool m_startedFromUnreadableFile = false;
     QString m_setAsideFile;
+    // Changes the file does not hold yet: the settings object writes only when there are some.
+    bool m_unsaved = false;
     bool m_writeFailing = false;
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -231,31 +232,40 @@ private Q_SLOTS:
     }
 
     // On a full disk the new file stops part-way; the settings object would put it in place all
-    // the same when the bytes it was handed were only buffered.
+    // the same when the bytes it was handed were only buffered. Each failure is told with the
+    // system's reason, also when not even the lock file could be written; a removal of a key that
+    // is not there writes nothing, and is no failure that would hide the next real one.
     void aWriteCutShortKeepsTheFile_data()
     {
         QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
 
-        QTest::newRow("settings smaller than the write buffer") << 7520;
-        QTest::newRow("settings larger than the write buffer") << 40000;
+        QTest::newRow("settings smaller than the write buffer") << 7520 << 4096;
+        QTest::newRow("settings larger than the write buffer") << 40000 << 4096;
+        QTest::newRow("the lock file cut short") << 1000 << 8;
     }
 
     void aWriteCutShortKeepsTheFile()
     {
         QFETCH(int, size);
+        QFETCH(int, limit);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("settings.json"));
         const QByteArray before = R"({"checkAppUpdates": false})";
         QVERIFY(writeFile(path, before));
         UserDefaults defaults(path);
         QSignalSpy trouble(&defaults, &UserDefaults::fileTrouble);
+        defaults.remove(u"rememberedSession"_s);
+        QTest::qWait(20);
+        QCOMPARE(trouble.count(), 0);
         {
-            const FileSizeLimit full(4096);
+            const FileSizeLimit full(limit);
             QVERIFY(full.isActive());
             defaults.setValue(QStringLiteral("note"), QString(size, u'x'));
             defaults.setValue(QStringLiteral("tableLens"), QStringLiteral("info"));
         }
         QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"settings.json"_s});
         // Told once while the writes keep failing.
         QTRY_COMPARE(trouble.count(), 1);
         QTest::qWait(20);
