@@ -1,9 +1,11 @@
 // The settings file lives in the user's configuration folder, where anything may end up in it.
 // Every typed read of every key gives a value of its kind or none, and the stores that keep
 // their state there start from it. The bytes are read as the file is, into settings held in
-// memory, so that no file is written for each input.
+// memory, so that no file is written for each input; a file with a mistake gives what the
+// forgiving reader can still read of it, which is checked against the strict reader.
 #include "Backend/AnalyticsStore.h"
 #include "Inventory/SourceDirectoryStore.h"
+#include "Platform/ForgivingJson.h"
 #include "Platform/UserDefaults.h"
 
 #include <QJsonDocument>
@@ -16,6 +18,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace Quillmarten;
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+
+    // No name is both read and lost.
+    const RecoveredObject recovered = readObjectForgiving(bytes);
+    for (const QString &name : recovered.lostNames) {
+        if (recovered.members.contains(name))
+            __builtin_trap();
+    }
+    // Any object the strict reader takes, written out as the program writes it, reads the same
+    // forgivingly as strictly.
+    if (const QJsonDocument strict = QJsonDocument::fromJson(bytes); strict.isObject()) {
+        for (const QJsonDocument::JsonFormat format : {QJsonDocument::Indented, QJsonDocument::Compact}) {
+            const QByteArray written = strict.toJson(format);
+            const RecoveredObject again = readObjectForgiving(written);
+            if (again.members != QJsonDocument::fromJson(written).object() || !again.lostNames.isEmpty() ||
+                again.lostUnnamed)
+                __builtin_trap();
+        }
+    }
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory(bytes);
     QStringList keys = QJsonDocument::fromJson(bytes).object().keys();
     keys << QStringLiteral("checkAppUpdates") << QStringLiteral("sourceDirectories");

@@ -30,15 +30,11 @@ QString UserDefaultsAnalyticsStore::installID()
     const auto usable = [](const std::optional<QString> &id) {
         return id && !id->contains(u'/') && !RealtimeDatabase::invalidPathReason(*id);
     };
+    // A settings file set aside for a mistake hands its identifier on with the other settings
+    // that can still be read of it.
     const std::optional<QString> stored = m_defaults.stringValue(installIDKey);
     if (usable(stored))
         return *stored;
-    // A settings file set aside for one mistake still names this installation; a new identifier
-    // would count it twice.
-    if (const std::optional<QString> kept = m_defaults.stringInSetAsideFile(installIDKey); usable(kept)) {
-        m_defaults.setValue(installIDKey, *kept);
-        return *kept;
-    }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_defaults.setValue(installIDKey, made);
     return made;

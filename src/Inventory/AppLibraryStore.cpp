@@ -97,9 +97,11 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
         updateCheckService ? std::move(updateCheckService)
                            : std::make_unique<UpdateCheckService>(UpdateCheckService::defaultCacheURL(),
                                                                   UpdateCheckService::Dependencies::live());
+    // Before the first check can start.
+    UpdateCheckService::Dependencies::keepUpdatesOffAfterUnreadableSettings(m_defaults);
     m_updatesEnabled = UpdateCheckService::Dependencies::updatesEnabled(m_defaults);
-    // Standard folders in place of the user's unreadable settings find other applications; the
-    // user's cached facts and update results must not be dropped for that.
+    // Standard folders in place of folders lost with a settings file that could not be read find
+    // other applications; the user's cached facts and update results must not be dropped for that.
     if (m_defaults.startedFromUnreadableFile()) {
         m_appInfoService->keepEntriesOfOtherApps();
         m_updateCheckService->keepEntriesOfOtherApps();

@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/ForgivingJson.h"
 #include "Platform/WholeFile.h"
 
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -35,9 +35,6 @@ std::optional<QString> decodeJson(const QByteArray &bytes, QSettings::SettingsMa
     map = document.object().toVariantMap();
     return std::nullopt;
 }
-
-// How much of a set-aside file is searched for a value to keep; a settings file is far smaller.
-constexpr qint64 maxSalvagedFileBytes = 4 << 20;
 
 bool readJson(QIODevice &device, QSettings::SettingsMap &map)
 {
@@ -94,16 +91,20 @@ bool isIntegerType(int typeId)
     }
 }
 
-// Why the settings file cannot be read; nothing when it can, or when there is none.
-std::optional<QString> unreadableReason(const QString &path)
+// Why the settings file cannot be read; nothing when it can, or when there is none. `contents`
+// gets what it holds, unless it cannot even be opened.
+std::optional<QString> unreadableReason(const QString &path, std::optional<QByteArray> &contents)
 {
-    QFile file(path);
-    if (!file.exists())
+    // A link to a file that is not there holds no settings, as no file does; they are written
+    // through the link, which stays.
+    if (!QFileInfo(path).exists())
         return std::nullopt;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
+    contents = file.readAll();
     QSettings::SettingsMap ignored;
-    return decodeJson(file.readAll(), ignored);
+    return decodeJson(*contents, ignored);
 }
 
 // The settings object says only that it could not start a new file, when its lock file or the
@@ -171,9 +172,10 @@ UserDefaults::UserDefaults(QSettings::SettingsMap values, QObject *parent)
 
 std::unique_ptr<UserDefaults> UserDefaults::inMemory(const QByteArray &fileContents, QObject *parent)
 {
-    // A document the file reader refuses leaves the settings empty, as it does for the file.
+    // A document the file reader refuses gives what can still be read of it, as the file does.
     QSettings::SettingsMap values;
-    (void)decodeJson(fileContents, values);
+    if (decodeJson(fileContents, values))
+        values = readObjectForgiving(fileContents).members.toVariantMap();
     return std::unique_ptr<UserDefaults>(new UserDefaults(std::move(values), parent));
 }
 
@@ -323,56 +325,70 @@ void UserDefaults::writeThrough()
 
 void UserDefaults::setAsideIfUnreadable(bool atStart)
 {
-    const QString path = m_settings->fileName();
-    const std::optional<QString> reason = unreadableReason(path);
+    // The settings object writes through a link, so a file behind a link is set aside where it
+    // is, and the link stays.
+    const QString file = m_settings->fileName();
+    const QString resolved = QFileInfo(file).canonicalFilePath();
+    const QString path = resolved.isEmpty() ? file : resolved;
+    std::optional<QByteArray> contents;
+    const std::optional<QString> reason = unreadableReason(path, contents);
     if (!reason)
         return;
-    const QSettings::SettingsMap values = atStart ? QSettings::SettingsMap() : currentValues();
-    m_startedFromUnreadableFile = m_startedFromUnreadableFile || atStart;
-    const QString unreadable =
-        u"settings file " + QFileInfo(path).fileName() + u" could not be read (" + *reason + u')';
+    UnreadableFile unreadable;
+    unreadable.path = file;
+    unreadable.reason = *reason;
+    QSettings::SettingsMap values;
+    if (atStart) {
+        // A file that cannot be opened may have held anything.
+        RecoveredObject recovered = contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true};
+        values = recovered.members.toVariantMap();
+        unreadable.lostNames = std::move(recovered.lostNames);
+        unreadable.lostUnnamed = recovered.lostUnnamed;
+    } else {
+        values = currentValues();
+    }
+    const QString told =
+        u"settings file " + QFileInfo(file).fileName() + u" could not be read (" + *reason + u')';
     QString failure;
-    const std::optional<QString> aside = moveAside(path, failure);
+    unreadable.keptAt = moveAside(path, failure);
     QString line;
-    if (aside) {
-        if (atStart)
-            m_setAsideFile = *aside;
+    if (unreadable.keptAt) {
         // The settings object reads the missing file as empty at its next sync and writes what
         // it then holds.
         for (auto value = values.cbegin(); value != values.cend(); ++value)
             m_settings->setValue(value.key(), value.value());
         m_unsaved = m_unsaved || !values.isEmpty();
-        line = unreadable + u"; moved it to " + QFileInfo(*aside).fileName() + u" beside it and " +
-               (atStart ? u"started from the defaults" : u"saved the settings in use in its place");
+        line = told + u"; moved it to " + QFileInfo(*unreadable.keptAt).fileName() + u" beside it and " +
+               (atStart ? u"started from what could still be read of it"
+                        : u"saved the settings in use in its place");
     } else {
         // Nothing may write over the file, so the settings stay in memory for the rest of the run.
         m_settings.reset();
         m_memory = values;
-        line = unreadable + u" nor moved aside (" + failure +
+        line = told + u" nor moved aside (" + failure +
                u"); changes to the settings last only until the program quits";
     }
     tell(line);
+    if (atStart) {
+        m_unreadableAtStart = std::move(unreadable);
+        // What was carried over is on the disk before anything else happens.
+        if (m_settings && m_unsaved)
+            writeThrough();
+    }
 }
 
-std::optional<QString> UserDefaults::stringInSetAsideFile(const QString &key) const
+bool UserDefaults::keepOffIfLost(const QString &key)
 {
-    if (m_setAsideFile.isEmpty())
-        return std::nullopt;
-    QFile file(m_setAsideFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString text = QString::fromUtf8(file.read(maxSalvagedFileBytes));
-    // The member's name and its text as JSON spells them; the last one counts, as when the file
-    // is read.
-    const QRegularExpression member(u'"' + QRegularExpression::escape(key) +
-                                    QStringLiteral(R"("\s*:\s*("(?:[^"\\\x00-\x1f]|\\.)*"))"));
-    std::optional<QString> found;
-    for (const QRegularExpressionMatch &match : member.globalMatch(text)) {
-        const QJsonDocument literal = QJsonDocument::fromJson('[' + match.captured(1).toUtf8() + ']');
-        if (literal.isArray() && literal.array().first().isString())
-            found = literal.array().first().toString();
-    }
-    return found;
+    if (!m_unreadableAtStart)
+        return false;
+    UnreadableFile &unreadable = *m_unreadableAtStart;
+    if (unreadable.turnedOff.contains(key))
+        return true;
+    if (contains(key) || !(unreadable.lostNames.contains(key) || unreadable.lostUnnamed))
+        return false;
+    unreadable.turnedOff.append(key);
+    setValue(key, false);
+    return true;
 }
 
 void UserDefaults::tell(const QString &line)

@@ -15,7 +15,7 @@ namespace Quillmarten {
 // restarts), so each typed getter can tell "absent" and "another kind" apart from a real value.
 // People edit the file by hand, so a file that cannot be read (one stray comma) is never written
 // over: it is moved aside beside itself under a dated name, kept byte for byte, and the settings
-// go on without it. Lives on the main thread.
+// go on with every member that can still be read of it. Lives on the main thread.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -53,13 +53,33 @@ public:
 
     QString fileName() const;
 
+    // A settings file that could not be read when the settings started.
+    struct UnreadableFile
+    {
+        QString path;
+        QString reason;
+        // Where the file is kept, byte for byte; none when it could not be moved aside, so that
+        // it stays where it was and nothing is written for the rest of the run.
+        std::optional<QString> keptAt;
+        // Settings the file held whose values could not be read, by name; they start from their
+        // defaults. Every setting that could be read was carried over.
+        QStringList lostNames;
+        // Some part of the file could not be read even for the names of its settings.
+        bool lostUnnamed = false;
+        // Switches stored off by keepOffIfLost().
+        QStringList turnedOff;
+    };
+
     // True when the settings file could not be read at construction: it was set aside, and the
-    // settings of this run started from the defaults.
-    bool startedFromUnreadableFile() const { return m_startedFromUnreadableFile; }
-    // The text the set-aside file gives `key`, when the file was set aside at construction and
-    // a member of that name holding a text can be picked out of it despite the fault elsewhere.
-    // For a value that must outlive one mistake in the file, as the identity of the installation.
-    std::optional<QString> stringInSetAsideFile(const QString &key) const;
+    // settings of this run started from what could still be read of it.
+    bool startedFromUnreadableFile() const { return m_unreadableAtStart.has_value(); }
+    const std::optional<UnreadableFile> &unreadableAtStart() const { return m_unreadableAtStart; }
+    // For a switch whose default must not come back when the file lost its value, because the
+    // user may have turned it off: after a start from an unreadable file that may have held
+    // `key` (it lost a member of that name, or a part it could not read even for a name) and
+    // gave it no value, stores false under `key` and names it in turnedOff. True when `key` is
+    // off for that reason.
+    bool keepOffIfLost(const QString &key);
 
 Q_SIGNALS:
     // Queued to the event loop after every write or removal, whatever the key.
@@ -77,7 +97,8 @@ private:
     void didWrite(bool changed);
     void writeThrough();
     // Moves the file aside when it cannot be read. At construction the settings then start from
-    // the defaults; later they go on with the values in use, saved in the file's place.
+    // what can still be read of it; later they go on with the values in use, saved in the file's
+    // place.
     void setAsideIfUnreadable(bool atStart);
     QSettings::SettingsMap currentValues() const;
     void tell(const QString &line);
@@ -85,8 +106,7 @@ private:
     // Exactly one of the two holds the values.
     std::optional<QSettings> m_settings;
     std::optional<QSettings::SettingsMap> m_memory;
-    bool m_startedFromUnreadableFile = false;
-    QString m_setAsideFile;
+    std::optional<UnreadableFile> m_unreadableAtStart;
     // Changes the file does not hold yet: the settings object writes only when there are some.
     bool m_unsaved = false;
     bool m_writeFailing = false;

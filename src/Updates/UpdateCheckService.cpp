@@ -224,9 +224,19 @@ std::optional<QString> UpdateCheckService::Dependencies::bundleBuild(const QUrl 
     return bundle->info().string(QStringLiteral("CFBundleVersion"));
 }
 
+QString UpdateCheckService::Dependencies::updatesSettingKey()
+{
+    return QStringLiteral("checkAppUpdates");
+}
+
 bool UpdateCheckService::Dependencies::updatesEnabled(const UserDefaults &defaults)
 {
-    return defaults.boolValue(QStringLiteral("checkAppUpdates")).value_or(true);
+    return defaults.boolValue(updatesSettingKey()).value_or(true);
+}
+
+bool UpdateCheckService::Dependencies::keepUpdatesOffAfterUnreadableSettings(UserDefaults &defaults)
+{
+    return defaults.keepOffIfLost(updatesSettingKey());
 }
 
 QUrl UpdateCheckService::defaultCacheURL()

@@ -75,8 +75,14 @@ public:
         // The kernel's name for the processor in the feeds' spelling ("aarch64" is "arm64").
         static QString appcastArchitecture(const SystemFacts &facts);
         static std::optional<QString> bundleBuild(const QUrl &bundleURL);
+        // The switch of update checks in the settings.
+        static QString updatesSettingKey();
         // "checkAppUpdates": a stored Boolean decides; no value or another kind means on.
         static bool updatesEnabled(const UserDefaults &defaults);
+        // A settings file set aside for a mistake never turns update checks back on that the
+        // user may have turned off: when it may have held the switch but gave it no value, the
+        // switch is stored off. True when it was.
+        static bool keepUpdatesOffAfterUnreadableSettings(UserDefaults &defaults);
     };
 
     static constexpr std::chrono::seconds freshFor{86400};

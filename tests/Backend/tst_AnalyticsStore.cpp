@@ -94,6 +94,26 @@ private Q_SLOTS:
         QCOMPARE(defaults.stringValue(u"analytics.installID"_s), id);
     }
 
+    // What this installation has counted outlives a mistake in the file, or the next launch
+    // would count the installation and its version again.
+    void bookkeepingOutlivesAMistakeInTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(R"({"analytics.firstLaunchRecorded": true, "analytics.reportedOSKeys": ["macos15"],)"
+                     R"( "analytics.reportedAppVersions": ["2.1.0",], "checkAppUpdates": false,})");
+        broken.close();
+
+        UserDefaults defaults(path);
+        QVERIFY(defaults.startedFromUnreadableFile());
+        const UserDefaultsAnalyticsStore store(defaults);
+        QVERIFY(store.firstLaunchRecorded());
+        QCOMPARE(store.reportedOSKeys(), QSet<QString>{u"macos15"_s});
+        QCOMPARE(store.reportedAppVersions(), QSet<QString>{u"2.1.0"_s});
+    }
+
     void firstLaunchFlag_data()
     {
         QTest::addColumn<QVariant>("stored");

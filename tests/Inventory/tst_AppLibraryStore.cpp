@@ -539,12 +539,12 @@ private Q_SLOTS:
         QVERIFY(harness.inspections.started().isEmpty());
     }
 
-    // Unreadable settings start from the standard folders, which hold other applications. The
-    // facts and update results cached for the user's own stay for when the settings are mended.
+    // Settings whose folders cannot be read start from the standard folders, which hold other
+    // applications. The facts and update results cached for the user's own stay for when the
+    // settings are mended.
     void unreadableSettingsLoseNoCachedResults()
     {
-        Harness harness(
-            QByteArray(R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":false,})"));
+        Harness harness(QByteArray(R"({"sourceDirectories":[/home/me/Mac/Applications],"checkAppUpdates":true})"));
         QVERIFY(harness.defaults.startedFromUnreadableFile());
         QVERIFY(harness.writeCachedResults({alpha, beta}));
         const QString infoPath = harness.folder.filePath(u"appinfo.json"_s);
@@ -561,6 +561,37 @@ private Q_SLOTS:
             QVERIFY(AppInfoCacheEntry::decodeCacheFile(readFile(infoPath)).contains(pathOf(installed)));
             QVERIFY(UpdateInfo::decodeCacheFile(readFile(updatesPath)).contains(pathOf(installed)));
         }
+    }
+
+    // A settings file with one mistake keeps the user's folders, and never turns update checks
+    // back on that the user may have turned off: not when the file says they are off, and not
+    // when it lost the switch.
+    void unreadableSettingsKeepTheUsersSetup_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+
+        QTest::newRow("checks off, and a trailing comma")
+            << QByteArray(R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":false,})");
+        QTest::newRow("the switch lost")
+            << QByteArray(R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":flase})");
+    }
+
+    void unreadableSettingsKeepTheUsersSetup()
+    {
+        QFETCH(QByteArray, settings);
+        Harness harness(settings);
+        QVERIFY(harness.defaults.startedFromUnreadableFile());
+        harness.offerUpdate(alpha);
+
+        AppLibraryStore &store = harness.make();
+        QCOMPARE(store.sourceDirectories(), QList<QUrl>{QUrl::fromLocalFile(u"/home/me/Mac/Applications"_s)});
+        QVERIFY(!store.updatesEnabled());
+        harness.loadWith({alpha}, alphaCatalog);
+        QTRY_VERIFY(harness.events.contains(u"update check"_s));
+        QTest::qWait(20);
+        QVERIFY(harness.feeds->calls.started.isEmpty());
+        // Nor at the next start.
+        QCOMPARE(UserDefaults(harness.defaults.fileName()).boolValue(updatesKey), std::optional(false));
     }
 
     void lateResultOfACancelledRefresh()

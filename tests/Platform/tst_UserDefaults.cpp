@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<QStringList>)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 class UserDefaultsTest : public QObject
 {
@@ -156,23 +158,44 @@ private Q_SLOTS:
     }
 
     // People edit the file by hand. One mistake must not cost the rest: the file is kept, byte
-    // for byte, beside the new one under a dated name, and the settings start from the defaults.
+    // for byte, beside the new one under a dated name, and every setting that can still be read
+    // of it is carried over into the new file at once.
     void anUnreadableFileIsSetAsideNotWrittenOver_data()
     {
         QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QVariantMap>("carried");
+        QTest::addColumn<QStringList>("lostNames");
+        QTest::addColumn<bool>("lostUnnamed");
 
-        QTest::newRow("one trailing comma") << QByteArrayLiteral(
-            R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":false,})");
-        QTest::newRow("another format") << QByteArrayLiteral("checkAppUpdates=false\n[General]\n");
-        QTest::newRow("a list instead of an object") << QByteArrayLiteral(R"(["/Applications"])");
-        QTest::newRow("bytes that are no text") << QByteArrayLiteral("\xff\xfe\x00{\x01");
+        const QVariantMap folders{{u"sourceDirectories"_s, QStringList{u"/home/me/Mac/Applications"_s}}};
+        QVariantMap setUp = folders;
+        setUp.insert(u"checkAppUpdates"_s, false);
+        setUp.insert(u"analytics.firstLaunchRecorded"_s, true);
+        QTest::newRow("one trailing comma")
+            << QByteArrayLiteral(
+                   R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":false,)"
+                   R"("analytics.firstLaunchRecorded":true,})")
+            << setUp << QStringList() << false;
+        QTest::newRow("one bad member")
+            << QByteArrayLiteral(
+                   R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":no})")
+            << folders << QStringList{u"checkAppUpdates"_s} << false;
+        QTest::newRow("another format") << QByteArrayLiteral("checkAppUpdates=false\n[General]\n")
+                                        << QVariantMap() << QStringList() << true;
+        QTest::newRow("a list instead of an object")
+            << QByteArrayLiteral(R"(["/Applications"])") << QVariantMap() << QStringList() << true;
+        QTest::newRow("bytes that are no text")
+            << QByteArrayLiteral("\xff\xfe\x00{\x01") << QVariantMap() << QStringList() << true;
     }
 
     void anUnreadableFileIsSetAsideNotWrittenOver()
     {
         QFETCH(QByteArray, contents);
+        QFETCH(QVariantMap, carried);
+        QFETCH(QStringList, lostNames);
+        QFETCH(bool, lostUnnamed);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        const QString path = dir.filePath(u"settings.json"_s);
         QVERIFY(writeFile(path, contents));
 
         QString told;
@@ -180,10 +203,30 @@ private Q_SLOTS:
             UserDefaults defaults(path);
             QSignalSpy trouble(&defaults, &UserDefaults::fileTrouble);
             QVERIFY(defaults.startedFromUnreadableFile());
-            QCOMPARE(defaults.boolValue(QStringLiteral("checkAppUpdates")), std::nullopt);
-            defaults.setValue(QStringLiteral("checkAppUpdates"), true);
+            const UserDefaults::UnreadableFile &unreadable = *defaults.unreadableAtStart();
+            QCOMPARE(unreadable.path, path);
+            QCOMPARE(unreadable.lostNames, lostNames);
+            QCOMPARE(unreadable.lostUnnamed, lostUnnamed);
+            QVERIFY(unreadable.keptAt);
+            // On the disk before anything else is written.
+            const UserDefaults reader(path);
+            for (const UserDefaults *settings : {static_cast<const UserDefaults *>(&defaults), &reader}) {
+                QCOMPARE(settings->stringListValue(u"sourceDirectories"_s),
+                         carried.contains(u"sourceDirectories"_s)
+                             ? std::optional(carried.value(u"sourceDirectories"_s).toStringList())
+                             : std::nullopt);
+                QCOMPARE(settings->boolValue(u"checkAppUpdates"_s),
+                         carried.contains(u"checkAppUpdates"_s)
+                             ? std::optional(carried.value(u"checkAppUpdates"_s).toBool())
+                             : std::nullopt);
+                QCOMPARE(settings->boolValue(u"analytics.firstLaunchRecorded"_s),
+                         carried.contains(u"analytics.firstLaunchRecorded"_s) ? std::optional(true)
+                                                                              : std::nullopt);
+            }
+            defaults.setValue(u"tableLens"_s, u"info"_s);
             QTRY_COMPARE(trouble.count(), 1);
             told = trouble.at(0).at(0).toString();
+            QCOMPARE(QFileInfo(*unreadable.keptAt).fileName(), setAsideFiles(dir.path()).value(0));
         }
 
         const QStringList setAside = setAsideFiles(dir.path());
@@ -197,10 +240,98 @@ private Q_SLOTS:
                  qPrintable(told));
         QVERIFY2(told.contains(setAside.constFirst()), qPrintable(told));
 
-        // The new file holds the settings made since, and reads without trouble.
+        // The new file holds the settings carried over and those made since, and reads without
+        // trouble.
         const UserDefaults reader(path);
         QVERIFY(!reader.startedFromUnreadableFile());
-        QCOMPARE(reader.boolValue(QStringLiteral("checkAppUpdates")), std::optional(true));
+        QCOMPARE(reader.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+        QCOMPARE(reader.contains(u"checkAppUpdates"_s), carried.contains(u"checkAppUpdates"_s));
+    }
+
+    // A switch the user may have turned off stays off when the file lost its value, and only then.
+    void aLostSwitchStaysOff_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<std::optional<bool>>("expected");
+        QTest::addColumn<bool>("turnedOff");
+
+        const std::optional<bool> none;
+        QTest::newRow("read as off") << QByteArrayLiteral(R"({"checkAppUpdates": false,})")
+                                     << std::optional(false) << false;
+        QTest::newRow("read as on") << QByteArrayLiteral(R"({"checkAppUpdates": true,})")
+                                    << std::optional(true) << false;
+        QTest::newRow("lost by name")
+            << QByteArrayLiteral(R"({"checkAppUpdates": fals, "tableLens": "info"})") << std::optional(false)
+            << true;
+        QTest::newRow("maybe in a part that cannot be read")
+            << QByteArrayLiteral("{\"tableLens\": \"info\",\n\"checkAppUpdates: false\n}")
+            << std::optional(false) << true;
+        QTest::newRow("never set") << QByteArrayLiteral(R"({"tableLens": info})") << none << false;
+        QTest::newRow("a file without a mistake")
+            << QByteArrayLiteral(R"({"tableLens": "info"})") << none << false;
+    }
+
+    void aLostSwitchStaysOff()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(std::optional<bool>, expected);
+        QFETCH(bool, turnedOff);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        QVERIFY(writeFile(path, contents));
+
+        {
+            UserDefaults defaults(path);
+            const QString key = u"checkAppUpdates"_s;
+            QCOMPARE(defaults.keepOffIfLost(key), turnedOff);
+            QCOMPARE(defaults.keepOffIfLost(key), turnedOff);
+            QCOMPARE(defaults.boolValue(key), expected);
+            if (defaults.unreadableAtStart())
+                QCOMPARE(defaults.unreadableAtStart()->turnedOff.contains(key), turnedOff);
+        }
+        // The next start does not turn it back on.
+        const UserDefaults reader(path);
+        QCOMPARE(reader.boolValue(u"checkAppUpdates"_s), expected);
+    }
+
+    // A link keeps pointing where the user pointed it: settings are written through it, also when
+    // its file is not there yet, and a file behind it that cannot be read is set aside where it is.
+    void aLinkStays_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("target"); // none: the link leads nowhere
+
+        QTest::newRow("a link that leads nowhere") << std::optional<QByteArray>();
+        QTest::newRow("a link to a file with a mistake") << std::optional(
+            QByteArrayLiteral(R"({"analytics.installID": "KEPT", "checkAppUpdates": false,})"));
+    }
+
+    void aLinkStays()
+    {
+        QFETCH(std::optional<QByteArray>, target);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"elsewhere"_s));
+        const QString targetPath = dir.filePath(u"elsewhere/settings.json"_s);
+        const QString link = dir.filePath(u"settings.json"_s);
+        if (target)
+            QVERIFY(writeFile(targetPath, *target));
+        QVERIFY(QFile::link(targetPath, link));
+
+        {
+            UserDefaults defaults(link);
+            QCOMPARE(defaults.startedFromUnreadableFile(), target.has_value());
+            defaults.setValue(u"tableLens"_s, u"info"_s);
+        }
+
+        QCOMPARE(QFileInfo(link).symLinkTarget(), targetPath);
+        QVERIFY(setAsideFiles(dir.path()).isEmpty());
+        QCOMPARE(setAsideFiles(dir.filePath(u"elsewhere"_s)).size(), target ? 1 : 0);
+        const UserDefaults reader(link);
+        QVERIFY(!reader.startedFromUnreadableFile());
+        QCOMPARE(reader.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+        if (target) {
+            QCOMPARE(reader.stringValue(u"analytics.installID"_s), std::optional(u"KEPT"_s));
+            QCOMPARE(reader.boolValue(u"checkAppUpdates"_s), std::optional(false));
+        }
     }
 
     void aFileBrokenWhileRunningIsSetAsideAndTheSettingsKept()
