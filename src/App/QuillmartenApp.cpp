@@ -27,7 +27,9 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/CommandRouter.h"
+#include "ViewModels/SettingsFileText.h"
 #include "Views/Common/KeyboardFocus.h"
+#include "Views/Common/WarningMessage.h"
 #include "Views/Common/WorkspaceFailurePresenter.h"
 #include "Views/Detail/AppDetailWindow.h"
 #include "Views/Detail/DetailWindowRegistry.h"
@@ -289,7 +291,19 @@ void QuillmartenApp::start()
     QApplication::setWindowIcon(programIcon());
     KeyboardFocus::showInEveryWindow();
     buildSharedObjects();
-    openMainWindow();
+    tellOfUnreadableSettings(openMainWindow());
+}
+
+void QuillmartenApp::tellOfUnreadableSettings(QWidget *window)
+{
+    // Said once, over the first window: the log alone leaves the user with folders and switches
+    // that changed for no reason they can see.
+    const UserDefaults *defaults = m_dependencies.defaults;
+    if (!defaults || !defaults->unreadableAtStart())
+        return;
+    QMessageBox *notice = warningMessage(unreadableSettingsMessage(*defaults->unreadableAtStart()), window);
+    m_settingsFileNotice = notice;
+    notice->open();
 }
 
 void QuillmartenApp::buildSharedObjects()

@@ -187,6 +187,9 @@ public:
     // Made by start().
     CommandRouter *router() const { return m_router; }
     MenuBuilder *menus() const { return m_menus; }
+    // What start() said over the main window about a settings file it could not read, while it
+    // is open.
+    QWidget *settingsFileNotice() const { return m_settingsFileNotice; }
 
     // What the next window is handed.
     WindowEnvironment windowEnvironment();
@@ -202,6 +205,7 @@ private:
     QMainWindow *presentWindow(QWidget *root);
     void quit();
     QWidget *makeDetailWindow(const QString &bundlePath);
+    void tellOfUnreadableSettings(QWidget *window);
 
     Dependencies m_dependencies;
     std::shared_ptr<ReportService> m_reportService;
@@ -220,6 +224,7 @@ private:
     // One detail window per bundle path.
     DetailWindowRegistry *m_detailWindows = nullptr;
     QPointer<QWidget> m_settingsWindow;
+    QPointer<QWidget> m_settingsFileNotice;
     // Qt's own line about a page it could not open only repeats the window's message.
     std::unique_ptr<QtMessageFilter> m_qtMessageFilter;
     // Null where the platform keeps the windows' frames.

@@ -17,9 +17,11 @@
 #include "OfflineAuthClient.h"
 #include "ScriptedUpdateController.h"
 #include "ViewModels/CommandRouter.h"
+#include "ViewModels/SettingsFileText.h"
 #include "Views/Main/SettingsView.h"
 #include "WindowParts.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -204,6 +206,48 @@ private Q_SLOTS:
         app.openDetailWindow(u"/Applications/Editor.app"_s);
         app.showSettings();
         QCOMPARE(fixture.calls, (QStringList{u"main window"_s, u"detail window"_s}));
+    }
+
+    // The window says once what became of a settings file that could not be read; the log alone
+    // leaves the user with folders that changed for no reason they can see.
+    void tellsOfAnUnreadableSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("told");
+
+        QTest::newRow("a trailing comma") << QByteArray(R"({"tableLens": "info",})") << true;
+        QTest::newRow("a file without a mistake") << QByteArray(R"({"tableLens": "info"})") << false;
+    }
+
+    void tellsOfAnUnreadableSettingsFile()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, told);
+        AppFixture fixture;
+        const QString path = fixture.library.folder.filePath(u"broken settings.json"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+        file.close();
+        UserDefaults defaults(path);
+        QuillmartenApp::Dependencies dependencies = fixture.dependencies();
+        dependencies.defaults = &defaults;
+        QuillmartenApp app(std::move(dependencies));
+
+        app.start();
+
+        auto *notice = qobject_cast<QMessageBox *>(app.settingsFileNotice());
+        QCOMPARE(notice != nullptr, told);
+        if (!notice)
+            return;
+        QCOMPARE(notice->parentWidget(), app.mainWindows().first());
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), unreadableSettingsMessage(*defaults.unreadableAtStart()));
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        notice->accept();
+        // Once: another main window says nothing more.
+        app.openMainWindow();
+        QTRY_VERIFY(!app.settingsFileNotice());
     }
 
     void launchFacts_data()
