@@ -27,6 +27,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/CommandRouter.h"
+#include "ViewModels/DiagnosticsFailureText.h"
 #include "ViewModels/SettingsFileText.h"
 #include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/WarningMessage.h"
@@ -173,6 +174,10 @@ QuillmartenApp::Dependencies::live(std::shared_ptr<const SystemFacts> systemFact
             DiagnosticsExporter::live(BackendConfig::shared(), std::make_shared<FileSaveDialog>());
         // The report describes the machine the program takes itself to run on.
         dependencies.facts = facts.get();
+        // Told before the save dialog that may follow.
+        dependencies.failed = [](const DiagnosticsFailure &failure) {
+            warningMessage(diagnosticsFailureMessage(failure))->exec();
+        };
         DiagnosticsExporter exporter(std::move(dependencies));
         exporter.exportDiagnostics();
     };

@@ -36,12 +36,13 @@ bool nameIsTaken(const QString &path)
 
 // The temporary folder is shared with other users: the file is created new (never opened through
 // a name someone else made, a link included) and readable by its owner only. A name already in
-// use gets a random suffix that nobody can claim in advance.
+// use gets a random suffix that nobody can claim in advance. Without a file, `failure` says why.
 std::optional<QString> writePrivateFile(const QString &folder, const QString &fileName,
-                                        const QByteArray &bytes)
+                                        const QByteArray &bytes, QString &failure)
 {
     const QString base = QFileInfo(fileName).completeBaseName();
     const QString suffix = QFileInfo(fileName).suffix();
+    failure = QStringLiteral("every name was taken");
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const QString name =
             attempt == 0
@@ -52,13 +53,17 @@ std::optional<QString> writePrivateFile(const QString &folder, const QString &fi
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
             if (nameIsTaken(path))
                 continue;
+            failure = file.errorString();
             return std::nullopt;
         }
-        const bool written = !WholeFile::write(file, bytes);
+        std::optional<QString> written = WholeFile::write(file, bytes);
         file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
+        if (!written && file.error() != QFileDevice::NoError)
+            written = file.errorString();
+        if (written) {
             // Nobody should find half a report.
             file.remove();
+            failure = *written;
             return std::nullopt;
         }
         return path;
@@ -155,9 +160,15 @@ void DiagnosticsExporter::exportDiagnostics()
 
     const QString fileName = diagnosticsFileName(diagnosticsTimestamp(m_dependencies.clock->now()));
     const QByteArray bytes = text.toUtf8();
-    const std::optional<QString> path = writePrivateFile(m_dependencies.temporaryFolder, fileName, bytes);
+    QString failure;
+    const std::optional<QString> path =
+        writePrivateFile(m_dependencies.temporaryFolder, fileName, bytes, failure);
     if (!path) {
-        m_logger.error(QStringLiteral("failed to write diagnostics temp file"));
+        m_logger.error(u"failed to write diagnostics temp file: " + failure);
+        tell({DiagnosticsFailure::Stage::temporaryFile,
+              QDir(m_dependencies.temporaryFolder).filePath(fileName), failure});
+        // The mail program needs the file; the user can still keep the report elsewhere.
+        saveDiagnostics(bytes, fileName);
         return;
     }
 
@@ -176,8 +187,16 @@ void DiagnosticsExporter::saveDiagnostics(const QByteArray &data, const QString 
     if (!chosen || chosen->isEmpty())
         return;
     // The user's earlier file of that name stays whole unless the new one was written whole.
-    if (const std::optional<QString> failure = WholeFile::replace(*chosen, data))
+    if (const std::optional<QString> failure = WholeFile::replace(*chosen, data)) {
         m_logger.warning(WholeFile::failureLine(*chosen, *failure));
+        tell({DiagnosticsFailure::Stage::savedFile, *chosen, *failure});
+    }
+}
+
+void DiagnosticsExporter::tell(const DiagnosticsFailure &failure) const
+{
+    if (m_dependencies.failed)
+        m_dependencies.failed(failure);
 }
 
 } // namespace Quillmarten

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,9 +57,26 @@ QStringList diagnosticsSecrets(const BackendConfig &config);
 // are left alone: no real key is that short, and replacing them would garble ordinary text.
 QString redactSecrets(QString text, const QStringList &secrets);
 
+// A report the export could not write, for the user to be told of.
+struct DiagnosticsFailure
+{
+    enum class Stage
+    {
+        // The copy in the temporary folder, which the mail program would attach.
+        temporaryFile,
+        // The file the user chose in the save dialog.
+        savedFile,
+    };
+    Stage stage = Stage::temporaryFile;
+    QString path;
+    QString reason;
+
+    bool operator==(const DiagnosticsFailure &) const = default;
+};
+
 // The Help menu's diagnostics export: writes the report to the temporary folder and hands it to
-// the mail program addressed to support, or, without one, lets the user save it. Runs on the main
-// thread; the save dialog is modal.
+// the mail program addressed to support, or, without one or without the temporary copy, lets the
+// user save it. Runs on the main thread; the save dialog is modal.
 class DiagnosticsExporter
 {
 public:
@@ -75,6 +93,9 @@ public:
         QStringList secrets;
         std::shared_ptr<MailComposer> mail;
         std::shared_ptr<SaveDialog> saveDialog;
+        // Tells the user of a report that could not be written; the export goes on when it
+        // returns (to the save dialog, after a failed temporary copy).
+        std::function<void(const DiagnosticsFailure &failure)> failed;
     };
 
     // The live system: its facts, clock, log, crash-report folder (3 reports of at most 200,000
@@ -84,14 +105,17 @@ public:
 
     explicit DiagnosticsExporter(Dependencies dependencies);
 
-    // Never fails toward the caller: a report that cannot be written is logged and dropped; the
-    // temporary file is kept after the hand-off.
+    // Never fails toward the caller: a report that cannot be written to the temporary folder is
+    // logged with the reason, told, and offered in the save dialog; the temporary file is kept
+    // after the hand-off.
     void exportDiagnostics();
-    // Asks for a place and writes `data` there, replacing a file; cancelling or a failed write
-    // does nothing.
+    // Asks for a place and writes `data` there, replacing a file whole; cancelling does nothing,
+    // and a failed write leaves an earlier file as it was and is logged and told.
     void saveDiagnostics(const QByteArray &data, const QString &suggestedName);
 
 private:
+    void tell(const DiagnosticsFailure &failure) const;
+
     Dependencies m_dependencies;
     AppLogger m_logger;
 };

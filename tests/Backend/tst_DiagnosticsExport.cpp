@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
@@ -324,8 +326,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(chosen), QByteArray("report"));
     }
 
-    // The user sees nothing more, but the log says why, and a file the user kept under the
-    // chosen name stays whole.
+    // The user is told, and the log says why, and a file the user kept under the chosen name
+    // stays whole.
     void aFailedSaveKeepsTheEarlierFile_data()
     {
         QTest::addColumn<QString>("chosenName");
@@ -347,12 +349,18 @@ private Q_SLOTS:
         if (!earlier.isEmpty())
             writeFile(chosen, earlier);
         fixture.saveDialog->answer = chosen;
+        DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
+        QList<DiagnosticsFailure> told;
+        dependencies.failed = [&](const DiagnosticsFailure &failure) { told.append(failure); };
         {
             const FileSizeLimit full(8192);
             QVERIFY(full.isActive());
-            DiagnosticsExporter(fixture.dependencies())
-                .saveDiagnostics(QByteArray(9000, 'r'), u"report.txt"_s);
+            DiagnosticsExporter(dependencies).saveDiagnostics(QByteArray(9000, 'r'), u"report.txt"_s);
         }
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().stage, DiagnosticsFailure::Stage::savedFile);
+        QCOMPARE(told.first().path, chosen);
+        QVERIFY2(told.first().reason.startsWith(reason), qPrintable(told.first().reason));
         QCOMPARE(readFile(chosen), earlier);
         QCOMPARE(QFile::exists(chosen), !earlier.isEmpty());
         const QString log = fixture.log->readAll();
@@ -453,18 +461,63 @@ private Q_SLOTS:
         QCOMPARE(Quillmarten::redactSecrets(text, secrets), expected);
     }
 
-    void unwritableTemporaryFolderIsLogged()
+    // The mail program needs the temporary copy. Without it the user is told why, and can still
+    // save the report elsewhere.
+    void unwritableTemporaryFolderIsTold_data()
     {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("no such folder") << false << u"No such file or directory"_s;
+        QTest::newRow("a full disk") << true << u"File too large"_s;
+    }
+
+    void unwritableTemporaryFolderIsTold()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, reason);
         Fixture fixture;
         DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
-        dependencies.temporaryFolder = fixture.root.filePath(u"no such folder"_s);
+        if (!full)
+            dependencies.temporaryFolder = fixture.root.filePath(u"no such folder"_s);
+        QList<DiagnosticsFailure> told;
+        qsizetype dialogsBeforeTold = -1;
+        dependencies.failed = [&](const DiagnosticsFailure &failure) {
+            if (told.isEmpty())
+                dialogsBeforeTold = fixture.saveDialog->suggestedNames.size();
+            told.append(failure);
+        };
+        const QString chosen = fixture.root.filePath(u"saved report.txt"_s);
+        fixture.saveDialog->answer = chosen;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (full) {
+                // A report larger than the room left, and a log line that still fits.
+                writeFile(fixture.crashFolder() + u"/Quillmarten-1.crash"_s, QByteArray(4096, 'c'));
+                limit.emplace(1024);
+                QVERIFY(limit->isActive());
+            }
+            DiagnosticsExporter(dependencies).exportDiagnostics();
+        }
 
-        DiagnosticsExporter(dependencies).exportDiagnostics();
-
-        QCOMPARE(fixture.log->readAll(),
-                 u"2025-03-07T14:05:09Z [ERROR] [diagnostics] failed to write diagnostics temp file\n"_s);
+        QCOMPARE(told.size(), full ? 2 : 1);
+        // Told before the save dialog opens.
+        QCOMPARE(dialogsBeforeTold, 0);
+        QCOMPARE(told.first().stage, DiagnosticsFailure::Stage::temporaryFile);
+        QCOMPARE(told.first().path, QDir(dependencies.temporaryFolder).filePath(fixture.expectedFileName()));
+        QVERIFY2(told.first().reason.startsWith(reason), qPrintable(told.first().reason));
+        const QString log = fixture.log->readAll();
+        QVERIFY2(log.contains(
+                     u"2025-03-07T14:05:09Z [ERROR] [diagnostics] failed to write diagnostics temp file: "_s +
+                     reason),
+                 qPrintable(log));
         QVERIFY(fixture.mail->askedAbout.isEmpty());
-        QVERIFY(fixture.saveDialog->suggestedNames.isEmpty());
+        QCOMPARE(fixture.saveDialog->suggestedNames, QStringList{fixture.expectedFileName()});
+        QVERIFY(fixture.temporaryFiles().isEmpty());
+        if (full)
+            QCOMPARE(told.last().stage, DiagnosticsFailure::Stage::savedFile);
+        else
+            QVERIFY(readFile(chosen).startsWith("Quillmarten diagnostics\n"));
     }
 };
 
