@@ -544,7 +544,8 @@ private Q_SLOTS:
     // settings are mended.
     void unreadableSettingsLoseNoCachedResults()
     {
-        Harness harness(QByteArray(R"({"sourceDirectories":[/home/me/Mac/Applications],"checkAppUpdates":true})"));
+        Harness harness(
+            QByteArray(R"({"sourceDirectories":[/home/me/Mac/Applications],"checkAppUpdates":true})"));
         QVERIFY(harness.defaults.startedFromUnreadableFile());
         QVERIFY(harness.writeCachedResults({alpha, beta}));
         const QString infoPath = harness.folder.filePath(u"appinfo.json"_s);
