@@ -243,6 +243,11 @@ QuillmartenApp::QuillmartenApp(Dependencies dependencies, QObject *parent)
     }
 }
 
+QWidget *QuillmartenApp::settingsFileNotice() const
+{
+    return m_settingsFileNotice;
+}
+
 QuillmartenApp::~QuillmartenApp()
 {
     // The windows use the stores and services below; they go first.

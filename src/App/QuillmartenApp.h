@@ -189,7 +189,7 @@ public:
     MenuBuilder *menus() const { return m_menus; }
     // What start() said over the main window about a settings file it could not read, while it
     // is open.
-    QWidget *settingsFileNotice() const { return m_settingsFileNotice; }
+    QWidget *settingsFileNotice() const;
 
     // What the next window is handed.
     WindowEnvironment windowEnvironment();
