@@ -103,6 +103,8 @@ QUrl AuthClient::endpoint(const QUrl &base) const
 QCoro::Task<AuthUser> AuthClient::signIn(QString email, QString password)
 {
     m_triedEmail = SecretInUse(email);
+    // A refusal may quote the request back, and its text is shown in the sign-in sheet.
+    const SecretInUse passwordInUse(password, SecretInUse::Reach::serverText);
     const QJsonObject request{{QStringLiteral("email"), email},
                               {QStringLiteral("password"), password},
                               {QStringLiteral("returnSecureToken"), true}};

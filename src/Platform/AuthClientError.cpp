@@ -1,6 +1,7 @@
 #include "Platform/AuthClientError.h"
 
 #include "Platform/HttpClient.h"
+#include "Platform/SecretInUse.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,7 +77,8 @@ AuthClientError AuthClientError::fromResponse(int httpStatus, const QByteArray &
         if (serviceCode == refusal.serviceCode)
             return AuthClientError(refusal.code, QString::fromUtf8(refusal.message), httpStatus);
     }
-    return AuthClientError(QStringLiteral("auth.refused"), reason, httpStatus);
+    // The service's own words are shown to the user, and may quote the request.
+    return AuthClientError(QStringLiteral("auth.refused"), withoutSecrets(reason), httpStatus);
 }
 
 AuthClientError AuthClientError::unreadableAnswer()

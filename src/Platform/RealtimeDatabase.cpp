@@ -1,6 +1,7 @@
 #include "Platform/RealtimeDatabase.h"
 
 #include "Platform/AuthClient.h"
+#include "Platform/SecretInUse.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +22,8 @@ QString jsonQuoted(const QString &text)
 QString refusalReason(const QByteArray &body)
 {
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
-    return error.isString() ? error.toString() : QString();
+    // Shown to the user and logged; the service may quote the request, token and all.
+    return error.isString() ? withoutSecrets(error.toString()) : QString();
 }
 
 NetworkError refusal(int status, const QString &reason)

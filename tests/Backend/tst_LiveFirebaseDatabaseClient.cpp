@@ -397,8 +397,11 @@ private Q_SLOTS:
             std::make_shared<RealtimeDatabase>(QUrl(QStringLiteral("https://db.example")), http, m_auth));
 
         CapturedLog log("quillmarten.app");
-        QCOMPARE(runTask(client.value(QStringLiteral("users/rec1"))).errorCode(),
-                 QStringLiteral("database.permissionDenied"));
+        const auto refused = runTask(client.value(QStringLiteral("users/rec1")));
+        QCOMPARE(refused.errorCode(), QStringLiteral("database.permissionDenied"));
+        // The failure's text may reach a window as well as the log.
+        QCOMPARE(refused.errorMessage(),
+                 QStringLiteral("Permission denied: GET /users/rec1.json?\u2026 for \u2026"));
         QCOMPARE(log.messages,
                  QStringList{QStringLiteral("database refused reading users/rec1: Permission denied: "
                                             "GET /users/rec1.json?\u2026 for \u2026 (HTTP 401)")});

@@ -344,6 +344,29 @@ private Q_SLOTS:
             QVERIFY2(!reason.contains(secret), qPrintable(reason));
     }
 
+    void signInRefusalQuotingTheRequestShowsNoSecret()
+    {
+        // The refusal's own words reach the sign-in sheet; a server that quotes the request back
+        // must not put the password, the address or the API key on the screen.
+        auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [](const HttpRequest &request) {
+            const QString echo = QStringLiteral("ODD_REFUSAL : %1 %2")
+                                     .arg(request.url.toString(), QString::fromUtf8(request.body));
+            const QJsonObject error{{QStringLiteral("message"), echo}};
+            return HttpResponse{
+                400, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson()};
+        };
+        m_fixture->http = http;
+        const auto client = m_fixture->makeClient();
+
+        const auto result = runTask(client->signIn(janeEmail, QStringLiteral("sesame")));
+        QCOMPARE(result.errorCode(), QStringLiteral("auth.refused"));
+        const QString shown = result.errorMessage();
+        QVERIFY2(shown.startsWith(QStringLiteral("ODD_REFUSAL : http")), qPrintable(shown));
+        for (const QString &secret : {QStringLiteral("sesame"), janeEmail, m_fixture->endpoints.apiKey})
+            QVERIFY2(!shown.contains(secret), qPrintable(shown));
+    }
+
     void revokedRememberedSignInSignsOut()
     {
         m_fixture->secrets->secrets.insert(secretKey(),
