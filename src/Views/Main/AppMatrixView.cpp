@@ -220,9 +220,7 @@ protected:
         // The focus marks the row the keys move from, or the whole list before there is one.
         QPainter painter(viewport());
         if (const QModelIndex current = currentIndex(); current.isValid())
-            KeyboardFocus::paintIndicator(
-                painter, *this,
-                QRect(0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row())));
+            KeyboardFocus::paintIndicator(painter, *this, rowMarkArea(current.row()));
         else
             KeyboardFocus::paintOutline(painter, *this, viewport()->rect());
     }
@@ -247,6 +245,32 @@ protected:
             painter.fillRect(band, selected ? Palette::selection(palette(), emphasised)
                                             : Palette::rowBackground(palette(), row % 2 == 0));
         }
+    }
+
+    // The focus mark lies over the viewport rather than in the cells, and the view repaints only
+    // the cells it changes or scrolls in: whatever of the mark it would leave behind, or carry
+    // along, is painted again.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        QTableView::currentChanged(current, previous);
+        if (current.isValid() != previous.isValid()) {
+            // The outline of the whole list comes or goes.
+            viewport()->update();
+            return;
+        }
+        updateRowMark(previous);
+        updateRowMark(current);
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        // The outline stays with the viewport; a row's mark spans the viewport's width, so it
+        // moves up and down with its row but not sideways.
+        if (!currentIndex().isValid())
+            viewport()->update();
+        else if (dx != 0)
+            updateRowMark(currentIndex());
     }
 
     // The focus alone chooses no row: the first key then chooses the first one, as in a list.
@@ -318,6 +342,17 @@ protected:
     }
 
 private:
+    QRect rowMarkArea(int row) const
+    {
+        return QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    }
+
+    void updateRowMark(const QModelIndex &index)
+    {
+        if (index.isValid())
+            viewport()->update(rowMarkArea(index.row()));
+    }
+
     QStringList selectedIDs() const
     {
         const auto *model = qobject_cast<const AppTableModel *>(this->model());

@@ -9,6 +9,7 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "ViewModels/AppListViewModel.h"
 #include "Views/Common/AppIconCache.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/Palette.h"
 #include "Views/Main/AppMatrixView.h"
 #include "Views/Main/AppTableModel.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -206,6 +208,17 @@ QAction *menuAction(const QMenu &menu, const QString &text)
             return action;
     }
     return nullptr;
+}
+
+// Whether the screen shows `widget` as it paints itself afresh: nothing it painted earlier is
+// left behind where it now paints something else.
+bool showsWhatItPaints(QWidget &widget)
+{
+    QWidget *window = widget.window();
+    const QPixmap screen = window->screen()->grabWindow(window->winId());
+    const QRect area(widget.mapTo(window, QPoint(0, 0)), widget.size());
+    const QImage shown = screen.copy(area).toImage().convertToFormat(QImage::Format_RGB32);
+    return shown == widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 bool near(const QColor &a, const QColor &b, int tolerance = 3)
@@ -939,6 +952,51 @@ private Q_SLOTS:
         const QRect second = view.visualRect(table.shown().index(1, otherColumn));
         QVERIFY(image.pixelColor(first.topLeft() + QPoint(2, 2)) !=
                 image.pixelColor(second.topLeft() + QPoint(2, 2)));
+    }
+
+    void focusMarkLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+
+        QTest::newRow("Down chooses the first row") << QList<int>{Qt::Key_Down};
+        QTest::newRow("Right, three times, after it")
+            << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right};
+        QTest::newRow("Right before a row is chosen") << QList<int>{Qt::Key_Right, Qt::Key_Right};
+        QTest::newRow("End scrolls down") << QList<int>{Qt::Key_Down, Qt::Key_End};
+    }
+
+    // The focus outlines the whole list until a row is chosen, then marks that row. After every
+    // key the screen shows only that: no edge of the outline stays behind, and no scrolling
+    // carries a piece of either mark into the rows.
+    void focusMarkLeavesNothingBehind()
+    {
+        QFETCH(QList<int>, keys);
+
+        KeyboardFocus::showInEveryWindow();
+        Table table;
+        table.addStandardApps();
+        // More rows than the window holds, and more columns.
+        for (int i = 0; i < 10; ++i)
+            table.apps.append(installedApp(u"Zulu %1"_s.arg(i), std::nullopt, u"1.0"_s));
+        table.loadAndShow();
+        table.model->setShowsPreviousVersions(true);
+        table.view->resize(480, 360);
+        table.view->show();
+        table.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(table.view.get()));
+        for (const AppRow &row : table.model->filteredRows())
+            QTRY_VERIFY(table.icons.icon(row.id()).has_value());
+        QWidget &rows = *table.table().viewport();
+        table.table().setFocus(Qt::TabFocusReason);
+        QVERIFY(!table.table().currentIndex().isValid());
+        QTRY_VERIFY(showsWhatItPaints(rows));
+        QVERIFY(table.table().verticalScrollBar()->maximum() > 0);
+        QVERIFY(table.table().horizontalScrollBar()->maximum() > 0);
+
+        for (const int key : keys) {
+            QTest::keyClick(&table.table(), Qt::Key(key));
+            QTRY_VERIFY2(showsWhatItPaints(rows), qPrintable(QKeySequence(key).toString()));
+        }
     }
 };
 
