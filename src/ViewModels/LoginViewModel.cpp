@@ -1,6 +1,7 @@
 #include "ViewModels/LoginViewModel.h"
 
 #include "Backend/AuthService.h"
+#include "Platform/Error.h"
 #include "ViewModels/FailureMessage.h"
 
 #include <QPointer>
@@ -11,6 +12,24 @@
 namespace Quillmarten {
 
 namespace {
+
+using Field = LoginViewModel::FocusField::Field;
+
+// The refusals of the authentication service that name what was typed wrong.
+LoginViewModel::FocusField focusAfter(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error &error) {
+        if (error.code() == u"auth.invalidEmail")
+            return {Field::email, true};
+        if (error.code() == u"auth.invalidCredentials" || error.code() == u"auth.missingPassword")
+            return {Field::password, true};
+    } catch (...) {
+        // Nothing typed explains it.
+    }
+    return {Field::password, false};
+}
 
 QCoro::Task<void> signInThrough(std::shared_ptr<AuthService> auth, QString email, QString password)
 {
@@ -82,6 +101,7 @@ QCoro::Task<void> LoginViewModel::submit()
         co_return;
     const QString email = m_email.trimmed();
     setSubmitState(SubmitState::submitting());
+    setFocusField({});
 
     // The closure is kept in this frame: the view model may go away while the sign-in runs.
     const SignIn signIn = m_signIn;
@@ -96,6 +116,7 @@ QCoro::Task<void> LoginViewModel::submit()
         co_return;
     if (failure) {
         setSubmitState(SubmitState::error(failureMessage(failure)));
+        setFocusField(focusAfter(failure));
         co_return;
     }
     setSubmitState(SubmitState::idle());
@@ -118,6 +139,14 @@ void LoginViewModel::setSubmitState(SubmitState state)
         return;
     m_submitState = std::move(state);
     Q_EMIT submitStateChanged(m_submitState);
+}
+
+void LoginViewModel::setFocusField(FocusField focusField)
+{
+    if (m_focusField == focusField)
+        return;
+    m_focusField = focusField;
+    Q_EMIT focusFieldChanged(m_focusField);
 }
 
 } // namespace Quillmarten

@@ -43,6 +43,23 @@ public:
         bool operator==(const SubmitState &) const = default;
     };
 
+    // Where the keyboard focus belongs once a sign-in has failed: in the field that puts the
+    // failure right, its text chosen when it is to be typed anew.
+    struct FocusField
+    {
+        enum class Field
+        {
+            none, // nothing failed
+            email,
+            password,
+        };
+
+        Field field = Field::none;
+        bool selectsText = false;
+
+        bool operator==(const FocusField &) const = default;
+    };
+
     // Throws when the sign-in is refused or the account cannot be loaded.
     using SignIn = std::function<QCoro::Task<void>(QString email, QString password)>;
 
@@ -52,6 +69,7 @@ private:
     Q_PROPERTY(
         Quillmarten::LoginViewModel::SubmitState submitState READ submitState NOTIFY submitStateChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
+    Q_PROPERTY(Quillmarten::LoginViewModel::FocusField focusField READ focusField NOTIFY focusFieldChanged)
 
 public:
     explicit LoginViewModel(SignIn signIn, QObject *parent = nullptr);
@@ -64,6 +82,11 @@ public:
     const QString &password() const { return m_password; }
     void setPassword(const QString &password);
     const SubmitState &submitState() const { return m_submitState; }
+    // Follows the last failure: a refused e-mail address goes back to its field, refused
+    // credentials to the password with its text chosen; a failure no field explains (no
+    // connection, a locked account) to the password as typed, where Return tries again. None
+    // from the next submission on.
+    const FocusField &focusField() const { return m_focusField; }
 
     // A non-empty password (spaces count) and an e-mail of a plausible shape. The sheet also
     // keeps its button disabled while a sign-in runs.
@@ -90,9 +113,12 @@ Q_SIGNALS:
     void passwordChanged(const QString &password);
     void submitStateChanged(const Quillmarten::LoginViewModel::SubmitState &submitState);
     void canSubmitChanged(bool canSubmit);
+    // After the state it follows has been announced.
+    void focusFieldChanged(const Quillmarten::LoginViewModel::FocusField &focusField);
 
 private:
     void setSubmitState(SubmitState state);
+    void setFocusField(FocusField focusField);
     // Sets a field and announces it and a changed canSubmit().
     void setField(QString &field, const QString &value,
                   void (LoginViewModel::*changedSignal)(const QString &));
@@ -100,6 +126,7 @@ private:
     QString m_email;
     QString m_password;
     SubmitState m_submitState;
+    FocusField m_focusField;
     std::function<void()> m_onSuccess;
     SignIn m_signIn;
     bool m_cancelled = false;

@@ -1,9 +1,11 @@
+#include "Backend/AuthError.h"
 #include "Backend/AuthService.h"
 #include "CapturedLog.h"
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
 #include "InMemorySecretStore.h"
 #include "PendingCalls.h"
+#include "Platform/AuthClientError.h"
 #include "Platform/Error.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
@@ -187,6 +189,68 @@ private Q_SLOTS:
         viewModel.setPassword(QString());
         QCoro::waitFor(viewModel.submit());
         QCOMPARE(viewModel.submitState(), State::error(shown));
+    }
+
+    void focusAfterFailure_data()
+    {
+        using Field = LoginViewModel::FocusField::Field;
+        QTest::addColumn<Thrower>("thrower");
+        QTest::addColumn<LoginViewModel::FocusField>("focus");
+
+        const auto refusal = [](const char *serviceCode) {
+            return Thrower([serviceCode] {
+                throw AuthClientError::fromResponse(400, QByteArray("{\"error\":{\"message\":\"") +
+                                                             serviceCode + "\"}}");
+            });
+        };
+        const LoginViewModel::FocusField retyped{Field::password, true};
+        const LoginViewModel::FocusField asTyped{Field::password, false};
+        QTest::newRow("wrong password") << refusal("INVALID_PASSWORD") << retyped;
+        QTest::newRow("unknown address") << refusal("EMAIL_NOT_FOUND") << retyped;
+        QTest::newRow("wrong address or password") << refusal("INVALID_LOGIN_CREDENTIALS") << retyped;
+        QTest::newRow("address refused")
+            << refusal("INVALID_EMAIL") << LoginViewModel::FocusField{Field::email, true};
+        QTest::newRow("account disabled") << refusal("USER_DISABLED") << asTyped;
+        QTest::newRow("too many attempts") << refusal("TOO_MANY_ATTEMPTS_TRY_LATER : later") << asTyped;
+        QTest::newRow("no connection") << Thrower([] {
+            throw NetworkError(u"network.offline"_s, u"The Internet connection appears to be offline."_s);
+        }) << asTyped;
+        QTest::newRow("account not loaded")
+            << Thrower([] { throw AuthError::usernameUnavailable(); }) << asTyped;
+        QTest::newRow("any other exception")
+            << Thrower([] { throw std::runtime_error("socket closed"); }) << asTyped;
+    }
+
+    // A failed sign-in says where the focus belongs: the field to put right. The next attempt
+    // takes that back, and the one after a success leaves it nowhere.
+    void focusAfterFailure()
+    {
+        QFETCH(Thrower, thrower);
+        QFETCH(LoginViewModel::FocusField, focus);
+
+        bool fails = true;
+        LoginViewModel viewModel([thrower, &fails](QString, QString) -> QCoro::Task<void> {
+            if (fails)
+                thrower();
+            co_return;
+        });
+        viewModel.setEmail(u"jane@example.com"_s);
+        viewModel.setPassword(u"secret"_s);
+        QCOMPARE(viewModel.focusField(), LoginViewModel::FocusField());
+
+        // Announced after the error it follows, so a form shows the enabled fields first.
+        QList<State> statesSeen;
+        connect(&viewModel, &LoginViewModel::focusFieldChanged, this,
+                [&] { statesSeen.append(viewModel.submitState()); });
+        QCoro::waitFor(viewModel.submit());
+        QCOMPARE(viewModel.focusField(), focus);
+        QCOMPARE(statesSeen.size(), 1);
+        QCOMPARE(statesSeen.constFirst().kind, State::Kind::error);
+
+        fails = false;
+        QCoro::waitFor(viewModel.submit());
+        QCOMPARE(viewModel.submitState(), State::idle());
+        QCOMPARE(viewModel.focusField(), LoginViewModel::FocusField());
     }
 
     void hostileSignInServer_data()

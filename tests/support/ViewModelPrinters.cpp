@@ -30,6 +30,17 @@ char *toString(const LoginViewModel::SubmitState &state)
     return withMessage("error", state.message);
 }
 
+char *toString(const LoginViewModel::FocusField &focus)
+{
+    using Field = LoginViewModel::FocusField::Field;
+    const char *field = "none";
+    if (focus.field == Field::email)
+        field = "email";
+    else if (focus.field == Field::password)
+        field = "password";
+    return qstrdup(QByteArray(field).append(focus.selectsText ? ", text chosen" : "").constData());
+}
+
 char *toString(const ReportViewModel::SubmitState &state)
 {
     using Kind = ReportViewModel::SubmitState::Kind;

@@ -16,6 +16,7 @@
 namespace Quillmarten {
 
 char *toString(const LoginViewModel::SubmitState &state);
+char *toString(const LoginViewModel::FocusField &focus);
 char *toString(const ReportViewModel::SubmitState &state);
 char *toString(const std::optional<CompatibilityStatus> &status);
 
@@ -26,4 +27,5 @@ char *toString(const std::optional<QString> &text);
 
 Q_DECLARE_METATYPE(std::optional<Quillmarten::CompatibilityStatus>)
 Q_DECLARE_METATYPE(Quillmarten::LoginViewModel::SubmitState)
+Q_DECLARE_METATYPE(Quillmarten::LoginViewModel::FocusField)
 Q_DECLARE_METATYPE(Quillmarten::ReportViewModel::SubmitState)

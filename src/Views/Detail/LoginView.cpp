@@ -124,6 +124,8 @@ LoginView::LoginView(LoginViewModel &viewModel, Dismiss dismiss, const QUrl &web
     m_password->setText(viewModel.password());
     connect(&viewModel, &LoginViewModel::submitStateChanged, this, &LoginView::showState);
     connect(&viewModel, &LoginViewModel::canSubmitChanged, this, &LoginView::showState);
+    // The fields are disabled while a sign-in runs, which takes the focus out of them.
+    connect(&viewModel, &LoginViewModel::focusFieldChanged, this, &LoginView::showFocus);
 
     showState();
 }
@@ -172,6 +174,26 @@ void LoginView::showState()
     m_error->setVisible(state.kind == Kind::error);
     m_signIn->setBusy(submitting);
     m_signIn->setEnabled(m_viewModel->canSubmit() && !submitting);
+}
+
+void LoginView::showFocus()
+{
+    if (!m_viewModel)
+        return;
+    using Field = LoginViewModel::FocusField::Field;
+    const LoginViewModel::FocusField &focus = m_viewModel->focusField();
+    QLineEdit *field = nullptr;
+    if (focus.field == Field::email)
+        field = m_email;
+    else if (focus.field == Field::password)
+        field = m_password;
+    if (!field)
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    if (focus.selectsText)
+        field->selectAll();
+    else
+        field->end(false);
 }
 
 } // namespace Quillmarten

@@ -49,6 +49,7 @@ public:
 
 private:
     void showState();
+    void showFocus();
     void addLink(QLayout &row, const QString &title, const QUrl &website, QStringView page);
 
     QPointer<LoginViewModel> m_viewModel;

@@ -13,6 +13,7 @@
 #include "Views/Detail/SymbolBadge.h"
 #include "Views/Detail/ToneLabel.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -245,7 +246,12 @@ void ReportSheet::showState()
     const bool submitting = state.kind == Kind::submitting;
     m_submit->setText(m_viewModel->isEditingExisting() ? tr("Update") : tr("Submit"));
     m_submit->setBusy(submitting);
+    const bool hadFocus = m_submit->hasFocus();
     m_submit->setEnabled(m_viewModel->selectedStatus().has_value() && !submitting);
+    if (hadFocus && !m_submit->hasFocus()) {
+        m_submitLostFocus = true;
+        m_focusTakenTo = QApplication::focusWidget();
+    }
     m_error->setText(OutsideText::shownMultiline(state.message));
     m_error->setVisible(state.kind == Kind::error);
     const bool succeeded = state.kind == Kind::success;
@@ -259,6 +265,15 @@ void ReportSheet::showState()
 void ReportSheet::submitStateChanged()
 {
     showState();
+    if (m_viewModel && m_viewModel->submitState().kind != Kind::submitting) {
+        // A failed submission is sent again with Submit: it gets back the focus the submission
+        // took from it, so that Space or Return tries again.
+        if (m_viewModel->submitState().kind == Kind::error && m_submitLostFocus &&
+            QApplication::focusWidget() == m_focusTakenTo && m_submit->isEnabled())
+            m_submit->setFocus(Qt::OtherFocusReason);
+        m_submitLostFocus = false;
+        m_focusTakenTo.clear();
+    }
     // A sheet closed while its submission ran has nothing left to close.
     if (m_viewModel && m_viewModel->submitState().kind == Kind::success && isVisible())
         closeAfterSuccess();

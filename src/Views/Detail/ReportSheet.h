@@ -81,6 +81,10 @@ private:
     QPushButton *m_cancel;
     ProgressButton *m_submit;
     QWidget *m_overlay;
+    // Where the focus went when a submission disabled Submit while it had it; Submit takes it
+    // back after a failure, unless the user has moved it since.
+    QPointer<QWidget> m_focusTakenTo;
+    bool m_submitLostFocus = false;
 };
 
 } // namespace Quillmarten

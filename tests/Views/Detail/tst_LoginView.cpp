@@ -1,5 +1,6 @@
 #include "FakeWorkspace.h"
 #include "PendingCalls.h"
+#include "Platform/AuthClientError.h"
 #include "Platform/Error.h"
 #include "ViewModels/LoginViewModel.h"
 #include "Views/Common/Palette.h"
@@ -177,6 +178,57 @@ private Q_SLOTS:
         QCOMPARE(sheet.dismissals, 1);
         sheet.answer();
         QTRY_COMPARE(sheet.successes, 1);
+    }
+
+    void failureGivesTheFocusBack_data()
+    {
+        QTest::addColumn<QString>("refusal"); // the service's code; empty: no connection
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("afterTyping");
+
+        QTest::newRow("wrong password") << u"INVALID_PASSWORD"_s << u"password"_s << true << u"x"_s;
+        QTest::newRow("address refused") << u"INVALID_EMAIL"_s << u"email"_s << true << u"x"_s;
+        QTest::newRow("no connection") << QString() << u"password"_s << false << u"wrongx"_s;
+    }
+
+    // By keys alone: the address, Tab, a wrong password, Return. The fields are off while the
+    // sign-in runs; after the refusal the focus is back in the field to put right, and typing
+    // goes there at once.
+    void failureGivesTheFocusBack()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, field);
+        QFETCH(bool, chosen);
+        QFETCH(QString, afterTyping);
+
+        Sheet sheet;
+        QVERIFY(sheet.show());
+        sheet.dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet.dialog));
+        LoginView &view = *sheet.view;
+        view.emailField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), u"jane@example.com"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view.passwordField());
+        QTest::keyClicks(QApplication::focusWidget(), u"wrong"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(sheet.signIns.count(), 1);
+        QVERIFY(!view.passwordField()->hasFocus());
+
+        if (refusal.isEmpty())
+            sheet.signIns.fail(0, NetworkError(u"network.offline"_s, u"No connection."_s));
+        else
+            sheet.signIns.fail(0, AuthClientError::fromResponse(400, "{\"error\":{\"message\":\"" +
+                                                                         refusal.toUtf8() + "\"}}"));
+        QTRY_VERIFY(view.errorLine()->isVisible());
+        QLineEdit *expected = field == u"email" ? view.emailField() : view.passwordField();
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QCOMPARE(expected->hasSelectedText(), chosen);
+        if (chosen)
+            QCOMPARE(expected->selectionLength(), expected->text().size());
+        QTest::keyClicks(QApplication::focusWidget(), u"x"_s);
+        QCOMPARE(expected->text(), afterTyping);
     }
 
     void accountLinks_data()

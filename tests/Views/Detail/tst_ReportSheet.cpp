@@ -252,6 +252,52 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet->successOverlay()->isVisible());
         QCOMPARE(window->coordinator.reportsRefreshToken(), 0);
     }
+
+    void failureGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("noteTakenUp"); // the user goes on to the note while the report is sent
+        QTest::addColumn<QString>("focused");
+
+        QTest::newRow("Submit pressed with Space") << false << u"submit"_s;
+        QTest::newRow("the note taken up meanwhile") << true << u"note"_s;
+    }
+
+    // Submit is off while the report is sent, which takes the focus from it; a failure gives it
+    // back, so that Space sends the report again, unless the user has put the focus elsewhere.
+    void failureGivesTheFocusBack()
+    {
+        QFETCH(bool, noteTakenUp);
+        QFETCH(QString, focused);
+
+        LocalReportFlow local(*m_backend);
+        const auto database = std::make_shared<FakeFirebaseDatabaseClient>(LocalReportFlow::databaseTree());
+        const auto window = reportingWindow(local, database);
+        ReportSheet *sheet = window->presenter->reportSheet();
+        QVERIFY(sheet);
+        sheet->window()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), sheet->window());
+        sheet->submitButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(sheet->submitButton()->hasFocus());
+        database->updateFailure =
+            DatabaseError(u"database.permissionDenied"_s, u"You don't have permission."_s, 401);
+        database->holdReads = true;
+        QTest::keyClick(sheet->submitButton(), Qt::Key_Space);
+        QVERIFY(sheet->submitButton()->isBusy());
+        QVERIFY(!sheet->submitButton()->hasFocus());
+        if (noteTakenUp)
+            sheet->noteEditor()->setFocus(Qt::MouseFocusReason);
+
+        database->releaseReads();
+        QTRY_VERIFY(sheet->errorLine()->isVisible());
+        QWidget *expected = focused == u"note" ? static_cast<QWidget *>(sheet->noteEditor())
+                                               : static_cast<QWidget *>(sheet->submitButton());
+        QCOMPARE(QApplication::focusWidget(), expected);
+        if (!noteTakenUp) {
+            database->updateFailure.reset();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY(sheet->successOverlay()->isVisible());
+        }
+    }
 };
 
 QTEST_MAIN(TestReportSheet)
