@@ -1,6 +1,7 @@
 #include "FocusWalk.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -15,6 +16,20 @@ bool takesTabFocus(const QWidget *widget, const QWidget &window)
 {
     return widget->window() == &window && widget->isVisible() && widget->isEnabled() &&
            !widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus) && !widget->size().isEmpty();
+}
+
+// Whether every scroll area around `control` shows all of it.
+bool isWhollyInView(const QWidget &control)
+{
+    for (const QWidget *parent = control.parentWidget(); parent; parent = parent->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(parent);
+        if (!area || !area->viewport()->isAncestorOf(&control))
+            continue;
+        const QRect shown(control.mapTo(area->viewport(), QPoint(0, 0)), control.size());
+        if (!area->viewport()->rect().contains(shown))
+            return false;
+    }
+    return true;
 }
 
 QImage look(QWidget *control)
@@ -51,6 +66,22 @@ QList<QWidget *> tabWalk(int presses, bool backwards)
         visited.append(QApplication::focusWidget());
     }
     return visited;
+}
+
+TabRound tabRound(bool backwards, int limit)
+{
+    TabRound round;
+    const QWidget *start = QApplication::focusWidget();
+    for (int press = 0; press < limit; ++press) {
+        QWidget *control = tabWalk(1, backwards).value(0);
+        round.reached.append(control);
+        round.controls.append(controlName(control));
+        if (control && !isWhollyInView(*control))
+            round.outOfView.append(controlName(control));
+        if (!control || control == start)
+            break;
+    }
+    return round;
 }
 
 QStringList controlsWithoutFocusIndicator(const QList<QWidget *> &controls)

@@ -19,6 +19,19 @@ QList<QWidget *> tabStops(QWidget &window);
 // the focus after each press.
 QList<QWidget *> tabWalk(int presses, bool backwards = false);
 
+// One round of Tab (or Shift+Tab) through the active window, from the control that has the focus
+// until the focus is back on it (named last), or for `limit` presses.
+struct TabRound
+{
+    // The controls the focus reached, in order, and their names as controlName() gives them.
+    QList<QWidget *> reached;
+    QStringList controls;
+    // Those of them that were not wholly in view as they took the focus: a scroll area that holds
+    // them showed another part of its content.
+    QStringList outOfView;
+};
+TabRound tabRound(bool backwards = false, int limit = 100);
+
 // The names of those of `controls` that look the same with the keyboard focus as without it. Their
 // window must be active.
 QStringList controlsWithoutFocusIndicator(const QList<QWidget *> &controls);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
+
 class QPainter;
 class QRect;
+class QScrollArea;
 class QWidget;
 
 namespace Quillmarten {
@@ -23,6 +26,20 @@ void paintIndicator(QPainter &painter, const QWidget &widget, const QRect &area)
 // The same as a line in the highlight colour just inside `area`, for an area as large as a whole
 // list, which the style's indicator would tint all over.
 void paintOutline(QPainter &painter, const QWidget &widget, const QRect &area);
+
+// The controls inside `container` that Tab can reach now, in reading order: as its layouts place
+// them, top to bottom and leading to trailing, whatever order they were made in. A control that
+// takes the focus is one stop together with whatever it holds; other windows are left out.
+QList<QWidget *> tabStops(const QWidget &container);
+
+// Moves the keyboard focus of `window` on to the stop after the one that holds it, or back to the
+// one before it, round from one end to the other; from outside the stops, to the first or the
+// last. False, and the focus stays, when there is no stop.
+bool moveFocus(const QWidget &window, const QList<QWidget *> &stops, bool next);
+
+// Keeps the control that the keys give the focus inside `area` in view: the area scrolls as far
+// as it takes to show it. A click leaves the area where it is: the control is under the pointer.
+void keepFocusInView(QScrollArea &area);
 
 } // namespace KeyboardFocus
 

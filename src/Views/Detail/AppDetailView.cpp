@@ -6,6 +6,7 @@
 #include "Platform/Workspace.h"
 #include "ViewModels/CatalogPage.h"
 #include "ViewModels/ReportDisabledReason.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
@@ -62,6 +63,7 @@ AppDetailView::AppDetailView(Inputs inputs, DetailEnvironment environment, QWidg
     // The pane is no control of its own: its controls take the focus, and it scrolls to the one
     // that has it.
     setFocusPolicy(Qt::NoFocus);
+    KeyboardFocus::keepFocusInView(*this);
     setMinimumWidth(narrowest);
     build();
 }

@@ -17,6 +17,7 @@
 #include "ViewModels/ReportFlowCoordinator.h"
 #include "ViewModels/UpdateStatusText.h"
 #include "ViewModels/WorkspaceTexts.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
@@ -232,6 +233,11 @@ void AppDetailWindow::buildToolBar()
     m_report = m_toolBar->addAction(tr("Report a Status…"), this, &AppDetailWindow::requestReport);
     m_favourite = m_toolBar->addAction(QString(), this, &AppDetailWindow::requestFavourite);
     m_watch = m_toolBar->addAction(QString(), this, &AppDetailWindow::requestWatch);
+    // No menu holds the favourite and watch toggles: the keys reach them here, and Space presses
+    // them. The report button has the menu's command and stays off the Tab path, as toolbar
+    // buttons are.
+    for (QAction *toggle : {m_favourite, m_watch})
+        m_toolBar->widgetForAction(toggle)->setFocusPolicy(Qt::TabFocus);
 
     auto *more = new QMenu(this);
     m_showInFinder = more->addAction(showInFileManagerTitle(), this, &AppDetailWindow::showInFinder);
@@ -435,6 +441,13 @@ bool AppDetailWindow::eventFilter(QObject *watched, QEvent *event)
     if (m_detailView && watched == m_detailView->widget() && event->type() == QEvent::LayoutRequest)
         fitMinimumSize();
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool AppDetailWindow::focusNextPrevChild(bool next)
+{
+    // In reading order: the cards come and go, and are made anew, as the row changes.
+    return KeyboardFocus::moveFocus(*this, KeyboardFocus::tabStops(*this), next) ||
+           QMainWindow::focusNextPrevChild(next);
 }
 
 void AppDetailWindow::showEvent(QShowEvent *event)

@@ -16,6 +16,7 @@
 #include "ViewModels/ReportDisabledReason.h"
 #include "ViewModels/ReportFlowCoordinator.h"
 #include "ViewModels/UpdateStatusText.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -261,15 +262,10 @@ void ContentView::buildToolbar()
 QList<QWidget *> ContentView::tabStops() const
 {
     // Column by column: the search field, the sidebar, the table, the inspector, then anything
-    // else; within a column in the order its controls were made, which the inspector's keep
-    // making as rows come and go.
+    // else; within a column in reading order, whatever order the inspector made its cards in as
+    // rows came and went.
     QList<QWidget *> columns[5];
-    for (QWidget *widget = nextInFocusChain(); widget && widget != this;
-         widget = widget->nextInFocusChain()) {
-        const bool stop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() &&
-                          widget->isEnabled() && widget->isVisibleTo(this) && widget->window() == this;
-        if (!stop)
-            continue;
+    for (QWidget *widget : KeyboardFocus::tabStops(*this)) {
         int column = 4;
         if (widget == m_searchField)
             column = 0;
@@ -289,21 +285,8 @@ QList<QWidget *> ContentView::tabStops() const
 
 bool ContentView::focusNextPrevChild(bool next)
 {
-    const QList<QWidget *> stops = tabStops();
-    if (stops.isEmpty())
-        return QMainWindow::focusNextPrevChild(next);
-    QWidget *focused = focusWidget();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < stops.size() && focused; ++i) {
-        if (stops.at(i) == focused || stops.at(i)->isAncestorOf(focused))
-            at = i;
-    }
     // From nowhere (the window itself, a page that went away) Tab starts at either end.
-    qsizetype target = next ? 0 : stops.size() - 1;
-    if (at >= 0)
-        target = (at + (next ? 1 : stops.size() - 1)) % stops.size();
-    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return KeyboardFocus::moveFocus(*this, tabStops(), next) || QMainWindow::focusNextPrevChild(next);
 }
 
 void ContentView::focusTableUnlessTaken()

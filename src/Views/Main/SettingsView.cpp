@@ -3,6 +3,7 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Platform/UserDefaults.h"
 #include "Updates/UpdateCheckService.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
@@ -79,6 +80,8 @@ SettingsView::SettingsView(SourceDirectoryStore &store, UserDefaults &defaults, 
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(form);
+    // Only a frame around the controls, which take the focus themselves: no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
@@ -198,6 +201,14 @@ void SettingsView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyPalette();
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    // In reading order: the folder rows are made after the controls below them.
+    if (isWindow() && KeyboardFocus::moveFocus(*this, KeyboardFocus::tabStops(*this), next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SettingsView::applyPalette()

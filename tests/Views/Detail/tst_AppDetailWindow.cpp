@@ -3,6 +3,7 @@
 #include "FocusWalk.h"
 #include "HostileTexts.h"
 #include "InstalledAppFixture.h"
+#include "Inventory/AppInfoService.h"
 #include "LibraryStoreFixture.h"
 #include "LocalReportFlow.h"
 #include "Models/CatalogIndex.h"
@@ -17,14 +18,19 @@
 #include "Views/Detail/LoginView.h"
 #include "Views/Detail/ToneLabel.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -249,10 +255,20 @@ private Q_SLOTS:
         }
     }
 
+    void favouriteAndWatch_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("clicked") << false;
+        // No menu item reaches them: they take the focus, and Space presses them.
+        QTest::newRow("Space on the focused button") << true;
+    }
+
     // Signed in, the favourite and watch buttons toggle through the library at once and show the
     // store's sets.
     void favouriteAndWatch()
     {
+        QFETCH(bool, byKeys);
+
         Windows windows(*m_backend);
         QVERIFY(windows.library.load());
         windows.signIn();
@@ -263,8 +279,16 @@ private Q_SLOTS:
         QCOMPARE(window->watchAction()->text(), u"Watch"_s);
         QCOMPARE(window->watchAction()->toolTip(), u"Watch for updates"_s);
 
-        window->favouriteAction()->trigger();
-        window->watchAction()->trigger();
+        for (QAction *toggle : {window->favouriteAction(), window->watchAction()}) {
+            QWidget *button = window->toolBar()->widgetForAction(toggle);
+            QVERIFY(tabStops(*window).contains(button));
+            if (byKeys) {
+                button->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(button, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
         QTRY_COMPARE(window->favouriteAction()->text(), u"Favourited"_s);
         QCOMPARE(window->favouriteAction()->toolTip(), u"Remove from favourites"_s);
         QTRY_COMPARE(window->watchAction()->text(), u"Watching"_s);
@@ -300,6 +324,95 @@ private Q_SLOTS:
         QVERIFY(report && window->sheets().reportSheet() && QTest::qWaitForWindowActive(report));
         unmarked = controlsWithoutFocusIndicator(tabStops(*report));
         QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+    }
+
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QStringList>("controls"); // from the "More" button round to it
+        QTest::addColumn<bool>("scrolls");         // the cards are taller than the window
+
+        const auto card = [](const QString &title) -> QString {
+            return u"Quillmarten::DisclosureHeader \""_s + title + u'"';
+        };
+        const auto toolbar = [](const QString &button) -> QString {
+            return u"QToolButton \""_s + button + u'"';
+        };
+        const QString page = u"Quillmarten::LinkButton \"View on Quillmarten\""_s;
+        QTest::newRow("matched, signed out")
+            << alphaPath << false << QStringList{card(u"General"_s),
+                                                 card(u"Storage breakdown"_s),
+                                                 card(u"Compatibility"_s),
+                                                 card(u"Details"_s),
+                                                 page,
+                                                 toolbar(u"Favourite"_s),
+                                                 toolbar(u"Watch"_s),
+                                                 toolbar(u"More"_s)}
+            << true;
+        QTest::newRow("matched, signed in")
+            << alphaPath << true
+            << QStringList{card(u"General"_s),      card(u"Storage breakdown"_s), card(u"Compatibility"_s),
+                           card(u"Your Reports"_s), card(u"Details"_s),           page,
+                           toolbar(u"Favourite"_s), toolbar(u"Watch"_s),          toolbar(u"More"_s)}
+            << true;
+        QTest::newRow("not in the catalog") << betaPath << false
+                                            << QStringList{card(u"General"_s), card(u"Storage breakdown"_s),
+                                                           card(u"Details"_s), toolbar(u"More"_s)}
+                                            << false;
+    }
+
+    // Tab reads the window as it shows it: the toolbar's favourite, watch and "More" buttons,
+    // then the cards from top to bottom and the link to the catalog's page last, however the
+    // cards were made; each control scrolls into view as it takes the focus. Shift+Tab goes the
+    // same way back.
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, signedIn);
+        QFETCH(QStringList, controls);
+        QFETCH(bool, scrolls);
+
+        Windows windows(*m_backend);
+        QVERIFY(windows.library.load());
+        if (signedIn)
+            windows.signIn();
+        const auto window = windows.open(path);
+        window->resize(460, 360);
+        QVERIFY(activate(*window));
+        // New facts make the General card's content anew, after the cards below it.
+        AppInfoService &facts = windows.library.store->appInfoService();
+        AppInfoMap infoByPath = facts.infoByPath();
+        AppInfo info = infoByPath.value(path);
+        info.sizeBytes = 4'200'000;
+        infoByPath.insert(path, info);
+        Q_EMIT facts.infoByPathChanged(infoByPath);
+        QTRY_VERIFY(window->detailView()->inputs().row.info &&
+                    window->detailView()->inputs().row.info->sizeBytes);
+        // The content made anew shows on a later turn of the event loop.
+        const auto storageRowShown = [&] {
+            const QList<QAbstractButton *> buttons =
+                window->detailView()->generalSection()->findChildren<QAbstractButton *>();
+            return std::any_of(buttons.begin(), buttons.end(), [](const QAbstractButton *button) {
+                return button->text() == u"Storage breakdown"_s && button->isVisible();
+            });
+        };
+        QTRY_VERIFY(storageRowShown());
+
+        QScrollBar *scroll = window->detailView()->verticalScrollBar();
+        QTRY_COMPARE(scroll->maximum() > 0, scrolls);
+
+        window->moreButton()->setFocus(Qt::TabFocusReason);
+        const TabRound forwards = tabRound();
+        QCOMPARE(forwards.controls.join(u" | "), controls.join(u" | "));
+        QVERIFY2(forwards.outOfView.isEmpty(), qPrintable(forwards.outOfView.join(u", "_s)));
+        // Back from the toolbar, the pane's last control is the first reached.
+        scroll->setValue(0);
+        const TabRound back = tabRound(true);
+        QStringList backwards = back.controls;
+        std::reverse(backwards.begin(), backwards.end() - 1);
+        QCOMPARE(backwards.join(u" | "), controls.join(u" | "));
+        QVERIFY2(back.outOfView.isEmpty(), qPrintable(back.outOfView.join(u", "_s)));
     }
 
     // Each window has its own sheets: a request in the detail window opens its sheet there and

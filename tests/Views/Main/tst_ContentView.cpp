@@ -774,6 +774,34 @@ private Q_SLOTS:
         QVERIFY(controlsWithoutFocusIndicator({window.table()->tableView()}).isEmpty());
     }
 
+    // Tab reads the inspector as it shows the pane: the favourite and watch buttons, the cards
+    // from top to bottom, the link to the catalog's page last, however the cards were made; each
+    // control scrolls into view as it takes the focus.
+    void inspectorTabFollowsReadingOrder()
+    {
+        auth().setAccount(UserAccount{jane.uid, jane.username});
+        ContentView &window = activeWindow(true, pathOf(m_alpha));
+        window.table()->tableView()->setFocus(Qt::TabFocusReason);
+
+        const TabRound round = tabRound();
+        QStringList inspector;
+        for (qsizetype i = 0; i < round.reached.size(); ++i) {
+            if (round.reached.at(i) && window.inspectorColumn()->isAncestorOf(round.reached.at(i)))
+                inspector.append(round.controls.at(i));
+        }
+        const QStringList readingOrder{u"Quillmarten::SymbolToggleButton \"Favourite\""_s,
+                                       u"Quillmarten::SymbolToggleButton \"Watch\""_s,
+                                       u"QPushButton \"Report a Status\""_s,
+                                       u"Quillmarten::DisclosureHeader \"General\""_s,
+                                       u"Quillmarten::DisclosureHeader \"Storage breakdown\""_s,
+                                       u"Quillmarten::DisclosureHeader \"Compatibility\""_s,
+                                       u"Quillmarten::DisclosureHeader \"Your Reports\""_s,
+                                       u"Quillmarten::DisclosureHeader \"Details\""_s,
+                                       u"Quillmarten::LinkButton \"View on Quillmarten\""_s};
+        QCOMPARE(inspector.join(u" | "), readingOrder.join(u" | "));
+        QVERIFY2(round.outOfView.isEmpty(), qPrintable(round.outOfView.join(u", "_s)));
+    }
+
     void tabMovesBetweenTheColumns_data()
     {
         QTest::addColumn<bool>("backwards");

@@ -292,6 +292,46 @@ private Q_SLOTS:
         QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
     }
 
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<QStringList>("controls"); // from the update switch round to it
+
+        const auto removeButtons = [](int count) {
+            QStringList buttons;
+            for (int i = 0; i < count; ++i)
+                buttons.append(u"QToolButton \"Remove Folder%1\""_s.arg(i));
+            return buttons;
+        };
+        const QString add = u"QPushButton \"Add Folder\u2026\""_s;
+        const QString updates = u"QCheckBox \"Check for app updates\""_s;
+        QTest::newRow("two folders") << 2 << removeButtons(2) + QStringList{add, updates};
+        QTest::newRow("none") << 0 << QStringList{add, updates};
+        // The add button is off; the list is longer than the window.
+        QTest::newRow("twenty folders") << 20 << removeButtons(20) + QStringList{updates};
+    }
+
+    // Tab goes down the window as it reads, each folder's remove button before the add button,
+    // and stops only where a control shows its focus; each scrolls into view as it takes it.
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(int, folders);
+        QFETCH(QStringList, controls);
+
+        start(numberedFolders(folders));
+        const std::unique_ptr<SettingsView> view = makeView();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->updatesToggle()->setFocus(Qt::TabFocusReason);
+
+        const TabRound forwards = tabRound();
+        QCOMPARE(forwards.controls.join(u" | "), controls.join(u" | "));
+        QVERIFY2(forwards.outOfView.isEmpty(), qPrintable(forwards.outOfView.join(u", "_s)));
+        QStringList backwards = tabRound(true).controls;
+        std::reverse(backwards.begin(), backwards.end() - 1);
+        QCOMPARE(backwards.join(u" | "), controls.join(u" | "));
+    }
+
     void updatesToggleFollowsChangesMadeElsewhere()
     {
         start({});
