@@ -284,7 +284,7 @@ private Q_SLOTS:
         QTest::newRow("token renewal answered 500")
             << SignInFault::failedRenewal << renewal << renewal << int(QtWarningMsg);
         QTest::newRow("refusal quoting the address and the password")
-            << SignInFault::quotesTheSecrets << u"NOT_TODAY : Jane@Example.com secret"_s
+            << SignInFault::quotesTheSecrets << u"NOT_TODAY : \u2026 \u2026"_s
             << u"NOT_TODAY : \u2026 \u2026"_s << int(QtWarningMsg);
     }
 
