@@ -40,6 +40,7 @@ QByteArray read(const QString &path, qint64 maxBytes)
     QByteArray bytes(qsizetype(size) + roomAfterEnd, Qt::Uninitialized);
     if (size_t(size) >= largePagesFrom)
         preferLargePages(bytes.constData(), size_t(size));
+    faultInPages(bytes.data(), size_t(size));
     qint64 total = 0;
     while (total < size) {
         const qint64 read = file.read(bytes.data() + total, size - total);

@@ -19,4 +19,12 @@ void preferLargePages([[maybe_unused]] const void *start, [[maybe_unused]] std::
 #endif
 }
 
+void faultInPages(void *start, std::size_t bytes)
+{
+    constexpr std::size_t page = 4096;
+    auto *const first = static_cast<volatile char *>(start);
+    for (std::size_t offset = 0; offset < bytes; offset += page)
+        first[offset] = 0;
+}
+
 } // namespace Quillmarten
