@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Platform/BackgroundThreads.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <exception>
 #include <functional>
@@ -12,7 +13,7 @@
 
 namespace Quillmarten {
 
-// Runs `work` on the global thread pool and resumes the awaiting coroutine on its own thread
+// Runs `work` on the background pool and resumes the awaiting coroutine on its own thread
 // with the result, or with the exception `work` threw. For reading and drawing that must not
 // hold up the main thread; `work` must touch no object of the awaiting thread.
 template<typename T> QCoro::Task<T> runInBackground(std::function<T()> work)
@@ -20,7 +21,7 @@ template<typename T> QCoro::Task<T> runInBackground(std::function<T()> work)
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    startAtLowPriority(backgroundPool(), [promise, work = std::move(work)] {
         try {
             promise->addResult(work());
         } catch (...) {

@@ -3,6 +3,7 @@
 #include "Inventory/AllocatedSize.h"
 #include "Inventory/AppStorage.h"
 #include "Inventory/FrameworkDetector.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/StandardFolders.h"
 #include "Updates/UpdateSourceRule.h"
 
@@ -13,10 +14,8 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSet>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <coroutine>
@@ -116,7 +115,7 @@ void inspectNext(const std::shared_ptr<Inspections> &run)
     }
     run->results.addResult(
         AppInfoService::computeEntry(run->pending.at(next), run->dependencies, run->cancellation));
-    run->pool->start([run] { inspectNext(run); });
+    startAtLowPriority(*run->pool, [run] { inspectNext(run); });
 }
 
 // Both absent, or both present and less than a second apart.
@@ -187,16 +186,9 @@ QUrl AppInfoService::defaultCacheURL()
 
 QThreadPool &AppInfoService::workPool()
 {
-    struct WorkPool : QThreadPool
-    {
-        WorkPool()
-        {
-            setMaxThreadCount(maxConcurrentEntries);
-            setThreadPriority(QThread::LowPriority);
-        }
-    };
-    static WorkPool pool;
-    return pool;
+    static const std::unique_ptr<QThreadPool> pool =
+        makeBackgroundPool(std::min(maxConcurrentEntries, backgroundThreadCount()));
+    return *pool;
 }
 
 QThreadPool &AppInfoService::poolOf(const Dependencies &dependencies)
@@ -243,7 +235,7 @@ QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, Cancella
     inspections->results.start();
     auto arrivals = std::make_shared<ArrivalQueue<Result>>(inspections->results.future());
     for (int worker = inspections->workers; worker > 0; --worker)
-        inspections->pool->start([inspections] { inspectNext(inspections); });
+        startAtLowPriority(*inspections->pool, [inspections] { inspectNext(inspections); });
 
     while (!arrivals->isDrained()) {
         const QList<Result> arrived = co_await arrivals->next();
@@ -279,7 +271,7 @@ QCoro::Task<std::optional<StorageBreakdown>> AppInfoService::storage(InstalledAp
     QPointer<AppInfoService> self(this);
     const Dependencies dependencies = m_dependencies;
     const std::optional<StorageBreakdown> breakdown =
-        co_await QtConcurrent::run(&poolOf(dependencies), dependencies.storage, std::move(app));
+        co_await runAtLowPriority(poolOf(dependencies), dependencies.storage, std::move(app));
     if (!self)
         co_return breakdown;
     if (const auto entry = m_infoByPath.find(bundlePath); entry != m_infoByPath.end()) {

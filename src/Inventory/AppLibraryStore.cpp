@@ -6,6 +6,7 @@
 #include "Inventory/RowBuilder.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "Models/Constants.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/Error.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/HttpClient.h"
@@ -15,8 +16,6 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <exception>
@@ -142,8 +141,8 @@ AppLibraryStore::ScanOperation AppLibraryStore::liveScan()
     // Reading a few thousand bundles takes long enough to freeze the window, so it leaves the
     // main thread; the store still takes the result there.
     return [](QList<QUrl> folders) -> QCoro::Task<InstalledAppScan> {
-        QFuture<InstalledAppScan> scanned = QtConcurrent::run(
-            QThreadPool::globalInstance(), [folders] { return scanInstalledApps(folders); });
+        QFuture<InstalledAppScan> scanned =
+            runAtLowPriority(backgroundPool(), [folders] { return scanInstalledApps(folders); });
         co_return co_await scanned;
     };
 }
@@ -241,10 +240,10 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     const AppInfoMap infoByPath = m_appInfoService->infoByPath();
     const UpdateInfoMap updateByPath = m_updateCheckService->updateByPath();
     const std::optional<QString> catalogStamp = m_catalog ? m_catalogStamp : std::nullopt;
-    QFuture<BuiltRows> building = QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [apps = m_installedApps, catalog = m_catalog, remembered = m_catalog ? nullptr : m_remembered,
-         infoByPath, updateByPath, previous = BuiltRows{m_rows, m_rowIDs}] {
+    QFuture<BuiltRows> building =
+        runAtLowPriority(backgroundPool(), [apps = m_installedApps, catalog = m_catalog,
+                                            remembered = m_catalog ? nullptr : m_remembered, infoByPath,
+                                            updateByPath, previous = BuiltRows{m_rows, m_rowIDs}] {
             if (remembered)
                 return buildRows(apps, *remembered, infoByPath, updateByPath, previous);
             return buildRows(apps, catalog, infoByPath, updateByPath, previous);
@@ -315,8 +314,8 @@ AppLibraryStore::prepareCatalog(QCoro::Task<CatalogIndex> loading, std::shared_p
 QCoro::Task<MatchService> AppLibraryStore::prepareCatalog(CatalogIndex index)
 {
     // The word match of a catalog of tens of thousands of records takes longer than a frame.
-    QFuture<MatchService> prepared = QtConcurrent::run(
-        QThreadPool::globalInstance(), [](CatalogIndex records) { return MatchService(std::move(records)); },
+    QFuture<MatchService> prepared = runAtLowPriority(
+        backgroundPool(), [](CatalogIndex records) { return MatchService(std::move(records)); },
         std::move(index));
     co_return co_await prepared;
 }

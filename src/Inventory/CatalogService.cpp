@@ -9,12 +9,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
+#include "Platform/BackgroundThreads.h"
 #include "Platform/CacheFile.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/Parallel.h"
@@ -160,8 +159,8 @@ public:
 
     static QFuture<Decoded> decodeCache(const Operation &operation)
     {
-        return QtConcurrent::run(operation.settings.decodePool.get(), decodeFile,
-                                 operation.settings.cacheURL.toLocalFile());
+        return runAtLowPriority(*operation.settings.decodePool, decodeFile,
+                                operation.settings.cacheURL.toLocalFile());
     }
 
     static CatalogIndex keep(const Operation &operation, Decoded &decoded)
@@ -173,7 +172,8 @@ public:
         }
         // The previous index goes once the caller has taken the new one: the caller resumes
         // before the queued call runs.
-        QTimer::singleShot(0, [pool = operation.settings.decodePool] { pool->start(giveBackFreedMemory); });
+        QTimer::singleShot(
+            0, [pool = operation.settings.decodePool] { startAtLowPriority(*pool, &giveBackFreedMemory); });
         return index;
     }
 
@@ -271,9 +271,8 @@ public:
             std::optional<qsizetype> previousRecords;
             if (operation.service && operation.service->m_index)
                 previousRecords = operation.service->m_index->apps.size();
-            Decoded fetched =
-                co_await QtConcurrent::run(settings.decodePool.get(), decodeAndKeep, response.body,
-                                           settings.cacheURL.toLocalFile(), previousRecords);
+            Decoded fetched = co_await runAtLowPriority(*settings.decodePool, decodeAndKeep, response.body,
+                                                        settings.cacheURL.toLocalFile(), previousRecords);
             logLeftOut(operation, fetched);
             if (fetched.index) {
                 if (const std::optional<QString> line = settings.saveFailures->note(fetched.saveFailure))
@@ -317,18 +316,14 @@ CatalogService::CatalogService(QUrl url, std::chrono::milliseconds refreshInterv
                                std::shared_ptr<HttpClient> session, std::shared_ptr<const Clock> clock,
                                AppLogger logger, QObject *parent)
     : QObject(parent)
-    , m_settings{std::move(url),
-                 refreshInterval,
-                 std::move(cacheURL),
-                 std::move(session),
-                 std::move(clock),
+    , m_settings{std::move(url), refreshInterval, std::move(cacheURL), std::move(session), std::move(clock),
                  std::move(logger),
-                 std::make_shared<QThreadPool>(),
+                 // One thread: decodes run one after the other, and so do the cache writes that
+                 // follow them.
+                 makeBackgroundPool(1),
                  nullptr}
 {
     m_settings.saveFailures = std::make_shared<WriteFailureNotice>(m_settings.cacheURL.toLocalFile());
-    // One thread: decodes run one after the other, and so do the cache writes that follow them.
-    m_settings.decodePool->setMaxThreadCount(1);
 }
 
 CatalogService::~CatalogService() = default;

@@ -3,6 +3,7 @@
 #include "Models/CatalogDecoder.h"
 #include "Models/JsonText.h"
 #include "Models/JsonValues.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/CacheFile.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/StandardFolders.h"
@@ -13,8 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -184,7 +183,7 @@ MatchCache::MatchCache(QString path, Stamp usableCatalog, Stamp loadedCatalog, A
                 return encoded;
             };
         },
-        *QThreadPool::globalInstance(), nullptr, writeDelay);
+        backgroundPool(), nullptr, writeDelay);
     connect(m_writer.get(), &CacheFileWriter::writeFailed, this,
             [logger = std::move(logger)](const QString &line) { logger.warning(line); });
 }
@@ -210,8 +209,8 @@ QCoro::Task<std::optional<RememberedMatches>> MatchCache::recall() const
         co_return std::nullopt;
     // Named, not a temporary of the awaiting expression: the compiler destroys what such a
     // temporary captures twice.
-    QFuture<std::optional<RememberedMatches>> reading = QtConcurrent::run(
-        QThreadPool::globalInstance(),
+    QFuture<std::optional<RememberedMatches>> reading = runAtLowPriority(
+        backgroundPool(),
         [](const QString &path, const QString &catalogStamp) {
             return RememberedMatches::decode(CacheFile::read(path, CatalogLimits::maxDocumentBytes),
                                              catalogStamp);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Models/InstalledApp.h"
+#include "Platform/BackgroundThreads.h"
 
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -41,16 +40,16 @@ CachedResults<Entry> cachedResults(const QList<InstalledApp> &apps, const QHash<
     return results;
 }
 
-// cachedResults() on a thread of the global pool: a few thousand applications, each perhaps with a
+// cachedResults() on a background thread: a few thousand applications, each perhaps with a
 // file-system call, are no work for the main thread. `holds` must be safe on any thread.
 template<typename Entry, typename Holds>
 QFuture<CachedResults<Entry>> cachedResultsOnWorker(QList<InstalledApp> apps, QHash<QString, Entry> cache,
                                                     Holds holds)
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [apps = std::move(apps), cache = std::move(cache), holds = std::move(holds)] {
-                                 return cachedResults(apps, cache, holds);
-                             });
+    return runAtLowPriority(backgroundPool(),
+                            [apps = std::move(apps), cache = std::move(cache), holds = std::move(holds)] {
+                                return cachedResults(apps, cache, holds);
+                            });
 }
 
 } // namespace Quillmarten

@@ -1,5 +1,6 @@
 #include "Platform/CacheFileWriter.h"
 
+#include "Platform/BackgroundThreads.h"
 #include "Platform/CacheFile.h"
 
 #include <QCoroFuture>
@@ -83,7 +84,7 @@ QFuture<void> CacheFileWriter::startWrite()
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     QFuture<std::optional<QString>> written = promise->future();
     promise->start();
-    m_pool.start([promise, path = m_path, encoding = m_snapshot()] {
+    startAtLowPriority(m_pool, [promise, path = m_path, encoding = m_snapshot()] {
         promise->addResult(CacheFile::write(path, encoding()));
         promise->finish();
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QThreadPool>
+#include "Platform/BackgroundThreads.h"
 
 #include <utility>
 
@@ -17,12 +17,12 @@ enum class FreedMemory
     givenBack,
 };
 
-// Lets go of `value` on a thread of the global pool, so that when it held the last reference to a
+// Lets go of `value` on a background thread, so that when it held the last reference to a
 // large structure, freeing that costs the caller's thread nothing; the freed memory is then handed
 // back to the system when asked.
 template<typename T> void releaseInBackground(T value, FreedMemory memory = FreedMemory::kept)
 {
-    QThreadPool::globalInstance()->start([held = std::move(value), memory]() mutable {
+    startAtLowPriority(backgroundPool(), [held = std::move(value), memory]() mutable {
         held = T();
         if (memory == FreedMemory::givenBack)
             giveBackFreedMemory();

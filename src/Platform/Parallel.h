@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QThread>
+#include "Platform/BackgroundThreads.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,16 +11,18 @@
 namespace Quillmarten {
 
 // How many threads a piece of work already off the main thread may split into: a few, so that a
-// machine busy with other work is not flooded with threads.
+// machine busy with other work is not flooded with threads, and never every core, so that one is
+// left to the main thread.
 inline std::size_t parallelParts()
 {
     constexpr int most = 4;
-    return std::size_t(std::clamp(QThread::idealThreadCount(), 1, most));
+    return std::size_t(std::min(backgroundThreadCount(), most));
 }
 
 // Runs work(index) for every index below `count`, all but the first on threads of their own
 // started for it, and returns once every one has ended. The exception of the lowest index that
-// threw is thrown again then. The work shares nothing with the main thread's objects.
+// threw is thrown again then. The work shares nothing with the main thread's objects. The threads
+// start at the caller's priority where the system passes it on (Linux does).
 template<typename Work> void runInParallel(std::size_t count, const Work &work)
 {
     std::vector<std::exception_ptr> failures(count);

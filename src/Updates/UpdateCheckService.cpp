@@ -2,6 +2,7 @@
 
 #include "Models/CachedResults.h"
 #include "Models/ProgramFacts.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/Bundle.h"
 #include "Platform/Error.h"
 #include "Platform/StandardFolders.h"
@@ -16,8 +17,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <coroutine>
 #include <exception>
@@ -177,7 +176,7 @@ UpdateCheckService::UpdateCheckService(QUrl cacheURL, Dependencies dependencies,
         [this]() -> CacheFileWriter::Encoding {
             return [cache = m_cache] { return UpdateInfo::encodeCacheFile(cache); };
         },
-        *QThreadPool::globalInstance(), m_dependencies.saveSleeper, m_dependencies.saveDelay);
+        backgroundPool(), m_dependencies.saveSleeper, m_dependencies.saveDelay);
     connect(m_writer.get(), &CacheFileWriter::writeFailed, this,
             [logger = m_dependencies.logger](const QString &line) { logger.warning(line); });
 }
@@ -313,7 +312,7 @@ UpdateCheckService::partition(QList<InstalledApp> apps, QDateTime now, Dependenc
     // Telling the channel reads every bundle's Info.plist: too slow for the main thread with
     // a few thousand applications.
     QFuture<QList<std::optional<UpdateSource>>> detecting =
-        QtConcurrent::run(QThreadPool::globalInstance(), [unknown, detect = dependencies.updateSource] {
+        runAtLowPriority(backgroundPool(), [unknown, detect = dependencies.updateSource] {
             QList<std::optional<UpdateSource>> sources;
             sources.reserve(unknown.size());
             for (const InstalledApp &app : unknown)

@@ -7,6 +7,7 @@
 #include "LogMessages.h"
 #include "Logging/RotatingLogFile.h"
 #include "TestFiles.h"
+#include "ThreadNiceness.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -670,10 +673,28 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(home.filePath(u"Quillmarten"_s)).isDir());
     }
 
+    // Facts are background work: the window wins every race for a core, and one core is left to it.
     void workPool()
     {
-        QCOMPARE(AppInfoService::workPool().maxThreadCount(), 4);
-        QCOMPARE(AppInfoService::workPool().threadPriority(), QThread::LowPriority);
+        const QThreadPool &pool = AppInfoService::workPool();
+        QVERIFY(pool.maxThreadCount() <= AppInfoService::maxConcurrentEntries);
+        QVERIFY(pool.maxThreadCount() < QThread::idealThreadCount() || pool.maxThreadCount() == 1);
+
+        const std::optional<int> window = threadNiceness();
+        if (!window)
+            QSKIP("This system keeps no niceness per thread to compare.");
+        Harness harness;
+        AppInfoService::Dependencies dependencies = harness.inspections.dependencies(
+            nullptr, AppLogger(LogCategory::inventory, harness.log, Clock::system()));
+        auto inspector = std::make_shared<std::atomic<int>>(*window);
+        dependencies.size = [inspector](const QUrl &) -> std::optional<qint64> {
+            inspector->store(threadNiceness().value_or(0));
+            return 1000;
+        };
+        dependencies.sleeper = harness.sleeper;
+        AppInfoService service(QUrl::fromLocalFile(harness.cachePath()), std::move(dependencies));
+        runToEnd(service, apps(1));
+        QCOMPARE_GT(inspector->load(), *window);
     }
 };
 

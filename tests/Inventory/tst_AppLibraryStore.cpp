@@ -12,6 +12,7 @@
 #include "Logging/RotatingLogFile.h"
 #include "Models/MacOSVersionTable.h"
 #include "PendingCalls.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/Error.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
@@ -1067,8 +1068,8 @@ private Q_SLOTS:
         harness.loadWith({alpha, beta}, alphaCatalog);
         QTRY_COMPARE(harness.inspections.started().size(), 2);
 
-        // Nothing runs on the global pool until the test says so.
-        QThreadPool &workers = *QThreadPool::globalInstance();
+        // Nothing runs in the background until the test says so.
+        QThreadPool &workers = backgroundPool();
         const int threads = workers.maxThreadCount();
         workers.setMaxThreadCount(1);
         QSemaphore started;

@@ -1,12 +1,11 @@
 #include "Views/Common/AppIconCache.h"
 
 #include "Backend/AppIcon.h"
+#include "Platform/BackgroundThreads.h"
 
 #include <QFutureWatcher>
 #include <QThread>
-#include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent>
 
 namespace Quillmarten {
 
@@ -28,7 +27,7 @@ QImage fitted(const QImage &image)
 AppIconCache::AppIconCache(Loader loader, QThreadPool *pool, QObject *parent)
     : QObject(parent)
     , m_loader(std::move(loader))
-    , m_pool(pool ? pool : QThreadPool::globalInstance())
+    , m_pool(pool ? pool : &backgroundPool())
 {}
 
 AppIconCache &AppIconCache::shared()
@@ -57,7 +56,7 @@ std::optional<QImage> AppIconCache::icon(const QString &bundlePath)
         m_icons.insert(bundlePath, watcher->result());
         Q_EMIT iconReady(bundlePath);
     });
-    watcher->setFuture(QtConcurrent::run(m_pool, decode));
+    watcher->setFuture(runAtLowPriority(*m_pool, decode));
     return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ public:
 
     explicit AppIconCache(Loader loader, QThreadPool *pool = nullptr, QObject *parent = nullptr);
 
-    // The one cache of the process, made on first use; it decodes on the global thread pool.
+    // The one cache of the process, made on first use; it decodes on the background pool.
     static AppIconCache &shared();
 
     // The icon of the bundle at `bundlePath` (its path text, not a URL). None while it is being

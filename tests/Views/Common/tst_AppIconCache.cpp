@@ -1,18 +1,23 @@
 #include "BundleBuilder.h"
 #include "IcnsBuilder.h"
+#include "ThreadNiceness.h"
 
 #include "Backend/AppIcon.h"
 #include "Views/Common/AppIconCache.h"
 #include "Views/Common/AppIconView.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
+#include <thread>
 
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
@@ -176,6 +181,56 @@ private Q_SLOTS:
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&view);
         QVERIFY(accessible);
         QVERIFY(accessible->state().invisible);
+    }
+
+    // Decoding is background work: the window wins every race for a core.
+    void decodesBelowTheWindowsPriority()
+    {
+        const std::optional<int> window = threadNiceness();
+        if (!window)
+            QSKIP("This system keeps no niceness per thread to compare.");
+        auto decoder = std::make_shared<std::atomic<int>>(*window);
+        AppIconCache cache([decoder](const QString &) {
+            decoder->store(threadNiceness().value_or(0));
+            return IcnsBuilder::filled(16, Qt::magenta);
+        });
+        awaitIcon(cache, u"/Applications/Niceness.app"_s);
+        QCOMPARE_GT(decoder->load(), *window);
+    }
+
+    // Qt spreads a large translucent fill over its global pool and waits for it there: icons that
+    // take long to decode must not keep the window from painting.
+    void paintingDoesNotWaitForDecodes()
+    {
+        CountingLoader counting;
+        counting.held = true;
+        AppIconCache cache(counting.loader());
+        QSignalSpy ready(&cache, &AppIconCache::iconReady);
+        QThreadPool &painting = *QThreadPool::globalInstance();
+        const int icons = painting.maxThreadCount() + QThread::idealThreadCount();
+        for (int icon = 0; icon < icons; ++icon)
+            QCOMPARE(cache.icon(u"/Applications/Slow %1.app"_s.arg(icon)), std::nullopt);
+        // Every decoding thread is held: all of Qt's pool, or all the program may take.
+        QTRY_VERIFY(painting.activeThreadCount() == painting.maxThreadCount() ||
+                    counting.calls->load() >= std::max(QThread::idealThreadCount() - 1, 1));
+
+        // Should the paint wait for the decodes after all, they are let go in the end.
+        QSemaphore painted;
+        std::thread watchdog([&] {
+            painted.tryAcquire(1, 10000);
+            counting.gate->release(icons);
+        });
+        QElapsedTimer paint;
+        paint.start();
+        QImage window(800, 600, QImage::Format_ARGB32_Premultiplied);
+        window.fill(Qt::white);
+        QPainter(&window).fillRect(window.rect(), QColor(30, 60, 90, 128));
+        const qint64 elapsed = paint.elapsed();
+        painted.release();
+        watchdog.join();
+        QCOMPARE_LT(elapsed, 5000);
+        QVERIFY(window.pixelColor(400, 300) != QColor(Qt::white));
+        QTRY_COMPARE(ready.count(), icons);
     }
 
     void cleanupTestCase() { m_pool.waitForDone(); }

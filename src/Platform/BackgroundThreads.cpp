@@ -1,0 +1,95 @@
+#include "Platform/BackgroundThreads.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <latch>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace Quillmarten {
+
+namespace {
+
+// Ten steps of niceness: a background thread that shares a core with the main thread gets about a
+// tenth of it, and never takes the core from the main thread when that wakes.
+constexpr int backgroundNiceness = 10;
+
+// Has every thread `pool` may have start now, each running `prepare` first.
+template<typename Prepare> void startEveryThread(QThreadPool &pool, Prepare prepare)
+{
+    pool.setExpiryTimeout(-1);
+    const int threads = pool.maxThreadCount();
+    // Each holds its thread until all have started, so that the pool makes every one of them.
+    auto started = std::make_shared<std::latch>(threads);
+    for (int thread = 0; thread < threads; ++thread) {
+        pool.start([started, prepare] {
+            prepare();
+            started->arrive_and_wait();
+        });
+    }
+}
+
+// Qt paints large fills on its global pool and waits for them. A thread started for that from the
+// main thread waits for the process's memory map, which background work keeps busy with reads and
+// page faults; started now, before any background work, the threads cost the window nothing later.
+void startPaintingThreads()
+{
+    static const bool started = [] {
+        startEveryThread(*QThreadPool::globalInstance(), [] {});
+        return true;
+    }();
+    Q_UNUSED(started)
+}
+
+} // namespace
+
+int backgroundThreadCount()
+{
+    return std::max(QThread::idealThreadCount() - 1, 1);
+}
+
+void lowerCurrentThreadPriority()
+{
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+#ifdef Q_OS_LINUX
+    // Linux keeps a niceness per thread; QThread's priorities leave it as it is.
+    const pid_t thread = gettid();
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, id_t(thread));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, id_t(thread), std::min(niceness + backgroundNiceness, 19));
+#else
+    QThread::currentThread()->setPriority(QThread::LowestPriority);
+#endif
+}
+
+std::unique_ptr<QThreadPool> makeBackgroundPool(int threads)
+{
+    startPaintingThreads();
+    auto pool = std::make_unique<QThreadPool>();
+    pool->setMaxThreadCount(std::max(threads, 1));
+    startEveryThread(*pool, &lowerCurrentThreadPriority);
+    return pool;
+}
+
+QThreadPool &backgroundPool()
+{
+    static const std::unique_ptr<QThreadPool> pool = [] {
+        std::unique_ptr<QThreadPool> made = makeBackgroundPool(backgroundThreadCount());
+        // As with Qt's global pool, the work ends before the application object goes.
+        qAddPostRoutine([] { backgroundPool().waitForDone(); });
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace Quillmarten

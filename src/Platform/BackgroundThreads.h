@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace Quillmarten {
+
+// How many threads the program's own background work takes at once: one fewer than the cores the
+// program may run on, which leaves a core to the main thread, and at least one.
+int backgroundThreadCount();
+
+// Puts the calling thread below the main thread's priority, once; on Linux the threads it starts
+// afterwards start there too. Never to be called on the main thread.
+void lowerCurrentThreadPriority();
+
+// A pool of `threads` threads for background work, all started at once and kept for as long as
+// the pool lives (waitForDone() ends them, and the next work starts new ones): the main thread
+// then never starts a thread while background work keeps the process's memory map busy. The
+// first one made has Qt's global pool start its threads too, for the same reason.
+std::unique_ptr<QThreadPool> makeBackgroundPool(int threads);
+
+// The pool for the program's own work off the main thread (scans, matching, rows, icons, cache
+// files), of backgroundThreadCount() threads. Qt's global pool is left to Qt, whose painting
+// spreads large fills over it and waits for them: work of ours there would hold up the window.
+QThreadPool &backgroundPool();
+
+// QtConcurrent::run(&pool, work, args...) for background work: whichever thread takes it, the
+// work runs below the main thread's priority, so that the window wins every race for a core.
+template<typename Work, typename... Args> auto runAtLowPriority(QThreadPool &pool, Work work, Args... args)
+{
+    return QtConcurrent::run(
+        &pool,
+        [work = std::move(work)](Args... taken) mutable {
+            lowerCurrentThreadPriority();
+            return std::invoke(work, std::move(taken)...);
+        },
+        std::move(args)...);
+}
+
+// pool.start(work) for background work, below the main thread's priority as above.
+template<typename Work> void startAtLowPriority(QThreadPool &pool, Work work)
+{
+    pool.start([work = std::move(work)]() mutable {
+        lowerCurrentThreadPriority();
+        work();
+    });
+}
+
+} // namespace Quillmarten
