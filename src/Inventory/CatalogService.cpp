@@ -172,8 +172,7 @@ public:
         }
         // The previous index goes once the caller has taken the new one: the caller resumes
         // before the queued call runs.
-        QTimer::singleShot(
-            0, [pool = operation.settings.decodePool] { startAtLowPriority(*pool, &giveBackFreedMemory); });
+        QTimer::singleShot(0, &giveBackFreedMemory);
         return index;
     }
 

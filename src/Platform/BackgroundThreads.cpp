@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <latch>
+#include <mutex>
+#include <set>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -35,13 +37,37 @@ template<typename Prepare> void startEveryThread(QThreadPool &pool, Prepare prep
     }
 }
 
+// The thread of runOnceAtMainPriority(), with the work waiting for it.
+struct MainPriorityThread
+{
+    std::mutex mutex;
+    std::set<void (*)()> waiting;
+    QThreadPool pool; // last: its work ends before the rest goes
+
+    MainPriorityThread()
+    {
+        pool.setMaxThreadCount(1);
+        // Started from where it is first asked for, before any thread of ours is lowered: a thread
+        // starts at the priority of the thread that starts it, and never gets back above it.
+        startEveryThread(pool, [] {});
+    }
+};
+
+MainPriorityThread &mainPriorityThread()
+{
+    static MainPriorityThread thread;
+    return thread;
+}
+
 // Qt paints large fills on its global pool and waits for them. A thread started for that from the
 // main thread waits for the process's memory map, which background work keeps busy with reads and
 // page faults; started now, before any background work, the threads cost the window nothing later.
+// The main-priority thread starts with them.
 void startPaintingThreads()
 {
     static const bool started = [] {
         startEveryThread(*QThreadPool::globalInstance(), [] {});
+        mainPriorityThread();
         return true;
     }();
     Q_UNUSED(started)
@@ -79,6 +105,23 @@ std::unique_ptr<QThreadPool> makeBackgroundPool(int threads)
     pool->setMaxThreadCount(std::max(threads, 1));
     startEveryThread(*pool, &lowerCurrentThreadPriority);
     return pool;
+}
+
+void runOnceAtMainPriority(void (*work)())
+{
+    MainPriorityThread &thread = mainPriorityThread();
+    {
+        const std::lock_guard lock(thread.mutex);
+        if (!thread.waiting.insert(work).second)
+            return;
+    }
+    thread.pool.start([&thread, work] {
+        {
+            const std::lock_guard lock(thread.mutex);
+            thread.waiting.erase(work);
+        }
+        work();
+    });
 }
 
 QThreadPool &backgroundPool()

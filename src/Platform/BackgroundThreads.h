@@ -28,6 +28,12 @@ std::unique_ptr<QThreadPool> makeBackgroundPool(int threads);
 // spreads large fills over it and waits for them: work of ours there would hold up the window.
 QThreadPool &backgroundPool();
 
+// Runs `work` on a thread kept at the main thread's priority, unless it already waits to run there,
+// and returns at once. For short work that holds locks the main thread takes too (the allocator's,
+// the process's memory map): below the main thread's priority, on a machine busy with other work,
+// it could be held off a core for long with the lock held, and the main thread would wait for it.
+void runOnceAtMainPriority(void (*work)());
+
 // QtConcurrent::run(&pool, work, args...) for background work: whichever thread takes it, the
 // work runs below the main thread's priority, so that the window wins every race for a core.
 template<typename Work, typename... Args> auto runAtLowPriority(QThreadPool &pool, Work work, Args... args)

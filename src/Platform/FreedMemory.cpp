@@ -1,5 +1,7 @@
 #include "Platform/FreedMemory.h"
 
+#include "Platform/BackgroundThreads.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -9,7 +11,9 @@ namespace Quillmarten {
 void giveBackFreedMemory()
 {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    // The trim locks each of the allocator's arenas in turn, the main thread's too, and hands
+    // pages back under the lock of the memory map.
+    runOnceAtMainPriority([] { malloc_trim(0); });
 #endif
 }
 

@@ -8,7 +8,8 @@ namespace Quillmarten {
 
 // Hands memory the program has freed back to the system. After a large structure (a catalog of
 // tens of thousands of records) is freed, glibc's allocator keeps the pages for the process
-// unless asked; elsewhere this does nothing. Safe on any thread.
+// unless asked; elsewhere this does nothing. Safe on any thread; returns at once, the memory goes
+// back soon after on the main-priority thread, once however often it is asked meanwhile.
 void giveBackFreedMemory();
 
 enum class FreedMemory

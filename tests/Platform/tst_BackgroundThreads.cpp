@@ -8,7 +8,9 @@
 #include <QPromise>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <optional>
 
@@ -26,6 +28,20 @@ std::optional<int> nicenessOf(const NicenessProbe &start)
     QFuture<std::optional<int>> future = start();
     future.waitForFinished();
     return future.result();
+}
+
+// What the probe of the main-priority thread saw; that thread takes plain functions only.
+QPromise<std::optional<int>> mainPriorityProbe;
+
+// Counts its runs; the first one waits until let go.
+std::atomic<int> coalescedRuns = 0;
+std::latch *letFirstRunGo = nullptr;
+std::atomic<bool> marked = false;
+
+void countRun()
+{
+    if (coalescedRuns.fetch_add(1) == 0)
+        letFirstRunGo->wait();
 }
 
 } // namespace
@@ -77,6 +93,19 @@ private Q_SLOTS:
         QTest::newRow("Qt's global pool")
             << NicenessProbe([] { return QtConcurrent::run(QThreadPool::globalInstance(), &threadNiceness); })
             << false;
+        // Background work that frees memory asks for it to go back from where it runs, below the
+        // main thread; the give-back, which holds the allocator's locks, must not run there.
+        QTest::newRow("main-priority work asked for by background work") << NicenessProbe([] {
+            return runAtLowPriority(backgroundPool(), [] {
+                mainPriorityProbe = {};
+                mainPriorityProbe.start();
+                runOnceAtMainPriority([] {
+                    mainPriorityProbe.addResult(threadNiceness());
+                    mainPriorityProbe.finish();
+                });
+                return mainPriorityProbe.future().result();
+            });
+        }) << false;
     }
 
     void priorities()
@@ -91,6 +120,25 @@ private Q_SLOTS:
         else
             QCOMPARE(*worker, *main);
         QCOMPARE(threadNiceness(), main);
+    }
+
+    // Asked again while it waits, the work runs once; asked while it runs, once more after.
+    void mainPriorityWorkRunsOnceForManyAsks()
+    {
+        std::latch letGo(1);
+        letFirstRunGo = &letGo;
+        coalescedRuns = 0;
+        runOnceAtMainPriority(&countRun);
+        QTRY_COMPARE(coalescedRuns.load(), 1);
+        for (int ask = 0; ask < 5; ++ask)
+            runOnceAtMainPriority(&countRun);
+        letGo.count_down();
+        QTRY_COMPARE(coalescedRuns.load(), 2);
+        // Whatever is handed over after it runs after it, the mark included.
+        marked = false;
+        runOnceAtMainPriority([] { marked = true; });
+        QTRY_VERIFY(marked.load());
+        QCOMPARE(coalescedRuns.load(), 2);
     }
 };
 
