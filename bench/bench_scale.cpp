@@ -7,7 +7,8 @@
 // - warm load (every cache present), from the load to the first full table, against a baseline of
 //   decoding the cached catalog and reading the two caches in the same run;
 // - the longest time the event loop went without a turn during the warm load, a catalog refresh
-//   and a rescan;
+//   and a rescan, and during the same warm load while (cores - 1) threads spin beside it at normal
+//   priority, as on a desktop where something else is compiling;
 // - the cold fact phase (no application-info cache) at 2,000 apps against 1,000 apps;
 // - resident memory after four catalog refreshes against after the first load.
 
@@ -29,6 +30,7 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Logging/RotatingLogFile.h"
 #include "Models/CatalogDecoder.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/CacheFile.h"
 #include "Platform/HttpClient.h"
 #include "Platform/UserDefaults.h"
@@ -49,9 +51,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -192,8 +196,12 @@ struct Session
         QStringList folderPaths;
         for (const QUrl &folder : folders)
             folderPaths.append(folder.toLocalFile());
-        defaults->setValue(SourceDirectoryStore::settingsKey(), folderPaths);
-        defaults->setValue(QStringLiteral("checkAppUpdates"), checkUpdates);
+        // A warm start finds these in the settings of the run before; writing a setting costs a
+        // flush to the disk, which is no part of a load.
+        if (defaults->stringListValue(SourceDirectoryStore::settingsKey()) != folderPaths)
+            defaults->setValue(SourceDirectoryStore::settingsKey(), folderPaths);
+        if (defaults->boolValue(QStringLiteral("checkAppUpdates")) != checkUpdates)
+            defaults->setValue(QStringLiteral("checkAppUpdates"), checkUpdates);
         sources = std::make_unique<SourceDirectoryStore>(*defaults);
         const AppLogger catalogLog(LogCategory::catalog, log, Clock::system());
         catalog = std::make_shared<CatalogService>(
@@ -320,6 +328,35 @@ private:
     double m_cpu = 0;
 };
 
+// Threads that spin at normal priority for as long as they live, each taking a core from the
+// program as another program's work would.
+class BusyThreads
+{
+public:
+    explicit BusyThreads(int count)
+    {
+        for (int thread = 0; thread < count; ++thread) {
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~BusyThreads() { m_stop = true; }
+    BusyThreads(const BusyThreads &) = delete;
+    BusyThreads &operator=(const BusyThreads &) = delete;
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::vector<std::jthread> m_threads; // declared last: joined before the flag goes
+};
+
+// Every core the program may run on but one is taken.
+int busyThreadCount()
+{
+    return std::max(QThread::idealThreadCount() - 1, 1);
+}
+
 // Runs the event loop until `done` holds, checking every few milliseconds.
 bool runUntil(const std::function<bool()> &done)
 {
@@ -348,11 +385,27 @@ void settle(std::chrono::milliseconds duration)
     loop.exec();
 }
 
+std::atomic<bool> mainPriorityWorkDone = false;
+
+// Until no work of the program runs in the background; waitForDone() would end the pool's threads,
+// which the program keeps. The main-priority thread takes its work in turn, so a mark handed to it
+// after the background work is done runs after whatever memory that work gave back.
+void waitForBackgroundWork()
+{
+    if (!runUntil([] { return backgroundPool().activeThreadCount() == 0; }))
+        std::printf("warning: the background work did not end\n");
+    mainPriorityWorkDone = false;
+    runOnceAtMainPriority([] { mainPriorityWorkDone = true; });
+    if (!runUntil([] { return mainPriorityWorkDone.load(); }))
+        std::printf("warning: the memory was not given back\n");
+}
+
 void copyFiles(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
-    for (const QString &name :
-         {QStringLiteral("appinfo.json"), QStringLiteral("updates.json"), QStringLiteral("catalog.json")}) {
+    // The settings too, with the usage-counter bookkeeping of the launch before.
+    for (const QString &name : {QStringLiteral("appinfo.json"), QStringLiteral("updates.json"),
+                                QStringLiteral("catalog.json"), QStringLiteral("settings.conf")}) {
         QFile::remove(to + u'/' + name);
         QFile::copy(from + u'/' + name, to + u'/' + name);
     }
@@ -412,6 +465,14 @@ void prepareWarmCaches()
     f.warmCaches = state;
 }
 
+// Shows the window, which starts the load, and runs the event loop until the table is full.
+void showUntilFull(const Session &session, const char *load)
+{
+    session.show();
+    if (!runUntil([&] { return session.tableIsFull(appCount); }))
+        std::printf("warning: the %s did not fill the table\n", load);
+}
+
 struct WarmRun
 {
     double loadCPU = 0;
@@ -449,16 +510,14 @@ WarmRun warmRun(int number)
     MainThreadWatch watch;
     watch.start();
     auto session = std::make_unique<Session>(state, f.allFolders, true);
-    session->show();
-    if (!runUntil([&] { return session->tableIsFull(appCount); }))
-        std::printf("warning: the warm load did not fill the table\n");
+    showUntilFull(*session, "warm load");
     watch.stop();
     run.loadCPU = watch.cpuMs();
     run.loadLongest = watch.longestMs();
     // Let the background work of the load settle before the memory is read: the program frees
-    // what it let go of on the global pool, which a loaded machine may reach only later.
+    // what it let go of on the background pool, which a loaded machine may reach only later.
     settle(200ms);
-    QThreadPool::globalInstance()->waitForDone(10000);
+    waitForBackgroundWork();
     run.memoryAfterLoad = residentMB();
 
     for (int refresh = 0; refresh < 4; ++refresh) {
@@ -474,7 +533,7 @@ WarmRun warmRun(int number)
             run.refreshLongest = watch.longestMs();
     }
     settle(500ms);
-    QThreadPool::globalInstance()->waitForDone(10000);
+    waitForBackgroundWork();
     run.memoryAfterRefreshes = residentMB();
 
     watch.start();
@@ -486,6 +545,29 @@ WarmRun warmRun(int number)
     session.reset();
     QDir(state).removeRecursively();
     return run;
+}
+
+// The longest main-thread block of a warm load while every core but one is taken by threads that
+// spin at normal priority.
+double busyWarmLoad(int number)
+{
+    Fixture &f = fixture();
+    const QString state = f.path(QStringLiteral("busy%1").arg(number));
+    copyFiles(f.warmCaches, state);
+    double longest = 0;
+    {
+        const BusyThreads busy(busyThreadCount());
+        MainThreadWatch watch;
+        watch.start();
+        const Session session(state, f.allFolders, true);
+        showUntilFull(session, "busy warm load");
+        watch.stop();
+        longest = watch.longestMs();
+    }
+    settle(200ms);
+    waitForBackgroundWork();
+    QDir(state).removeRecursively();
+    return longest;
 }
 
 // Main-thread CPU from the start of the load until every row shows its facts, with no
@@ -526,7 +608,7 @@ int main(int argc, char **argv)
 
     std::vector<double> loadCPU, baselineCPU, loadRatio, loadLongest, refreshLongest, rescanLongest,
         memoryRatio;
-    std::vector<double> cold1000, cold2000, coldRatio;
+    std::vector<double> cold1000, cold2000, coldRatio, busyLongest;
     for (int run = 0; run < repetitions; ++run) {
         const WarmRun warm = warmRun(run);
         loadCPU.push_back(warm.loadCPU);
@@ -541,11 +623,14 @@ int main(int argc, char **argv)
         cold1000.push_back(half);
         cold2000.push_back(all);
         coldRatio.push_back(all / half);
+        busyLongest.push_back(busyWarmLoad(run));
         std::printf(
             "run %d: warm load %.0f ms CPU (baseline %.0f ms), longest block: load %.0f ms, refresh %.0f ms, "
-            "rescan %.0f ms; memory %.0f MB -> %.0f MB; cold facts %.0f ms (1,000) / %.0f ms (2,000)\n",
+            "rescan %.0f ms, busy load %.0f ms; memory %.0f MB -> %.0f MB; cold facts %.0f ms (1,000) / %.0f "
+            "ms (2,000)\n",
             run + 1, warm.loadCPU, warm.baselineCPU, warm.loadLongest, warm.refreshLongest,
-            warm.rescanLongest, warm.memoryAfterLoad, warm.memoryAfterRefreshes, half, all);
+            warm.rescanLongest, busyLongest.back(), warm.memoryAfterLoad, warm.memoryAfterRefreshes, half,
+            all);
     }
 
     std::printf("\nmedians of %d runs:\n", repetitions);
@@ -556,6 +641,11 @@ int main(int argc, char **argv)
     std::printf("longest main-thread block, the main window painted: warm load %.0f ms, a new catalog "
                 "(Refresh Catalog) %.0f ms, Rescan %.0f ms (target 100 each)\n",
                 median(loadLongest), median(refreshLongest), median(rescanLongest));
+    std::printf(
+        "longest main-thread block, the main window painted, with %d busy threads spinning beside it at "
+        "normal priority: warm load %.0f ms (runs %.0f-%.0f ms; target 100)\n",
+        busyThreadCount(), median(busyLongest), *std::min_element(busyLongest.begin(), busyLongest.end()),
+        *std::max_element(busyLongest.begin(), busyLongest.end()));
     std::printf(
         "cold fact phase, main-thread CPU: 1,000 apps %.0f ms, 2,000 apps %.0f ms, ratio %.2f (target 2.2)\n",
         median(cold1000), median(cold2000), median(coldRatio));
