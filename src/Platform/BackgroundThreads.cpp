@@ -85,6 +85,11 @@ void lowerCurrentThreadPriority()
     thread_local bool lowered = false;
     if (lowered)
         return;
+    // A thread that waits for work of a pool no thread has taken yet runs it itself; the main
+    // thread does so when it waits for background work, and must not come out of it lowered.
+    const QCoreApplication *const application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return;
     lowered = true;
 #ifdef Q_OS_LINUX
     // Linux keeps a niceness per thread; QThread's priorities leave it as it is.

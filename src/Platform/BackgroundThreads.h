@@ -14,7 +14,7 @@ namespace Quillmarten {
 int backgroundThreadCount();
 
 // Puts the calling thread below the main thread's priority, once; on Linux the threads it starts
-// afterwards start there too. Never to be called on the main thread.
+// afterwards start there too. Leaves the main thread as it is.
 void lowerCurrentThreadPriority();
 
 // A pool of `threads` threads for background work, all started at once and kept for as long as

@@ -9,10 +9,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <memory>
 #include <optional>
+#include <semaphore>
 
 using namespace Quillmarten;
 
@@ -26,7 +28,9 @@ using NicenessProbe = std::function<QFuture<std::optional<int>>()>;
 std::optional<int> nicenessOf(const NicenessProbe &start)
 {
     QFuture<std::optional<int>> future = start();
-    future.waitForFinished();
+    // Not waitForFinished(): that would run work no thread has taken yet on this one.
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 10000))
+        return std::nullopt;
     return future.result();
 }
 
@@ -119,6 +123,21 @@ private Q_SLOTS:
             QCOMPARE_GT(*worker, *main);
         else
             QCOMPARE(*worker, *main);
+        QCOMPARE(threadNiceness(), main);
+    }
+
+    // The main thread, waiting for background work that no thread has taken yet, runs it itself;
+    // it must come out of it at its own priority.
+    void mainThreadTakingOverBackgroundWork()
+    {
+        // Holds the pool's one thread, for a while at most should the wait not take the work over.
+        std::binary_semaphore letGo(0);
+        const std::unique_ptr<QThreadPool> pool = makeBackgroundPool(1);
+        pool->start([&letGo] { letGo.try_acquire_for(std::chrono::seconds(5)); });
+        const std::optional<int> main = threadNiceness();
+        QFuture<std::optional<int>> waited = runAtLowPriority(*pool, &threadNiceness);
+        waited.waitForFinished();
+        letGo.release();
         QCOMPARE(threadNiceness(), main);
     }
 
