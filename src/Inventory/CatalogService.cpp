@@ -319,8 +319,7 @@ CatalogService::CatalogService(QUrl url, std::chrono::milliseconds refreshInterv
                  std::move(logger),
                  // One thread: decodes run one after the other, and so do the cache writes that
                  // follow them.
-                 makeBackgroundPool(1),
-                 nullptr}
+                 makeBackgroundPool(1), nullptr}
 {
     m_settings.saveFailures = std::make_shared<WriteFailureNotice>(m_settings.cacheURL.toLocalFile());
 }
