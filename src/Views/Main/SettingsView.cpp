@@ -52,11 +52,6 @@ DetailContentBuilder holding(QWidget *content)
 
 } // namespace
 
-QString SettingsView::checkAppUpdatesKey()
-{
-    return QStringLiteral("checkAppUpdates");
-}
-
 SettingsView::SettingsView(SourceDirectoryStore &store, UserDefaults &defaults, FolderChooser chooseFolders,
                            QWidget *parent)
     : QWidget(parent)
@@ -126,8 +121,9 @@ QWidget *SettingsView::makeUpdatesContent()
     stack->setSpacing(rowSpacing);
 
     m_updatesToggle = new QCheckBox(tr("Check for app updates"));
-    connect(m_updatesToggle, &QCheckBox::toggled, this,
-            [this](bool on) { m_defaults.setValue(checkAppUpdatesKey(), on); });
+    connect(m_updatesToggle, &QCheckBox::toggled, this, [this](bool on) {
+        m_defaults.setValue(UpdateCheckService::Dependencies::updatesSettingKey(), on);
+    });
     stack->addWidget(m_updatesToggle);
 
     m_updatesNote = secondaryLabel(tr(

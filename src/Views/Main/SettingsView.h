@@ -24,8 +24,6 @@ class SettingsView : public QWidget
     Q_OBJECT
 
 public:
-    static QString checkAppUpdatesKey();
-
     // `store` and `defaults` must outlive the view. `chooseFolders` answers the add button.
     SettingsView(SourceDirectoryStore &store, UserDefaults &defaults,
                  FolderChooser chooseFolders = &Quillmarten::chooseFolders, QWidget *parent = nullptr);
