@@ -56,9 +56,13 @@ bool AuthClientError::endsSession() const noexcept
     return code() == sessionExpired || code() == u"auth.userDisabled";
 }
 
-bool AuthClientError::isTypingMistake() const noexcept
+AuthClientError::Mistake AuthClientError::typingMistake() const noexcept
 {
-    return code() == invalidCredentials || code() == invalidEmail || code() == missingPassword;
+    if (code() == invalidEmail)
+        return Mistake::email;
+    if (code() == invalidCredentials || code() == missingPassword)
+        return Mistake::password;
+    return Mistake::none;
 }
 
 AuthClientError AuthClientError::fromResponse(int httpStatus, const QByteArray &body)

@@ -15,9 +15,17 @@ public:
     int httpStatus() const noexcept { return m_httpStatus; }
     // Whether the refusal means the remembered sign-in can no longer be used.
     bool endsSession() const noexcept;
-    // Whether the service refused what the user typed (a wrong address or password, or none):
-    // the user's to correct, no fault of the program.
-    bool isTypingMistake() const noexcept;
+    // What the user typed that the service refused, the user's to correct and no fault of the
+    // program: the address (not valid, or none), the password (wrong, or none; an unknown address
+    // reads as a wrong password, as the service answers both alike), or nothing typed.
+    enum class Mistake
+    {
+        none,
+        email,
+        password,
+    };
+    Mistake typingMistake() const noexcept;
+    bool isTypingMistake() const noexcept { return typingMistake() != Mistake::none; }
 
     // From the service's error answer: `{"error": {"message": "CODE[ : detail]"}}`.
     static AuthClientError fromResponse(int httpStatus, const QByteArray &body);

@@ -1,7 +1,7 @@
 #include "ViewModels/LoginViewModel.h"
 
 #include "Backend/AuthService.h"
-#include "Platform/Error.h"
+#include "Platform/AuthClientError.h"
 #include "ViewModels/FailureMessage.h"
 
 #include <QPointer>
@@ -20,11 +20,15 @@ LoginViewModel::FocusField focusAfter(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const Error &error) {
-        if (error.code() == u"auth.invalidEmail")
+    } catch (const AuthClientError &error) {
+        switch (error.typingMistake()) {
+        case AuthClientError::Mistake::email:
             return {Field::email, true};
-        if (error.code() == u"auth.invalidCredentials" || error.code() == u"auth.missingPassword")
+        case AuthClientError::Mistake::password:
             return {Field::password, true};
+        case AuthClientError::Mistake::none:
+            break;
+        }
     } catch (...) {
         // Nothing typed explains it.
     }
