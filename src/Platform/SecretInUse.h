@@ -9,8 +9,8 @@ namespace Quillmarten {
 // A secret the program is using: an ID or refresh token, the API key, the signed-in user's
 // address or the one typed into the sign-in sheet, the password of a sign-in under way. A server
 // may quote any of them back in what it answers, and that answer may end up in the log; while a
-// copy of this object lives, withoutSecrets() cuts the secret out of the texts it is given (also
-// as it reads percent-encoded or inside a JSON text). Copies share one registration. Any thread.
+// copy of this object lives, withoutSecrets() cuts the secret out of the texts it is given.
+// Copies share one registration. Any thread.
 class SecretInUse
 {
 public:
@@ -41,6 +41,11 @@ enum class TextOrigin
 };
 
 // `text` fit for the log, each cut replaced by "…".
+// A secret in use is found however an echo writes it: as typed, percent-encoded (its UTF-8 bytes,
+// hex digits in either case), form-encoded ("+" for a space), JSON-escaped ("\"", "\/",
+// "\u00e4"), any mix of those, and broken across lines anywhere inside (a line feed or carriage
+// return, also escaped, with the blanks around it; a space may become the break). Letters match in
+// either case.
 // From every text: the secrets in use of eight characters or more, and the query and user of an
 // http(s) address: no logged address carries them.
 // From server text besides: every secret in use whatever its length or reach, every e-mail

@@ -175,6 +175,9 @@ private Q_SLOTS:
         QTest::newRow("a token in use and an address's query")
             << QStringLiteral("refused id-token-0123456789 at https://db.example/a.json?auth=x1")
             << QStringLiteral("refused \u2026 at https://db.example/a.json?\u2026");
+        QTest::newRow("a token in use broken across lines")
+            << QStringLiteral("refused id-token-01234\r\n  56789 twice")
+            << QStringLiteral("refused \u2026 twice");
     }
 
     void eachMessageIsOneLineWithoutSecrets()

@@ -16,6 +16,8 @@ const QString idToken = u"id-token-0123456789"_s;
 const QString apiKey = u"api-key-0123"_s;
 // A quote and a space: a server that echoes the sign-in's body writes it escaped.
 const QString password = u"open \"sesame\""_s;
+// Spaces, characters a form encodes, letters beyond ASCII and a slash.
+const QString formPassword = u"Tr0ub4dor &3 p\u00e4ssw\u00f6rd/x"_s;
 // Too short to cut from the program's own lines.
 const QString shortKey = u"k9"_s;
 
@@ -31,49 +33,73 @@ private Q_SLOTS:
         QTest::addColumn<TextOrigin>("origin");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("passwordInUse");
 
+        const auto row = [](const char *name, TextOrigin origin, const QString &text, const QString &logged,
+                            const QString &passwordInUse = password) {
+            QTest::newRow(name) << origin << text << logged << passwordInUse;
+        };
         const auto server = TextOrigin::server;
         const auto program = TextOrigin::program;
-        QTest::newRow("the address, in any case")
-            << server << u"TOKEN_UNKNOWN : unknown for Jane.Doe@Example.COM"_s
-            << u"TOKEN_UNKNOWN : unknown for \u2026"_s;
-        QTest::newRow("the address percent-encoded")
-            << server << u"no account jane.doe%40example.com"_s << u"no account \u2026"_s;
-        QTest::newRow("the password in an echoed body")
-            << server << u"bad request {\"email\":\"x\",\"password\":\"open \\\"sesame\\\"\"}"_s
-            << u"bad request {\"email\":\"x\",\"password\":\"\u2026\"}"_s;
-        QTest::newRow("the password as sent")
-            << server << u"wrong: open \"sesame\"!"_s << u"wrong: \u2026!"_s;
-        QTest::newRow("the request quoted, token and all")
-            << server
-            << u"Permission denied: GET /users/rec1.json?auth=id-token-0123456789&print=silent (HTTP 401)"_s
-            << u"Permission denied: GET /users/rec1.json?\u2026 (HTTP 401)"_s;
-        QTest::newRow("a key in a query of its own")
-            << server << u"rejected &key=whatever, try again"_s << u"rejected &\u2026 try again"_s;
-        QTest::newRow("a short key") << server << u"key k9 invalid"_s << u"key \u2026 invalid"_s;
-        QTest::newRow("an address nobody here uses")
-            << server << u"forwarded to admin@other.example."_s << u"forwarded to \u2026."_s;
-        QTest::newRow("a web token") << server << u"token eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl expired"_s
-                                     << u"token \u2026 expired"_s;
-        QTest::newRow("a refresh token nobody here uses")
-            << server << u"refresh AMf-vBxq3cZ0_Lr9kTnR2wYhJ5pUeD8sGa1oVbXiMcNtQfKz rejected"_s
-            << u"refresh \u2026 rejected"_s;
-        QTest::newRow("plain server text") << server << u"Service unavailable (retry in 300 s)"_s
-                                           << u"Service unavailable (retry in 300 s)"_s;
+        row("the address, in any case", server, u"TOKEN_UNKNOWN : unknown for Jane.Doe@Example.COM"_s,
+            u"TOKEN_UNKNOWN : unknown for \u2026"_s);
+        row("the address percent-encoded", server, u"no account jane.doe%40example.com"_s,
+            u"no account \u2026"_s);
+        row("the password in an echoed body", server,
+            u"bad request {\"email\":\"x\",\"password\":\"open \\\"sesame\\\"\"}"_s,
+            u"bad request {\"email\":\"x\",\"password\":\"\u2026\"}"_s);
+        row("the password as sent", server, u"wrong: open \"sesame\"!"_s, u"wrong: \u2026!"_s);
+        row("the request quoted, token and all", server,
+            u"Permission denied: GET /users/rec1.json?auth=id-token-0123456789&print=silent (HTTP 401)"_s,
+            u"Permission denied: GET /users/rec1.json?\u2026 (HTTP 401)"_s);
+        row("a key in a query of its own", server, u"rejected &key=whatever, try again"_s,
+            u"rejected &\u2026 try again"_s);
+        row("a short key", server, u"key k9 invalid"_s, u"key \u2026 invalid"_s);
+        row("an address nobody here uses", server, u"forwarded to admin@other.example."_s,
+            u"forwarded to \u2026."_s);
+        row("a web token", server, u"token eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl expired"_s,
+            u"token \u2026 expired"_s);
+        row("a refresh token nobody here uses", server,
+            u"refresh AMf-vBxq3cZ0_Lr9kTnR2wYhJ5pUeD8sGa1oVbXiMcNtQfKz rejected"_s,
+            u"refresh \u2026 rejected"_s);
+        row("plain server text", server, u"Service unavailable (retry in 300 s)"_s,
+            u"Service unavailable (retry in 300 s)"_s);
+        row("own line: a token in use", program, u"saw id-token-0123456789 twice"_s, u"saw \u2026 twice"_s);
+        row("own line: the address in use", program, u"signed in as jane.doe@example.com"_s,
+            u"signed in as \u2026"_s);
+        row("own line: the query and user of an address", program,
+            u"feed https://me:pw@feeds.example/cast.xml?key=abc#top failed"_s,
+            u"feed https://\u2026@feeds.example/cast.xml?\u2026#top failed"_s);
+        row("own line: the password's words stay", program, u"folder open \"sesame\" added"_s,
+            u"folder open \"sesame\" added"_s);
+        row("own line: a short key's letters stay", program, u"k9 apps"_s, u"k9 apps"_s);
+        row("own line: names that look like addresses stay", program,
+            u"unreadable bundle /home/ann@corp.example/Mail@Home.app?x=1"_s,
+            u"unreadable bundle /home/ann@corp.example/Mail@Home.app?x=1"_s);
 
-        QTest::newRow("own line: a token in use")
-            << program << u"saw id-token-0123456789 twice"_s << u"saw \u2026 twice"_s;
-        QTest::newRow("own line: the address in use")
-            << program << u"signed in as jane.doe@example.com"_s << u"signed in as \u2026"_s;
-        QTest::newRow("own line: the query and user of an address")
-            << program << u"feed https://me:pw@feeds.example/cast.xml?key=abc#top failed"_s
-            << u"feed https://\u2026@feeds.example/cast.xml?\u2026#top failed"_s;
-        QTest::newRow("own line: the password's words stay")
-            << program << u"folder open \"sesame\" added"_s << u"folder open \"sesame\" added"_s;
-        QTest::newRow("own line: a short key's letters stay") << program << u"k9 apps"_s << u"k9 apps"_s;
-        QTest::newRow("own line: names that look like addresses stay")
-            << program << u"unreadable bundle /home/ann@corp.example/Mail@Home.app?x=1"_s
-            << u"unreadable bundle /home/ann@corp.example/Mail@Home.app?x=1"_s;
+        // However a server writes a secret back, and wherever it breaks its lines.
+        row("the password form-encoded", server, u"bad form: Tr0ub4dor+%263+p%C3%A4ssw%C3%B6rd%2Fx (400)"_s,
+            u"bad form: \u2026 (400)"_s, formPassword);
+        row("the password percent-encoded in lower-case hex", server,
+            u"bad path /Tr0ub4dor%20%263%20p%c3%a4ssw%c3%b6rd%2fx/"_s, u"bad path /\u2026/"_s, formPassword);
+        row("the password JSON-escaped, letters beyond ASCII too", server,
+            u"body {\"password\":\"Tr0ub4dor \\u00263 p\\u00E4ssw\\u00f6rd\\/x\"}"_s,
+            u"body {\"password\":\"\u2026\"}"_s, formPassword);
+        row("the password wrapped at a space", server, u"wrong: Tr0ub4dor &3\n    p\u00e4ssw\u00f6rd/x!"_s,
+            u"wrong: \u2026!"_s, formPassword);
+        row("the password form-encoded, broken inside an escape", server,
+            u"bad form: Tr0ub4dor+%263+p%C3%A\r\n4ssw%C3%B6rd%2Fx"_s, u"bad form: \u2026"_s, formPassword);
+        row("a token broken across two lines", server, u"denied for id-token-012\n3456789 (expired)"_s,
+            u"denied for \u2026 (expired)"_s);
+        row("a token broken with blanks around the break", server,
+            u"denied for id-token-0123  \r\n\t  456789"_s, u"denied for \u2026"_s);
+        row("a token broken inside a JSON text", server, u"{\"auth\": \"id-tok\\nen-0123456789\"}"_s,
+            u"{\"auth\": \"\u2026\"}"_s);
+        row("the address percent-encoded and broken across lines", server,
+            u"no account jane.doe%4\n0example.com"_s, u"no account \u2026"_s);
+        row("own line: a token broken across lines", program, u"saw id-token-01234567\n89 twice"_s,
+            u"saw \u2026 twice"_s);
+        row("a line break next to no secret stays", server, u"id-token-\nexpired"_s, u"id-token-\nexpired"_s);
     }
 
     void cutsWhatNoLogLineMayCarry()
@@ -81,9 +107,10 @@ private Q_SLOTS:
         QFETCH(TextOrigin, origin);
         QFETCH(QString, text);
         QFETCH(QString, logged);
+        QFETCH(QString, passwordInUse);
 
         const SecretInUse secrets[] = {SecretInUse(address), SecretInUse(idToken), SecretInUse(apiKey),
-                                       SecretInUse(password, SecretInUse::Reach::serverText),
+                                       SecretInUse(passwordInUse, SecretInUse::Reach::serverText),
                                        SecretInUse(shortKey)};
         QCOMPARE(withoutSecrets(text, origin), logged);
     }
