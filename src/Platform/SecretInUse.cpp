@@ -5,8 +5,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Quillmarten {
@@ -14,8 +16,12 @@ namespace Quillmarten {
 namespace {
 
 constexpr QChar cut(0x2026);
-// Shorter secrets (a test's API key) would cut ordinary words out of the program's own lines.
-constexpr qsizetype shortestSecretInEveryLine = 8;
+// A shorter secret (a one-letter password, a test's API key) may well be an everyday word or part
+// of one: a line of the program's own keeps it, and server text loses it only where it stands
+// whole, so that it takes nothing out of an address or a reference the user has to quote.
+constexpr qsizetype shortestSecretCutAnywhere = 8;
+// A key or token nobody here holds is cut when it is at least this long and reads as random.
+constexpr qsizetype shortestTokenRun = 40;
 
 // One character of a secret, in each way an echo may write it: as typed, percent-encoded (its
 // UTF-8 bytes), "+" for a space as a form writes it, and escaped inside a JSON text. Each is held
@@ -116,7 +122,7 @@ QList<Secret> secretsToCut(TextOrigin origin)
     const std::lock_guard lock(shared.lock);
     for (const Entry &entry : shared.entries) {
         if (origin == TextOrigin::server || (entry.reach == SecretInUse::Reach::everyLine &&
-                                             entry.secret.length >= shortestSecretInEveryLine))
+                                             entry.secret.length >= shortestSecretCutAnywhere))
             secrets.append(entry.secret);
     }
     return secrets;
@@ -233,26 +239,122 @@ private:
     mutable Run m_run;
 };
 
-// `text` with every secret of `secrets` cut, each stretch of the text that spells one or more of
-// them (one holding another, or two side by side) by one mark.
-QString withoutSecretsInUse(const QString &text, const QList<Secret> &secrets)
+bool isHexDigit(QChar unit)
 {
-    if (secrets.isEmpty())
-        return text;
-    const Echo echo(text);
-    std::vector<std::pair<qsizetype, qsizetype>> cuts;
-    for (const Secret &secret : secrets) {
-        for (qsizetype start = 0; start < text.size();) {
-            const QVarLengthArray<qsizetype, 4> ends = echo.endsOf(secret, start);
-            if (ends.isEmpty()) {
-                ++start;
-                continue;
-            }
-            const qsizetype end = *std::max_element(ends.begin(), ends.end());
-            cuts.emplace_back(start, end);
-            start = end;
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
+}
+
+bool isPercentByte(QStringView text, qsizetype at)
+{
+    return at >= 0 && at + 3 <= text.size() && text[at] == u'%' && isHexDigit(text[at + 1]) &&
+           isHexDigit(text[at + 2]);
+}
+
+char percentByte(QStringView text, qsizetype at)
+{
+    return char(text.sliced(at + 1, 2).toUInt(nullptr, 16));
+}
+
+bool isJsonUnitEscape(QStringView text, qsizetype at)
+{
+    return at >= 0 && at + 6 <= text.size() && text[at] == u'\\' && text[at + 1] == u'u' &&
+           std::all_of(text.begin() + at + 2, text.begin() + at + 6, isHexDigit);
+}
+
+bool isJsonShortEscape(QStringView text, qsizetype at)
+{
+    return at >= 0 && at + 2 <= text.size() && text[at] == u'\\' &&
+           QStringView(u"\"\\/bfnrt").contains(text[at + 1]);
+}
+
+// The character beside a stretch of text, read as an echo writes it: percent-encoded bytes and
+// JSON escapes stand for what they encode. `edge` is where its spelling begins (before the
+// stretch) or ends (after it).
+struct Neighbour
+{
+    char32_t code;
+    qsizetype edge;
+};
+
+std::optional<Neighbour> neighbourBefore(QStringView text, qsizetype at)
+{
+    if (at <= 0)
+        return std::nullopt;
+    QByteArray bytes;
+    qsizetype from = at;
+    while (bytes.size() < 4 && isPercentByte(text, from - 3)) {
+        from -= 3;
+        bytes.prepend(percentByte(text, from));
+        if ((uchar(bytes.front()) & 0xC0) != 0x80)
+            break; // the first byte of its character
+    }
+    if (!bytes.isEmpty())
+        return Neighbour{QString::fromUtf8(bytes).toUcs4().constLast(), from};
+    if (isJsonUnitEscape(text, at - 6))
+        return Neighbour{text.sliced(at - 4, 4).toUInt(nullptr, 16), at - 6};
+    if (isJsonShortEscape(text, at - 2))
+        return Neighbour{U' ', at - 2};
+    if (at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate())
+        return Neighbour{QChar::surrogateToUcs4(text[at - 2], text[at - 1]), at - 2};
+    return Neighbour{text[at - 1].unicode(), at - 1};
+}
+
+std::optional<Neighbour> neighbourAfter(QStringView text, qsizetype at)
+{
+    if (at >= text.size())
+        return std::nullopt;
+    QByteArray bytes;
+    qsizetype to = at;
+    while (bytes.size() < 4 && isPercentByte(text, to)) {
+        const char byte = percentByte(text, to);
+        if (!bytes.isEmpty() && (uchar(byte) & 0xC0) != 0x80)
+            break; // the next character begins
+        bytes.append(byte);
+        to += 3;
+    }
+    if (!bytes.isEmpty())
+        return Neighbour{QString::fromUtf8(bytes).toUcs4().constFirst(), to};
+    if (isJsonUnitEscape(text, at))
+        return Neighbour{text.sliced(at + 2, 4).toUInt(nullptr, 16), at + 6};
+    if (isJsonShortEscape(text, at))
+        return Neighbour{U' ', at + 2};
+    if (at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate())
+        return Neighbour{QChar::surrogateToUcs4(text[at], text[at + 1]), at + 2};
+    return Neighbour{text[at].unicode(), at + 1};
+}
+
+bool isWordCharacter(char32_t code)
+{
+    return QChar::isLetterOrNumber(code) || QChar::isMark(code) || code == U'_';
+}
+
+// Whether text[start, end) stands whole: no letter, digit or "_" beside it, nor one joined to it
+// by "-", "." or "@" (inside a name, an address or a reference such as "CASE-2026-x").
+bool standsWhole(QStringView text, qsizetype start, qsizetype end)
+{
+    using Step = std::optional<Neighbour> (*)(QStringView, qsizetype);
+    const std::pair<Step, qsizetype> sides[] = {{neighbourBefore, start}, {neighbourAfter, end}};
+    for (const auto &[step, at] : sides) {
+        const std::optional<Neighbour> beside = step(text, at);
+        if (!beside)
+            continue;
+        if (isWordCharacter(beside->code))
+            return false;
+        if (beside->code == U'-' || beside->code == U'.' || beside->code == U'@') {
+            const std::optional<Neighbour> beyond = step(text, beside->edge);
+            if (beyond && isWordCharacter(beyond->code))
+                return false;
         }
     }
+    return true;
+}
+
+using Stretch = std::pair<qsizetype, qsizetype>;
+
+// `text` with each stretch of `cuts` replaced by one mark; stretches that overlap or touch (one
+// secret holding another, or two side by side) by one mark together.
+QString withCuts(const QString &text, std::vector<Stretch> cuts)
+{
     if (cuts.empty())
         return text;
     std::sort(cuts.begin(), cuts.end());
@@ -270,6 +372,31 @@ QString withoutSecretsInUse(const QString &text, const QList<Secret> &secrets)
     }
     cleaned += QStringView(text).sliced(copied);
     return cleaned;
+}
+
+// `text` with every secret of `secrets` cut, wherever the text spells one.
+QString withoutSecretsInUse(const QString &text, const QList<Secret> &secrets)
+{
+    if (secrets.isEmpty())
+        return text;
+    const Echo echo(text);
+    std::vector<Stretch> cuts;
+    for (const Secret &secret : secrets) {
+        for (qsizetype start = 0; start < text.size();) {
+            QVarLengthArray<qsizetype, 4> ends = echo.endsOf(secret, start);
+            std::sort(ends.begin(), ends.end(), std::greater<>());
+            const auto end = std::find_if(ends.cbegin(), ends.cend(), [&](qsizetype candidate) {
+                return secret.length >= shortestSecretCutAnywhere || standsWhole(text, start, candidate);
+            });
+            if (end == ends.cend()) {
+                ++start;
+                continue;
+            }
+            cuts.emplace_back(start, *end);
+            start = *end;
+        }
+    }
+    return withCuts(text, std::move(cuts));
 }
 
 // Each thread its own: a pattern is matched from whichever thread logs.
@@ -298,16 +425,61 @@ QRegularExpression queryItems()
     return QRegularExpression(QStringLiteral(R"(([?&])[\w.~%\-\[\]]+=[^\s"'<>]*)"));
 }
 
-QRegularExpression emailAddress()
+QRegularExpression webToken()
 {
-    return QRegularExpression(QStringLiteral(R"([\w.!#$%&'*+/=?^`{|}~\-]+(?:@|%40)[\w\-]+(?:\.[\w\-]+)+)"),
-                              QRegularExpression::UseUnicodePropertiesOption);
+    return QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]*)"));
 }
 
-QRegularExpression tokenLike()
+bool isTokenCharacter(QChar unit)
 {
-    return QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]*|)"
-                                             R"([A-Za-z0-9_\-]{40,})"));
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'_';
+}
+
+// Whether a run of token characters reads as random, as a key or token does: letters of both
+// cases, and the kind of character (lower-case letter, upper-case letter, digit) changing at one
+// step in four or more. A reference a person reads out (upper-case words and digit groups between
+// hyphens, even a word or two in mixed case) or a hex digest does not.
+bool readsAsRandom(QStringView run)
+{
+    enum class Kind
+    {
+        other,
+        lower,
+        upper,
+        digit
+    };
+    bool lower = false;
+    bool upper = false;
+    qsizetype changes = 0;
+    Kind previous = Kind::other;
+    for (const QChar unit : run) {
+        const Kind kind = unit.isLower()   ? Kind::lower
+                          : unit.isUpper() ? Kind::upper
+                          : unit.isDigit() ? Kind::digit
+                                           : Kind::other;
+        lower = lower || kind == Kind::lower;
+        upper = upper || kind == Kind::upper;
+        if (kind != Kind::other && previous != Kind::other && kind != previous)
+            ++changes;
+        previous = kind;
+    }
+    return lower && upper && changes * 4 >= run.size();
+}
+
+QString withoutRandomRuns(const QString &text)
+{
+    std::vector<Stretch> cuts;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && isTokenCharacter(text[end]))
+            ++end;
+        const QStringView run = QStringView(text).sliced(start, end - start);
+        if (run.size() >= shortestTokenRun && readsAsRandom(run))
+            cuts.emplace_back(start, end);
+        start = std::max(end, start + 1);
+    }
+    return withCuts(text, std::move(cuts));
 }
 
 } // namespace
@@ -352,8 +524,8 @@ QString withoutSecrets(QString text, TextOrigin origin)
     }
     if (origin == TextOrigin::server) {
         text.replace(pattern<queryItems>(), u"\\1" + QString(cut));
-        text.replace(pattern<emailAddress>(), QString(cut));
-        text.replace(pattern<tokenLike>(), QString(cut));
+        text.replace(pattern<webToken>(), QString(cut));
+        text = withoutRandomRuns(text);
     }
     return text;
 }

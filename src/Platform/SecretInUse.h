@@ -48,9 +48,13 @@ enum class TextOrigin
 // either case.
 // From every text: the secrets in use of eight characters or more, and the query and user of an
 // http(s) address: no logged address carries them.
-// From server text besides: every secret in use whatever its length or reach, every e-mail
-// address, everything that reads as a query (from "?" or "&" before a "name="), and anything
-// shaped like a token (a JSON web token, or a run of 40 or more letters, digits, "-" and "_").
+// From server text besides: every secret in use whatever its reach, a shorter one only where it
+// stands whole (no letter, digit or "_" beside it, nor one joined to it by "-", "." or "@",
+// reading escapes as what they encode); everything that reads as a query (from "?" or "&" before
+// a "name="); a JSON web token; and a run of 40 or more letters, digits, "-" and "_" that reads as
+// random (letters of both cases, the kind of character changing at one step in four or more).
+// What the user has to quote stays: another address than the user's (a support address), a case
+// reference, a hex digest, and the host and path of an address.
 // A line of the program's own keeps those: a bundle may well be called "Mail@Home.app".
 QString withoutSecrets(QString text, TextOrigin origin = TextOrigin::server);
 

@@ -367,6 +367,46 @@ private Q_SLOTS:
             QVERIFY2(!shown.contains(secret), qPrintable(shown));
     }
 
+    // What the sheet shows of a refusal: the address and the password cut however the service
+    // writes them, and what the user is asked to quote kept whole, also with a one-letter password.
+    void signInRefusalShowsWhatTheUserNeeds_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("the body echoed form-encoded")
+            << QStringLiteral("Tr0ub4dor &3 p\u00e4ssw\u00f6rd/x")
+            << QStringLiteral("ODD_REFUSAL : got jane%40example.com Tr0ub4dor+%263+p%C3%A4ssw%C3%B6rd%2Fx")
+            << QStringLiteral("ODD_REFUSAL : got \u2026 \u2026");
+        QTest::newRow("a one-letter password, and where to write")
+            << QStringLiteral("x")
+            << QStringLiteral("ACCOUNT_REVIEW : Write to support@quillmarten.example quoting case "
+                              "CASE-2026-12-16-000123-QUILLMARTEN-EU-WEST. You sent x for jane@example.com")
+            << QStringLiteral("ACCOUNT_REVIEW : Write to support@quillmarten.example quoting case "
+                              "CASE-2026-12-16-000123-QUILLMARTEN-EU-WEST. You sent \u2026 for \u2026");
+    }
+
+    void signInRefusalShowsWhatTheUserNeeds()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        QFETCH(QString, shown);
+
+        auto http = std::make_shared<FakeHttpClient>();
+        http->handler = [refusal](const HttpRequest &) {
+            const QJsonObject error{{QStringLiteral("message"), refusal}};
+            return HttpResponse{
+                400, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson()};
+        };
+        m_fixture->http = http;
+        const auto client = m_fixture->makeClient();
+
+        const auto result = runTask(client->signIn(janeEmail, password));
+        QCOMPARE(result.errorCode(), QStringLiteral("auth.refused"));
+        QCOMPARE(result.errorMessage(), shown);
+    }
+
     void revokedRememberedSignInSignsOut()
     {
         m_fixture->secrets->secrets.insert(secretKey(),

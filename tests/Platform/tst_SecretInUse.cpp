@@ -55,8 +55,8 @@ private Q_SLOTS:
         row("a key in a query of its own", server, u"rejected &key=whatever, try again"_s,
             u"rejected &\u2026 try again"_s);
         row("a short key", server, u"key k9 invalid"_s, u"key \u2026 invalid"_s);
-        row("an address nobody here uses", server, u"forwarded to admin@other.example."_s,
-            u"forwarded to \u2026."_s);
+        row("an address nobody here uses stays", server, u"forwarded to admin@other.example."_s,
+            u"forwarded to admin@other.example."_s);
         row("a web token", server, u"token eyJhbGciOiJI.eyJzdWIiOiIx.c2lnbmF0dXJl expired"_s,
             u"token \u2026 expired"_s);
         row("a refresh token nobody here uses", server,
@@ -100,6 +100,31 @@ private Q_SLOTS:
         row("own line: a token broken across lines", program, u"saw id-token-01234567\n89 twice"_s,
             u"saw \u2026 twice"_s);
         row("a line break next to no secret stays", server, u"id-token-\nexpired"_s, u"id-token-\nexpired"_s);
+
+        // A short secret is cut where it stands whole, and what the user has to quote stays.
+        const QString oneLetter = u"x"_s;
+        row("a one-letter password inside words stays", server,
+            u"Write to support@quillmarten.example quoting case CASE-2026-12-16-000123-QUILLMARTEN-EU-WEST "_s
+            u"or see https://status.quillmarten.example/incidents?ref=x"_s,
+            u"Write to support@quillmarten.example quoting case CASE-2026-12-16-000123-QUILLMARTEN-EU-WEST "_s
+            u"or see https://status.quillmarten.example/incidents?\u2026"_s,
+            oneLetter);
+        row("a one-letter password standing whole", server, u"password x rejected; the password is x."_s,
+            u"password \u2026 rejected; the password is \u2026."_s, oneLetter);
+        row("a one-letter password in a JSON text", server, u"body {\"password\":\"x\"}"_s,
+            u"body {\"password\":\"\u2026\"}"_s, oneLetter);
+        row("a one-letter password between escapes", server, u"body %7B%22password%22%3A%22x%22%7D"_s,
+            u"body %7B%22password%22%3A%22\u2026%22%7D"_s, oneLetter);
+        row("a one-letter password beside escaped letters stays", server, u"caf%C3%A9x \\u00e9x x-ray"_s,
+            u"caf%C3%A9x \\u00e9x x-ray"_s, oneLetter);
+        row("the address in use beside another", server,
+            u"mail jane.doe@example.com or support@quillmarten.example"_s,
+            u"mail \u2026 or support@quillmarten.example"_s);
+        row("a hex digest stays", server, u"request 3f786850e387550fdab836ed7e6dc881de23001b failed"_s,
+            u"request 3f786850e387550fdab836ed7e6dc881de23001b failed"_s);
+        row("a reference in words and digit groups stays", server,
+            u"quote Quillmarten-Support-Case-2026-12-16-000123-EU-West"_s,
+            u"quote Quillmarten-Support-Case-2026-12-16-000123-EU-West"_s);
     }
 
     void cutsWhatNoLogLineMayCarry()
