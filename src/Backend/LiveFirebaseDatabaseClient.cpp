@@ -52,8 +52,7 @@ DatabaseError LiveFirebaseDatabaseClient::logged(const Error &error, QStringView
     const QString reason = withoutSecrets(failure.message());
     if (failure.httpStatus() != 0) {
         AppLogger::app().error(QStringLiteral("database refused %1 %2: %3 (HTTP %4)")
-                                   .arg(operation, path, reason)
-                                   .arg(failure.httpStatus()));
+                                   .arg(operation, path, reason, QString::number(failure.httpStatus())));
     } else {
         AppLogger::app().warning(QStringLiteral("database %1 %2 failed: %3").arg(operation, path, reason));
     }

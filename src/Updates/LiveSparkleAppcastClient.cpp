@@ -26,8 +26,7 @@ QCoro::Task<QList<AppcastItem>> LiveSparkleAppcastClient::fetchItems(QUrl feedUR
     QList<AppcastItem> items = AppcastXMLParser::parse(response.body);
     if (items.isEmpty())
         AppLogger::inventory().warning(QStringLiteral("feed %1 unreadable: no update item in its %2 bytes")
-                                           .arg(feedName)
-                                           .arg(response.body.size()));
+                                           .arg(feedName, QString::number(response.body.size())));
     co_return items;
 }
 

@@ -102,9 +102,7 @@ QString bundleNames(const QList<InstalledApp> &apps)
     if (apps.size() < 2)
         return first;
     return QStringLiteral("%1 and %2 other %3")
-        .arg(first)
-        .arg(apps.size() - 1)
-        .arg(apps.size() == 2 ? QStringLiteral("app") : QStringLiteral("apps"));
+        .arg(first, QString::number(apps.size() - 1), apps.size() == 2 ? u"app" : u"apps");
 }
 
 // The task's value, or none when it failed. A failure is logged once, as a warning after

@@ -41,7 +41,8 @@ QString unreadableSettingsMessage(const UserDefaults::UnreadableFile &file)
         if (!lost.isEmpty()) {
             QString names = QStringList(lost.mid(0, maxShownLostSettings)).join(QStringLiteral(", "));
             if (lost.size() > maxShownLostSettings)
-                names = translated("%1 and %2 more").arg(names).arg(lost.size() - maxShownLostSettings);
+                names = translated("%1 and %2 more")
+                            .arg(names, QString::number(lost.size() - maxShownLostSettings));
             lines.append(translated("These went back to their defaults: %1.").arg(names));
         }
         if (file.lostUnnamed)

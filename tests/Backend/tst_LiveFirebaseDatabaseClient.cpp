@@ -370,8 +370,7 @@ private Q_SLOTS:
         QVERIFY(query.errorAs<DatabaseError>() && write.errorAs<DatabaseError>());
         const auto line = [](const QString &what, const DatabaseError &error) {
             return QStringLiteral("database refused %1: %2 (HTTP %3)")
-                .arg(what, error.message())
-                .arg(error.httpStatus());
+                .arg(what, error.message(), QString::number(error.httpStatus()));
         };
         QCOMPARE(log.messages,
                  (QStringList{line(QStringLiteral("reading reports"), *query.errorAs<DatabaseError>()),
@@ -381,30 +380,54 @@ private Q_SLOTS:
     }
 
     // A refusal that quotes the request line, token and all, and the user's address is logged
-    // without them: the log goes out with every diagnostics export.
-    void refusalQuotingTheRequestIsLoggedWithoutSecrets()
+    // without them: the log goes out with every diagnostics export. The rest of the service's
+    // words are text in the line, whatever they hold: a "%2F" of an address and a "%1" stay as they
+    // were written, and the status is the one at the end.
+    void refusalIsLoggedWithoutSecrets_data()
     {
+        QTest::addColumn<int>("status");
+        // "{method}", "{target}" and "{address}" stand for the request's and the user's.
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("the request quoted, token and all")
+            << 401 << QStringLiteral("Permission denied: {method} {target} for {address}")
+            << QStringLiteral("database.permissionDenied")
+            << QStringLiteral("Permission denied: GET /users/rec1.json?\u2026 for \u2026");
+        QTest::newRow("words that read as placeholders")
+            << 403 << QStringLiteral("No rule allows /users/a%2Fx (rule %1)")
+            << QStringLiteral("database.refused") << QStringLiteral("No rule allows /users/a%2Fx (rule %1)");
+    }
+
+    void refusalIsLoggedWithoutSecrets()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, refusal);
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+
         auto http = std::make_shared<FakeHttpClient>();
-        http->handler = [](const HttpRequest &request) {
+        http->handler = [status, refusal](const HttpRequest &request) {
             const QString target =
                 QString::fromUtf8(request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
-            const QString echo = QStringLiteral("Permission denied: %1 %2 for %3")
-                                     .arg(QString::fromUtf8(request.method), target, email);
+            const QString echo = QString(refusal)
+                                     .replace(QStringLiteral("{method}"), QString::fromUtf8(request.method))
+                                     .replace(QStringLiteral("{target}"), target)
+                                     .replace(QStringLiteral("{address}"), email);
             return HttpResponse{
-                401, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), echo}}).toJson()};
+                status, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), echo}}).toJson()};
         };
         LiveFirebaseDatabaseClient client(
             std::make_shared<RealtimeDatabase>(QUrl(QStringLiteral("https://db.example")), http, m_auth));
 
         CapturedLog log("quillmarten.app");
         const auto refused = runTask(client.value(QStringLiteral("users/rec1")));
-        QCOMPARE(refused.errorCode(), QStringLiteral("database.permissionDenied"));
+        QCOMPARE(refused.errorCode(), code);
         // The failure's text may reach a window as well as the log.
-        QCOMPARE(refused.errorMessage(),
-                 QStringLiteral("Permission denied: GET /users/rec1.json?\u2026 for \u2026"));
-        QCOMPARE(log.messages,
-                 QStringList{QStringLiteral("database refused reading users/rec1: Permission denied: "
-                                            "GET /users/rec1.json?\u2026 for \u2026 (HTTP 401)")});
+        QCOMPARE(refused.errorMessage(), shown);
+        QCOMPARE(log.messages, QStringList{u"database refused reading users/rec1: " + shown + u" (HTTP " +
+                                           QString::number(status) + u')'});
         const QString token = runTask(m_auth->idToken()).value.value().value();
         QVERIFY(http->requests.constFirst().url.toString().contains(token));
     }

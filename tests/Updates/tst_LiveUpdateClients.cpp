@@ -32,12 +32,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("logged"); // empty: nothing
 
-        const QString feedName = u"https://vendor.example/appcast.xml"_s;
+        // A "%2F" and a "%1" (written "%251") in the address are text in the line.
+        const QString feedName = u"https://vendor.example/a%2Fx/%251/appcast.xml"_s;
         QTest::newRow("feed too large")
             << true << 200 << QByteArray(LiveSparkleAppcastClient::maxFeedBytes + 1, ' ') << QString();
         QTest::newRow("feed not XML")
             << true << 200 << "<html>{oops"_ba
-            << u"feed %1 unreadable: no update item in its 11 bytes"_s.arg(feedName);
+            << u"feed "_s + feedName + u" unreadable: no update item in its 11 bytes"_s;
         QTest::newRow("feed readable") << true << 200 << goodFeed << QString();
         QTest::newRow("feed missing") << true << 404 << "not found"_ba << QString();
         QTest::newRow("lookup too large")
@@ -60,7 +61,7 @@ private Q_SLOTS:
             try {
                 if (feed) {
                     LiveSparkleAppcastClient client(http);
-                    const QUrl url(u"https://user:pw@vendor.example/appcast.xml?key=secret#top"_s);
+                    const QUrl url(u"https://user:pw@vendor.example/a%2Fx/%251/appcast.xml?key=secret#top"_s);
                     co_await client.fetchItems(url, CancellationToken());
                 } else {
                     LiveITunesLookupClient client(u"us"_s, QUrl(u"https://store.example"_s), http);

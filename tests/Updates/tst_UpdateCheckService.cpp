@@ -603,6 +603,36 @@ private Q_SLOTS:
         QCOMPARE(harness.logLines().constFirst(), u"checking updates: 3003 Sparkle, 0 App Store"_s);
     }
 
+    // A bundle's name is text in the line that names it with the others of its feed, whatever
+    // it holds.
+    void bundleNamesStayAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("a name holding %1")
+            << u"Tool %1"_s << u"appcast failed for Tool %1.app and 1 other app: Not found (404)."_s;
+        QTest::newRow("a name holding %2F")
+            << u"a%2Fx"_s << u"appcast failed for a%2Fx.app and 1 other app: Not found (404)."_s;
+    }
+
+    void bundleNamesStayAsTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, warning);
+
+        Harness harness;
+        const QList<InstalledApp> apps{app(name, u"com.example.tool"_s, u"1.0"_s),
+                                       app(u"Other"_s, u"com.example.other"_s, u"1.0"_s)};
+        for (const InstalledApp &installed : apps)
+            harness.sources.insert(pathOf(installed), UpdateSource::sparkle(feedOf(u"shared"_s)));
+
+        auto service = harness.service();
+        run(*service, apps);
+
+        QCOMPARE(harness.warnings(), QStringList{warning});
+    }
+
     // However a feed or a lookup fails, one warning names the bundle and the reason, and never
     // the feed's credentials or query; a request that only fails because the check was cancelled
     // leaves none. Either way the result an earlier check found stands.

@@ -52,6 +52,10 @@ private Q_SLOTS:
         QTest::newRow("more names than are shown")
             << unreadable({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s, u"i"_s, u"j"_s})
             << opening + carried + u"These went back to their defaults: a, b, c, d, e, f, g, h and 2 more."_s;
+        QTest::newRow("more names than are shown, holding %1 and %2F")
+            << unreadable({u"a%1"_s, u"b%2Fx"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s, u"i"_s})
+            << opening + carried +
+                   u"These went back to their defaults: a%1, b%2Fx, c, d, e, f, g, h and 1 more."_s;
         QTest::newRow("a part without a name")
             << unreadable({}, true)
             << opening + carried +
