@@ -60,9 +60,9 @@ Registry &registry()
     return *shared;
 }
 
-QString upperHex(uint value, int digits)
+QString hexDigits(uint value, int digits)
 {
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
 }
 
 QString caseFolded(QStringView text)
@@ -77,7 +77,7 @@ SecretCharacter spellingsOf(QStringView typed)
     QStringList spellings{typed.toString()};
     QString percent;
     for (const char byte : typed.toUtf8())
-        percent += u'%' + upperHex(uchar(byte), 2);
+        percent += u'%' + hexDigits(uchar(byte), 2);
     spellings.append(percent);
     const bool space = typed == u" ";
     if (space)
@@ -87,7 +87,7 @@ SecretCharacter spellingsOf(QStringView typed)
     // Any character, not only those beyond ASCII: some encoders escape "<", "&" and "'" too.
     QString escaped;
     for (const QChar unit : typed)
-        escaped += u"\\u" + upperHex(unit.unicode(), 4);
+        escaped += u"\\u" + hexDigits(unit.unicode(), 4);
     spellings.append(escaped);
 
     SecretCharacter character;
