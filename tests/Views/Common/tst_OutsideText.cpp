@@ -2,6 +2,7 @@
 #include "Views/Common/OutsideText.h"
 
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
