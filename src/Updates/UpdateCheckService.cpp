@@ -267,18 +267,23 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
                                  .arg(targets.feeds.size())
                                  .arg(targets.appStore.size()));
 
-    co_await checkSparkleFeeds(std::move(targets.feeds), dependencies, cancellation);
+    const Tally fromFeeds = co_await checkSparkleFeeds(std::move(targets.feeds), dependencies, cancellation);
     if (!self)
         co_return;
-    co_await lookUpAppStore(std::move(targets.appStore), dependencies, cancellation);
+    const Tally fromStore = co_await lookUpAppStore(std::move(targets.appStore), dependencies, cancellation);
     if (!self)
         co_return;
 
     co_await m_writer->save();
     if (!self)
         co_return;
-    dependencies.logger.info(
-        QStringLiteral("update check complete: %1 lookup results").arg(m_updateByPath.size()));
+    // What this check learnt, not what the rows show: a result that stands because its request
+    // failed would otherwise read as found again.
+    dependencies.logger.info(QStringLiteral("update check complete: %1 answered, %2 failed, %3 kept from "
+                                            "earlier checks")
+                                 .arg(fromFeeds.answered + fromStore.answered)
+                                 .arg(fromFeeds.failed + fromStore.failed)
+                                 .arg(fromFeeds.kept + fromStore.kept));
 }
 
 void UpdateCheckService::loadCache()
@@ -332,8 +337,9 @@ UpdateCheckService::partition(QList<InstalledApp> apps, QDateTime now, Dependenc
     co_return targets;
 }
 
-QCoro::Task<void> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
-                                                        CancellationToken cancellation)
+QCoro::Task<UpdateCheckService::Tally> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> targets,
+                                                                             Dependencies dependencies,
+                                                                             CancellationToken cancellation)
 {
     // Many bundles may name one address (a vendor's suite, or a hostile copy of one bundle): each
     // address is fetched once, in the order of its first bundle, and its answer serves them all.
@@ -349,6 +355,7 @@ QCoro::Task<void> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> target
     }
 
     QPointer<UpdateCheckService> self(this);
+    Tally tally;
     auto group = std::make_shared<FeedGroup>();
     qsizetype next = 0;
     // Cancellation stops nothing here: every child still starts, and its download fails at once.
@@ -382,22 +389,26 @@ QCoro::Task<void> UpdateCheckService::checkSparkleFeeds(QList<FeedTarget> target
                      : std::nullopt;
         for (const InstalledApp &app : std::as_const(feeds.at(result.feed).apps)) {
             if (!answered)
-                self->apply(bundlePathText(app.path), Outcome::failed());
+                self->apply(bundlePathText(app.path), Outcome::failed(), tally);
             else
                 self->apply(bundlePathText(app.path),
                             Outcome::answer(item ? std::optional(feedResult(app, *item, dependencies))
-                                                 : std::nullopt));
+                                                 : std::nullopt),
+                            tally);
         }
     }
+    co_return tally;
 }
 
-QCoro::Task<void> UpdateCheckService::lookUpAppStore(QList<InstalledApp> targets, Dependencies dependencies,
-                                                     CancellationToken cancellation)
+QCoro::Task<UpdateCheckService::Tally> UpdateCheckService::lookUpAppStore(QList<InstalledApp> targets,
+                                                                          Dependencies dependencies,
+                                                                          CancellationToken cancellation)
 {
     QPointer<UpdateCheckService> self(this);
+    Tally tally;
     for (qsizetype position = 0; position < targets.size(); ++position) {
         if (cancellation.isCancelled())
-            co_return;
+            co_return tally;
         if (position > 0) {
             // A pause cut short by cancellation still leads to this target's lookup.
             co_await dependencies.sleeper->sleep(dependencies.lookupSpacing, cancellation);
@@ -405,9 +416,10 @@ QCoro::Task<void> UpdateCheckService::lookUpAppStore(QList<InstalledApp> targets
         const InstalledApp &app = targets.at(position);
         const Outcome outcome = co_await checkAppStore(app, dependencies, cancellation);
         if (!self)
-            co_return;
-        apply(bundlePathText(app.path), outcome);
+            co_return tally;
+        apply(bundlePathText(app.path), outcome, tally);
     }
+    co_return tally;
 }
 
 QCoro::Task<UpdateCheckService::Outcome>
@@ -433,14 +445,16 @@ UpdateCheckService::checkAppStore(InstalledApp app, Dependencies dependencies, C
     co_return Outcome::answer(std::move(info));
 }
 
-void UpdateCheckService::apply(const QString &bundlePath, const Outcome &outcome)
+void UpdateCheckService::apply(const QString &bundlePath, const Outcome &outcome, Tally &tally)
 {
     if (!outcome.answered) {
+        ++tally.failed;
         // The earlier result stands, on disk as in the rows: a start without a network must not
         // read as "no update". A stale result is not published before its check, so it is now.
         const auto kept = m_cache.constFind(bundlePath);
         if (kept == m_cache.cend())
             return;
+        ++tally.kept;
         const auto shown = m_updateByPath.constFind(bundlePath);
         if (shown != m_updateByPath.cend() && *shown == *kept)
             return;
@@ -448,6 +462,7 @@ void UpdateCheckService::apply(const QString &bundlePath, const Outcome &outcome
         Q_EMIT updateByPathChanged(m_updateByPath);
         return;
     }
+    ++tally.answered;
     if (outcome.info) {
         m_cache.insert(bundlePath, *outcome.info);
         m_updateByPath.insert(bundlePath, *outcome.info);

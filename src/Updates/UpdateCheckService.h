@@ -147,16 +147,24 @@ private:
         QList<FeedTarget> feeds;
         QList<InstalledApp> appStore;
     };
+    // What the requests of one check came to, application by application, for its last line.
+    struct Tally
+    {
+        qsizetype answered = 0;
+        qsizetype failed = 0;
+        // Of the failed, those whose result from an earlier check stands.
+        qsizetype kept = 0;
+    };
 
     void loadCache();
     // Keeps the cache to `apps` and publishes its fresh results as one change; the others'
     // channels are told on a worker.
     QCoro::Task<Targets> partition(QList<InstalledApp> apps, QDateTime now, Dependencies dependencies);
-    QCoro::Task<void> checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
-                                        CancellationToken cancellation);
-    QCoro::Task<void> lookUpAppStore(QList<InstalledApp> targets, Dependencies dependencies,
-                                     CancellationToken cancellation);
-    void apply(const QString &bundlePath, const Outcome &outcome);
+    QCoro::Task<Tally> checkSparkleFeeds(QList<FeedTarget> targets, Dependencies dependencies,
+                                         CancellationToken cancellation);
+    QCoro::Task<Tally> lookUpAppStore(QList<InstalledApp> targets, Dependencies dependencies,
+                                      CancellationToken cancellation);
+    void apply(const QString &bundlePath, const Outcome &outcome, Tally &tally);
 
     UpdateInfoMap m_updateByPath;
     QUrl m_cacheURL;

@@ -197,7 +197,27 @@ void run(UpdateCheckService &service, const QList<InstalledApp> &apps, Cancellat
     QCoro::waitFor(service.refresh(apps, std::move(cancellation)));
 }
 
+// What a check comes to for one application, and whether an earlier check left it a result.
+struct Subject
+{
+    enum Asked
+    {
+        feedAnswers,
+        feedFails,
+        feedOffersNothing, // its only release is on another channel
+        storeAnswers,
+        storeFails,
+        storeDoesNotKnowIt,
+        notAsked, // its earlier result is fresh
+    };
+    Asked asked;
+    bool earlier;
+};
+using Subjects = QList<Subject>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Subjects)
 
 class UpdateCheckServiceTest : public QObject
 {
@@ -388,8 +408,9 @@ private Q_SLOTS:
         onDisk.insert(pathOf(anonymous), kept);
         QCOMPARE(harness.cacheOnDisk(), onDisk);
         QCOMPARE(harness.store->calls.started, QStringList{u"com.example.notes"_s});
-        QCOMPARE(harness.logLines(), (QStringList{u"checking updates: 2 Sparkle, 1 App Store"_s,
-                                                  u"update check complete: 3 lookup results"_s}));
+        QCOMPARE(harness.logLines(),
+                 (QStringList{u"checking updates: 2 Sparkle, 1 App Store"_s,
+                              u"update check complete: 3 answered, 0 failed, 0 kept from earlier checks"_s}));
 
         // A new service reads the file back and, a day not being over, serves it without a request.
         harness.clock->advance(23h);
@@ -480,7 +501,8 @@ private Q_SLOTS:
         run(*service, {editor});
         QCOMPARE(harness.cacheOnDisk().keys(), QStringList{pathOf(editor)});
         QVERIFY(service->updateByPath().contains(pathOf(viewer)));
-        QCOMPARE(harness.logLines().constLast(), u"update check complete: 2 lookup results"_s);
+        QCOMPARE(harness.logLines().constLast(),
+                 u"update check complete: 1 answered, 0 failed, 0 kept from earlier checks"_s);
     }
 
     // Only an answer takes an earlier result away: a check that learnt nothing (the network is
@@ -544,6 +566,80 @@ private Q_SLOTS:
         QCOMPARE(harness.cacheOnDisk(), expected);
         QCOMPARE(harness.warnings(), warning.isEmpty() ? QStringList() : QStringList{warning});
         QVERIFY(debugLines.isEmpty());
+    }
+
+    // The last line tells what this check learnt: a result that stands only because its request
+    // failed is no answer.
+    void theLastLineCountsWhatTheCheckLearnt_data()
+    {
+        QTest::addColumn<Subjects>("subjects");
+        QTest::addColumn<QString>("completion");
+
+        QTest::newRow("both lookups fail")
+            << Subjects{{Subject::storeFails, true}, {Subject::storeFails, true}}
+            << u"update check complete: 0 answered, 2 failed, 2 kept from earlier checks"_s;
+        QTest::newRow("lookups fail with and without an earlier result")
+            << Subjects{{Subject::storeFails, true}, {Subject::storeFails, false}}
+            << u"update check complete: 0 answered, 2 failed, 1 kept from earlier checks"_s;
+        QTest::newRow("a feed fails, a feed and a lookup answer, a fresh result is not asked")
+            << Subjects{{Subject::feedFails, true},
+                        {Subject::feedAnswers, false},
+                        {Subject::storeAnswers, true},
+                        {Subject::notAsked, true}}
+            << u"update check complete: 2 answered, 1 failed, 1 kept from earlier checks"_s;
+        QTest::newRow("answers that take earlier results away")
+            << Subjects{{Subject::feedOffersNothing, true}, {Subject::storeDoesNotKnowIt, true}}
+            << u"update check complete: 2 answered, 0 failed, 0 kept from earlier checks"_s;
+    }
+
+    void theLastLineCountsWhatTheCheckLearnt()
+    {
+        QFETCH(Subjects, subjects);
+        QFETCH(QString, completion);
+
+        Harness harness;
+        QList<InstalledApp> apps;
+        UpdateInfoMap earlier;
+        for (const Subject &subject : std::as_const(subjects)) {
+            const QString name = u"App%1"_s.arg(apps.size());
+            apps.append(app(name, u"com.example."_s + name.toLower(), u"1.0"_s));
+            const InstalledApp &installed = apps.constLast();
+            AppcastItem beta = release(u"2.0"_s);
+            beta.channel = u"beta"_s;
+            switch (subject.asked) {
+            case Subject::feedAnswers:
+                harness.useFeed(installed, name, {release(u"2.0"_s)});
+                break;
+            case Subject::feedFails:
+                harness.sources.insert(pathOf(installed), UpdateSource::sparkle(feedOf(name)));
+                break;
+            case Subject::feedOffersNothing:
+                harness.useFeed(installed, name, {beta});
+                break;
+            case Subject::storeAnswers:
+            case Subject::notAsked:
+                harness.useStore(installed, ITunesLookupResult{u"2.0"_s, std::nullopt});
+                break;
+            case Subject::storeFails:
+                harness.useStore(installed, ITunesLookupResult{u"2.0"_s, std::nullopt});
+                harness.store->failing.append(*installed.bundleId);
+                break;
+            case Subject::storeDoesNotKnowIt:
+                harness.useStore(installed, std::nullopt);
+                break;
+            }
+            if (subject.earlier) {
+                const QDateTime checkedAt = subject.asked == Subject::notAsked
+                                                ? harness.clock->now()
+                                                : harness.clock->now().addDays(-2);
+                earlier.insert(pathOf(installed), cachedResult(checkedAt, u"1.0"_s));
+            }
+        }
+        QVERIFY(harness.writeCache(earlier));
+
+        auto service = harness.service();
+        run(*service, apps);
+        QCOMPARE(harness.logLines().constLast(), completion);
     }
 
     // Thousands of bundles may name one address; it is asked once per check, and each bundle gets
@@ -898,17 +994,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("feedsStarted");
         QTest::addColumn<QStringList>("lookups");
         QTest::addColumn<QStringList>("published"); // names with a result at the end
+        QTest::addColumn<QString>("completion");
 
         // Two feeds (F1 and F2, one download at a time held) and three store applications. An
         // application whose request the cancellation failed shows its earlier result.
         const QStringList withFeeds{u"Fresh"_s, u"F1"_s, u"F2"_s};
-        QTest::newRow("before the check") << u"before"_s << 2 << QStringList() << withFeeds;
-        QTest::newRow("while a feed downloads") << u"feed"_s << 2 << QStringList() << withFeeds;
+        const QString feedsFailed =
+            u"update check complete: 0 answered, 2 failed, 2 kept from earlier checks"_s;
+        QTest::newRow("before the check") << u"before"_s << 2 << QStringList() << withFeeds << feedsFailed;
+        QTest::newRow("while a feed downloads")
+            << u"feed"_s << 2 << QStringList() << withFeeds << feedsFailed;
         QTest::newRow("while the first lookup runs")
-            << u"lookup"_s << 2 << QStringList{u"com.example.s1"_s} << withFeeds + QStringList{u"S1"_s};
+            << u"lookup"_s << 2 << QStringList{u"com.example.s1"_s} << withFeeds + QStringList{u"S1"_s}
+            << u"update check complete: 2 answered, 1 failed, 1 kept from earlier checks"_s;
         QTest::newRow("in the pause before the second lookup")
             << u"pause"_s << 2 << QStringList{u"com.example.s1"_s, u"com.example.s2"_s}
-            << withFeeds + QStringList{u"S1"_s, u"S2"_s};
+            << withFeeds + QStringList{u"S1"_s, u"S2"_s}
+            << u"update check complete: 3 answered, 1 failed, 1 kept from earlier checks"_s;
     }
 
     void cancellation()
@@ -917,6 +1019,7 @@ private Q_SLOTS:
         QFETCH(int, feedsStarted);
         QFETCH(QStringList, lookups);
         QFETCH(QStringList, published);
+        QFETCH(QString, completion);
 
         Harness harness;
         harness.sleeper->completeImmediately = false;
@@ -976,8 +1079,7 @@ private Q_SLOTS:
         QCOMPARE(onDisk.size(), apps.size());
         for (auto entry = service->updateByPath().cbegin(); entry != service->updateByPath().cend(); ++entry)
             QCOMPARE(onDisk.value(entry.key()), entry.value());
-        QCOMPARE(harness.logLines().constLast(),
-                 u"update check complete: %1 lookup results"_s.arg(service->updateByPath().size()));
+        QCOMPARE(harness.logLines().constLast(), completion);
     }
 
     void liveRules_data()
