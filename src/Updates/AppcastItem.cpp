@@ -36,6 +36,8 @@ bool isSet(const std::optional<QString> &value)
     return value && !value->isEmpty();
 }
 
+} // namespace
+
 bool isApplicable(const AppcastItem &item, const std::optional<QString> &osVersion,
                   const QString &architecture)
 {
@@ -57,8 +59,6 @@ bool isApplicable(const AppcastItem &item, const std::optional<QString> &osVersi
     return !isSet(item.hardwareRequirements) ||
            item.hardwareRequirements->contains(architecture, Qt::CaseInsensitive);
 }
-
-} // namespace
 
 QString AppcastItem::rankingVersion() const
 {

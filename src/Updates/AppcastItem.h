@@ -32,10 +32,13 @@ struct AppcastItem
     bool operator==(const AppcastItem &) const = default;
 };
 
-// The newest item this machine can run, the earliest in the feed among equals. Items on a named
-// channel, without a version, for another system than macOS, outside the system range or for
-// other processors are passed over. Without a running macOS version (`osVersion` absent) the
-// system range excludes nothing.
+// Whether this machine can run the item. Items on a named channel, without a version, for another
+// system than macOS, outside the system range or for other processors cannot. Without a running
+// macOS version (`osVersion` absent) the system range excludes nothing.
+bool isApplicable(const AppcastItem &item, const std::optional<QString> &osVersion,
+                  const QString &architecture);
+
+// The newest item this machine can run (isApplicable()), the earliest in the feed among equals.
 std::optional<AppcastItem> latestApplicableItem(const QList<AppcastItem> &items,
                                                 const std::optional<QString> &osVersion,
                                                 const QString &architecture);

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace Quillmarten {
 
 AppcastUpdateController::Dependencies AppcastUpdateController::Dependencies::live()
@@ -98,15 +100,20 @@ UpdateCheckResult AppcastUpdateController::resultFor(const QList<AppcastItem> &i
     if (items.isEmpty())
         return failure(currentVersion, tr("The update information from the server could not be read."));
 
+    // A release whose version is not a number (a feed with only a display version in markup, or
+    // "Next Release") ranks below every number, beside the program's version as beside the other
+    // releases: whichever release then reads as the newest, "up to date" would be a guess.
+    const bool unranked = std::any_of(items.cbegin(), items.cend(), [&](const AppcastItem &item) {
+        return isApplicable(item, osVersion, architecture) &&
+               !SparkleVersionComparator::beginsWithNumber(item.rankingVersion());
+    });
+    if (unranked)
+        return failure(currentVersion, tr("A release in the update information has no version that can "
+                                          "be compared with this one."));
+
     UpdateCheckResult result;
     result.currentVersion = currentVersion;
     const std::optional<AppcastItem> newest = latestApplicableItem(items, osVersion, architecture);
-    // A release whose version is not a number (a feed with only a display version in markup)
-    // ranks below every version of the program: "up to date" would then be a guess.
-    if (newest && !SparkleVersionComparator::beginsWithNumber(newest->rankingVersion()))
-        return failure(currentVersion,
-                       tr("The newest release in the update information has no version that can be "
-                          "compared with this one."));
     // The feed's own version, which chose the newest release, also decides whether it is newer
     // than the program: the version shown to users is only a label, and one holding markup or
     // other text ranked below every number.

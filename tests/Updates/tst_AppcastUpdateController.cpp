@@ -134,9 +134,21 @@ private Q_SLOTS:
         QTest::newRow("only a display version in words")
             << Items{displayOnly(u"Spring release"_s)} << u"1.2"_s << int(Outcome::failed) << QString()
             << QString();
+        // Beside a numbered release, it may still be the newest: which one is, is not known.
         QTest::newRow("a display version in markup beside a numbered release")
-            << Items{displayOnly(u"<b>2.0</b>"_s), release(u"1.2"_s)} << u"1.2"_s << int(Outcome::upToDate)
+            << Items{displayOnly(u"<b>2.0</b>"_s), release(u"1.2"_s)} << u"1.2"_s << int(Outcome::failed)
             << QString() << QString();
+        QTest::newRow("the next release, then an older one")
+            << Items{displayOnly(u"Next Release"_s), release(u"0.0.1"_s)} << u"1.2"_s << int(Outcome::failed)
+            << QString() << QString();
+        QTest::newRow("an older release, then the next one")
+            << Items{release(u"0.0.1"_s), displayOnly(u"Next Release"_s)} << u"1.2"_s << int(Outcome::failed)
+            << QString() << QString();
+        AppcastItem nextBeta = displayOnly(u"Next Release"_s);
+        nextBeta.channel = u"beta"_s;
+        QTest::newRow("the next release on another channel")
+            << Items{nextBeta, release(u"0.0.1"_s)} << u"1.2"_s << int(Outcome::upToDate) << QString()
+            << QString();
         // What a page that is not a feed reads as.
         QTest::newRow("no releases at all")
             << Items{} << u"1.2"_s << int(Outcome::failed) << QString() << QString();
