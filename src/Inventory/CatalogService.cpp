@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 #include "Platform/BackgroundThreads.h"
@@ -34,6 +35,14 @@ struct Decoded
     std::optional<QString> stamp;       // of the cache file that holds the document, if one does
 };
 
+// Whether a record says anything about an application beyond what it is called (its name and its
+// slug): an identifier to match it by, a verdict, a statement, or a fact about it.
+bool holdsAppData(const CatalogApp &app)
+{
+    return app.bundleIdOsx || app.statuses || app.developerStatus || app.platforms || app.developer ||
+           app.macosArchitecture;
+}
+
 Decoded decode(const QByteArray &document, size_t threads)
 {
     try {
@@ -52,6 +61,14 @@ Decoded decode(const QByteArray &document, size_t threads)
             throw CatalogDecodeError(
                 QStringLiteral("catalog.notRecords"),
                 QStringLiteral("The catalog could not be read because most of it is not app records."));
+        }
+        // However few its members, an error reply reads as records only by a name
+        // ({"error": {"name": "PERMISSION_DENIED", "message": "…"}}); a catalog, even a new one
+        // of few apps, tells at least one of them by more than that.
+        if (std::none_of(decoded.apps.cbegin(), decoded.apps.cend(), holdsAppData)) {
+            throw CatalogDecodeError(
+                QStringLiteral("catalog.namesOnly"),
+                QStringLiteral("The catalog could not be read because its records hold nothing but names."));
         }
         return {CatalogIndex(std::move(decoded.apps)),
                 nullptr,

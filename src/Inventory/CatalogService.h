@@ -60,10 +60,11 @@ public:
     void startLoadingCache();
     // Fetches the document; a good one replaces the cache file. When the request fails, the
     // answer is not 2xx, the body does not decode, no more of its members are records than are
-    // not, or it holds far fewer records than the catalog it would replace (see maxShrink), the
-    // cache file is served whatever its age and the reason is logged; without a usable one the
-    // failure of the fetch is thrown (a NetworkError or a CatalogDecodeError) and index() stays
-    // as it was. A failed save of the cache file is logged once while saves keep failing.
+    // not, none of its records holds more than names (a bundle identifier, a status, a developer
+    // statement, a platform, the developer or the architecture), or it holds far fewer records
+    // than the catalog it would replace (see maxShrink), the cache file is served whatever its
+    // age and the reason is logged; without a usable one the failure of the fetch is thrown (a
+    // NetworkError or a CatalogDecodeError) and index() stays as it was. A failed save of the cache file is logged once while saves keep failing.
     // A refresh asked for while one runs joins it: one download, one cache write, one result.
     QCoro::Task<CatalogIndex> refresh();
 

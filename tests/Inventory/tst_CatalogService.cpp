@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ enum class Server
     errorObject,           // a 200 answer whose only member is an error text
     errorWithDetails,      // an error text beside an object of details
     errorWithNamedDetails, // an error text beside details that hold a name, as a record does
+    permissionDenied,      // an error object with a name and a message, which reads as one record
+    namesOnly,             // records that hold nothing but their names
     emptyRecords,          // objects, one empty, one an error: no name in either
     wrongTypes,            // ten records whose every member has the wrong type
     unreadableEntries,     // the catalog, two of whose status entries cannot be read
@@ -98,9 +101,11 @@ const QByteArray errorWithNamedDetails =
     R"({"error":"Service unavailable","details":{"name":"maintenance","retryAfter":300}})"_ba;
 const QByteArray errorObjectWithName =
     R"({"error":{"name":"ServiceUnavailableError","message":"The service is down for maintenance."}})"_ba;
+const QByteArray permissionDenied = R"({"error":{"name":"PERMISSION_DENIED","message":"Quota exceeded"}})"_ba;
 
+// A record of few facts among others: a new entry may hold nothing yet but its name.
 const QByteArray cachedCatalog =
-    R"({"old-one": {"slug": "old-one", "name": "Old One"}, "old-two": {"slug": "old-two", "name": "Old Two"}})"_ba;
+    R"({"old-one": {"slug": "old-one", "name": "Old One", "platforms": ["osx"]}, "old-two": {"slug": "old-two", "name": "Old Two"}})"_ba;
 const QStringList cachedKeys{u"old-one"_s, u"old-two"_s};
 
 const QByteArray undecodable = "{\"old-one\": {\"slug\": "_ba;
@@ -199,6 +204,13 @@ struct Harness
         case Server::errorWithNamedDetails:
             server.setReply(path, json(errorWithNamedDetails));
             break;
+        case Server::permissionDenied:
+            server.setReply(path, json(permissionDenied));
+            break;
+        case Server::namesOnly:
+            server.setReply(
+                path, json(R"({"a": {"slug": "a", "name": "A", "developer": 7}, "b": {"name": "B"}})"_ba));
+            break;
         case Server::emptyRecords:
             server.setReply(path, json(R"({"a": {}, "b": {"error": "Permission denied"}})"_ba));
             break;
@@ -281,6 +293,7 @@ QByteArray catalogOf(const QString &prefix, int count)
         QJsonObject record;
         record.insert(u"slug"_s, key);
         record.insert(u"name"_s, QString(u"App "_s + key));
+        record.insert(u"bundle_id_osx"_s, QJsonArray{QString(u"com.example."_s + key)});
         document.insert(key, record);
     }
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
@@ -305,6 +318,7 @@ private Q_SLOTS:
     void aFailingSaveIsToldOncePerRun();
     void aCatalogFarSmallerThanTheLastIsRefused_data();
     void aCatalogFarSmallerThanTheLastIsRefused();
+    void anErrorReplyAtAFirstStartIsAskedAgain();
     void refreshesAskedForMeanwhileJoin_data();
     void refreshesAskedForMeanwhileJoin();
     void fetchAsksForItsDeadline();
@@ -339,6 +353,8 @@ void tst_CatalogService::operations_data()
         u"catalog.noRecords: The catalog could not be read because it holds no records."_s;
     const QString notRecords =
         u"catalog.notRecords: The catalog could not be read because most of it is not app records."_s;
+    const QString namesOnly =
+        u"catalog.namesOnly: The catalog could not be read because its records hold nothing but names."_s;
     const auto served = [&](const QString &reason) {
         return QStringList{failed(reason), error(u"catalog fetch failed; served 2 apps from cache"_s)};
     };
@@ -440,6 +456,16 @@ void tst_CatalogService::operations_data()
     QTest::newRow("refresh: every member of the wrong type")
         << true << Cache::catalog << qint64(0) << Server::wrongTypes << cachedKeys << QString() << 1
         << cachedCatalog << served(noRecords);
+    // However few its members: an error reply is told by holding nothing a catalog is for.
+    QTest::newRow("refresh: named error object")
+        << true << Cache::catalog << qint64(0) << Server::permissionDenied << cachedKeys << QString() << 1
+        << cachedCatalog << served(namesOnly);
+    QTest::newRow("refresh: records of names only")
+        << true << Cache::catalog << qint64(0) << Server::namesOnly << cachedKeys << QString() << 1
+        << cachedCatalog << served(namesOnly);
+    QTest::newRow("load: named error object at a first start")
+        << false << Cache::none << qint64(0) << Server::permissionDenied << none << u"catalog.namesOnly"_s
+        << 1 << QByteArray() << unavailable(namesOnly);
     QTest::newRow("refresh: error object, no cache")
         << true << Cache::none << qint64(0) << Server::errorObject << none << u"catalog.noRecords"_s << 1
         << QByteArray() << unavailable(noRecords);
@@ -643,18 +669,27 @@ void tst_CatalogService::aCatalogFarSmallerThanTheLastIsRefused_data()
     QTest::addColumn<bool>("inUse"); // the last catalog is the one in use; else the cache file's
     QTest::addColumn<int>("lastRecords");
     QTest::addColumn<QByteArray>("fetched");
-    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("refusal"); // empty: the fetched catalog is taken
 
     const QByteArray three = catalogOf(u"new-"_s, 3);
-    QTest::newRow("more than a tenth of the cached catalog") << false << 29 << three << true;
-    QTest::newRow("a tenth of the cached catalog") << false << 30 << three << false;
-    QTest::newRow("a tenth of the catalog in use") << true << 30 << three << false;
+    const auto shrunk = [](int last) {
+        return u"catalog.shrunk: The catalog was refused because it holds 3 apps where the last one held %1."_s
+            .arg(last);
+    };
+    const QString namesOnly =
+        u"catalog.namesOnly: The catalog could not be read because its records hold nothing but names."_s;
+    QTest::newRow("more than a tenth of the cached catalog") << false << 29 << three << QString();
+    QTest::newRow("a tenth of the cached catalog") << false << 30 << three << shrunk(30);
+    QTest::newRow("a tenth of the catalog in use") << true << 30 << three << shrunk(30);
+    // Told by its shape whatever the size of the last catalog.
     QTest::newRow("a named error object after the cached catalog")
-        << false << 10 << errorObjectWithName << false;
+        << false << 10 << errorObjectWithName << namesOnly;
     QTest::newRow("a named error object after the catalog in use")
-        << true << 10 << errorObjectWithName << false;
-    QTest::newRow("a named error object after a catalog of few apps")
-        << false << 9 << errorObjectWithName << true;
+        << true << 10 << errorObjectWithName << namesOnly;
+    QTest::newRow("a named error object after a cached catalog of few apps")
+        << false << 9 << permissionDenied << namesOnly;
+    QTest::newRow("a named error object after a catalog of few apps in use")
+        << true << 9 << permissionDenied << namesOnly;
 }
 
 // An error reply that reads as a catalog of one or two records must not take the place of the
@@ -664,7 +699,7 @@ void tst_CatalogService::aCatalogFarSmallerThanTheLastIsRefused()
     QFETCH(bool, inUse);
     QFETCH(int, lastRecords);
     QFETCH(QByteArray, fetched);
-    QFETCH(bool, taken);
+    QFETCH(QString, refusal);
 
     Harness harness;
     const QByteArray last = catalogOf(u"old-"_s, lastRecords);
@@ -676,22 +711,18 @@ void tst_CatalogService::aCatalogFarSmallerThanTheLastIsRefused()
         QVERIFY(QFile::remove(harness.cachePath));
     }
     harness.server.setReply("/v3/apps.json"_ba, {200, {{"Content-Type"_ba, "application/json"_ba}}, fetched});
-    const qsizetype fetchedRecords = decodeCatalog(fetched).size();
 
     const TaskResult<CatalogIndex> refreshed = runTask(service->refresh());
 
-    const QString refusal =
-        u"catalog.shrunk: The catalog was refused because it holds %1 apps where the last one held %2."_s
-            .arg(fetchedRecords)
-            .arg(lastRecords);
-    if (taken) {
+    if (refusal.isEmpty()) {
+        const qsizetype fetchedRecords = decodeCatalog(fetched).size();
         QVERIFY2(refreshed.succeeded(), qPrintable(refreshed.errorMessage()));
         QCOMPARE(refreshed.value->apps.size(), fetchedRecords);
         QCOMPARE(readFile(harness.cachePath), fetched);
         QCOMPARE(harness.logLines(), QStringList{info(u"catalog refreshed: %1 apps"_s.arg(fetchedRecords))});
     } else if (inUse) {
         // Nothing to serve instead: the refresh fails, and the catalog in use stays.
-        QCOMPARE(refreshed.errorCode(), u"catalog.shrunk"_s);
+        QCOMPARE(refreshed.errorCode(), refusal.section(u':', 0, 0));
         QCOMPARE(service->index()->apps.size(), lastRecords);
         QVERIFY(!QFile::exists(harness.cachePath));
         QCOMPARE(harness.logLines(), (QStringList{warning(u"catalog fetch failed: "_s + refusal),
@@ -704,6 +735,24 @@ void tst_CatalogService::aCatalogFarSmallerThanTheLastIsRefused()
                  (QStringList{warning(u"catalog fetch failed: "_s + refusal),
                               error(u"catalog fetch failed; served %1 apps from cache"_s.arg(lastRecords))}));
     }
+}
+
+// An error reply at a first start leaves nothing behind: the next start asks again.
+void tst_CatalogService::anErrorReplyAtAFirstStartIsAskedAgain()
+{
+    Harness harness;
+    harness.serve(Server::permissionDenied);
+    const TaskResult<CatalogIndex> first = runTask(harness.service()->load());
+    QCOMPARE(first.errorMessage(),
+             u"The catalog could not be read because its records hold nothing but names."_s);
+    QVERIFY(!QFile::exists(harness.cachePath));
+
+    harness.serve(Server::catalog);
+    const TaskResult<CatalogIndex> next = runTask(harness.service()->load());
+    QVERIFY2(next.succeeded(), qPrintable(next.errorMessage()));
+    QCOMPARE(sortedKeys(*next.value), serverKeys);
+    QCOMPARE(harness.server.requests().size(), 2);
+    QCOMPARE(readFile(harness.cachePath), serverCatalog);
 }
 
 void tst_CatalogService::refreshesAskedForMeanwhileJoin_data()
