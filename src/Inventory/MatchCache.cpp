@@ -51,6 +51,122 @@ std::optional<AppMatch::Confidence> confidenceNamed(std::string_view text)
 // Rows made close together (a load, then the first rescan) are written once.
 constexpr std::chrono::milliseconds writeDelay{2000};
 
+namespace ondemand = simdjson::ondemand;
+
+// Where a document goes past what a catalog may hold; reading ends there.
+struct BeyondLimits
+{
+};
+
+// Reads a document on demand, up to the first text or item past the catalog's limits. Every text
+// counts, member names included; items are counted as decode() counts them, from the document's
+// own lists and trees.
+class LimitWalk
+{
+public:
+    void walkDocument(ondemand::document &document)
+    {
+        for (ondemand::field member : document.get_object()) {
+            if (key(member) == "apps" && member.value().type() == ondemand::json_type::array) {
+                for (ondemand::value app : member.value().get_array())
+                    walkApp(app);
+            } else {
+                walk(member.value(), 0, 2);
+            }
+        }
+    }
+
+private:
+    void count(qsizetype items)
+    {
+        m_items += items;
+        if (m_items > CatalogLimits::maxItems)
+            throw BeyondLimits();
+    }
+
+    static void holdToLimit(std::string_view text)
+    {
+        if (text.size() > size_t(CatalogLimits::maxTextBytes))
+            throw BeyondLimits();
+    }
+
+    // A text is read only when its length as written leaves the question open: escapes only
+    // shorten a text, and none takes more than six bytes as written for one byte of it.
+    static void holdToLimit(ondemand::value &text)
+    {
+        std::string_view token = text.raw_json_token();
+        // The token runs on over the blanks up to the next one.
+        while (!token.empty() && std::string_view(" \t\n\r").find(token.back()) != std::string_view::npos)
+            token.remove_suffix(1);
+        constexpr size_t limit = size_t(CatalogLimits::maxTextBytes);
+        const size_t written = token.size() - std::min<size_t>(token.size(), 2);
+        if (written <= limit)
+            return;
+        if (written > 6 * limit)
+            throw BeyondLimits();
+        holdToLimit(std::string_view(text.get_string()));
+    }
+
+    static std::string_view key(ondemand::field &member)
+    {
+        const std::string_view text = member.unescaped_key();
+        holdToLimit(text);
+        return text;
+    }
+
+    // An entry counts as a record, and its record as one more besides what it holds.
+    void walkApp(ondemand::value &app)
+    {
+        count(CatalogLimits::itemsPerRecord);
+        if (app.type() != ondemand::json_type::object) {
+            walk(app, 0, 3);
+            return;
+        }
+        for (ondemand::field member : app.get_object()) {
+            if (key(member) != "record" || member.value().type() != ondemand::json_type::object) {
+                walk(member.value(), 0, 4);
+                continue;
+            }
+            count(CatalogLimits::itemsPerRecord);
+            for (ondemand::field field : member.value().get_object())
+                walk(field.value(), CatalogLimits::countedLevels(key(field)), 5);
+        }
+    }
+
+    // Counts an item for each member or entry of the first `countedLevels` levels. `depth` is the
+    // value's own, the document's being 1.
+    void walk(ondemand::value &value, int countedLevels, int depth)
+    {
+        // The parser goes no deeper, and neither does the one that decodes the document.
+        if (depth + 1 >= int(simdjson::DEFAULT_MAX_DEPTH))
+            throw simdjson::simdjson_error(simdjson::DEPTH_ERROR);
+        switch (ondemand::json_type(value.type())) {
+        case ondemand::json_type::object:
+            for (ondemand::field member : value.get_object()) {
+                key(member);
+                if (countedLevels > 0)
+                    count(1);
+                walk(member.value(), countedLevels - 1, depth + 1);
+            }
+            break;
+        case ondemand::json_type::array:
+            for (ondemand::value element : value.get_array()) {
+                if (countedLevels > 0)
+                    count(1);
+                walk(element, countedLevels - 1, depth + 1);
+            }
+            break;
+        case ondemand::json_type::string:
+            holdToLimit(value);
+            break;
+        default:
+            break;
+        }
+    }
+
+    qsizetype m_items = 0;
+};
+
 } // namespace
 
 QString RememberedMatches::keyOf(const std::optional<QString> &bundleId, const QString &name)
@@ -112,12 +228,14 @@ QByteArray RememberedMatches::encode(const QString &catalogStamp) const
 std::optional<RememberedMatches> RememberedMatches::decode(const QByteArray &document,
                                                            const QString &catalogStamp)
 {
+    // The file holds catalog records and is held to the catalog's limits: a text or a number of
+    // entries no catalog would have makes it no file of ours. Such a file can be as long as a
+    // catalog; it is not parsed whole to find that out.
+    if (extent(document) != Extent::withinLimits)
+        return std::nullopt;
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    // The file holds catalog records and is held to the catalog's limits: a text or a number of
-    // entries no catalog would have makes it no file of ours.
-    if (Json::parse(parser, document, root) != simdjson::SUCCESS ||
-        !CatalogLimits::textsWithinLimit(parser, root))
+    if (Json::parse(parser, document, root) != simdjson::SUCCESS)
         return std::nullopt;
     simdjson::dom::element stamp;
     simdjson::dom::array apps;
@@ -127,13 +245,8 @@ std::optional<RememberedMatches> RememberedMatches::decode(const QByteArray &doc
     }
 
     RememberedMatches remembered;
-    remembered.m_entries.reserve(qsizetype(std::min<size_t>(apps.size(), size_t(CatalogLimits::maxItems))));
-    qsizetype items = 0;
+    remembered.m_entries.reserve(qsizetype(apps.size()));
     for (const simdjson::dom::element app : apps) {
-        // Each entry counts as a record, and its record's contents besides.
-        items += CatalogLimits::itemsPerRecord;
-        if (items > CatalogLimits::maxItems)
-            return std::nullopt;
         simdjson::dom::element name;
         if (app["name"].get(name) != simdjson::SUCCESS)
             return std::nullopt;
@@ -154,15 +267,29 @@ std::optional<RememberedMatches> RememberedMatches::decode(const QByteArray &doc
             std::optional<CatalogApp> catalogApp = CatalogApp::decode(record);
             if (!kind || !catalogApp)
                 return std::nullopt;
-            items += CatalogLimits::itemCount(*catalogApp);
-            if (items > CatalogLimits::maxItems)
-                return std::nullopt;
             entry.match = AppMatch{std::move(*catalogApp), *kind};
         }
         remembered.m_matches.insert(keyOf(entry.bundleId, entry.name), remembered.m_entries.size());
         remembered.m_entries.append(std::move(entry));
     }
     return remembered;
+}
+
+RememberedMatches::Extent RememberedMatches::extent(const QByteArray &document)
+{
+    ondemand::parser parser;
+    simdjson::padded_string copy;
+    ondemand::document json;
+    if (Json::iterate(parser, document, copy, json) != simdjson::SUCCESS)
+        return Extent::unreadable;
+    try {
+        LimitWalk().walkDocument(json);
+        return Extent::withinLimits;
+    } catch (const BeyondLimits &) {
+        return Extent::beyondLimits;
+    } catch (const simdjson::simdjson_error &) {
+        return Extent::unreadable;
+    }
 }
 
 MatchCache::MatchCache(QString path, Stamp usableCatalog, Stamp loadedCatalog, AppLogger logger,

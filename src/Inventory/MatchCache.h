@@ -41,6 +41,18 @@ public:
     // goes beyond what a catalog may hold (CatalogLimits).
     static std::optional<RememberedMatches> decode(const QByteArray &document, const QString &catalogStamp);
 
+    enum class Extent
+    {
+        withinLimits,
+        beyondLimits,
+        unreadable,
+    };
+    // Whether the document stays within what a catalog may hold (CatalogLimits), as decode()
+    // holds it to them: a text longer than a catalog text may be, or more items than a catalog
+    // may hold. It is read only up to the first text or item past the limits; what follows is
+    // never looked at.
+    static Extent extent(const QByteArray &document);
+
     friend bool operator==(const RememberedMatches &, const RememberedMatches &) = default;
 
 private:

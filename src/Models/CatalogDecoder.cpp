@@ -99,11 +99,6 @@ bool isRecord(const simdjson::dom::element &value)
 
 } // namespace
 
-bool CatalogLimits::textsWithinLimit(const simdjson::dom::parser &parser, const simdjson::dom::element &root)
-{
-    return !mayHoldOversizedText(parser) || allTextsWithinLimit(root);
-}
-
 qsizetype CatalogLimits::itemCount(const CatalogApp &app)
 {
     qsizetype count = CatalogLimits::itemsPerRecord;
@@ -123,6 +118,19 @@ qsizetype CatalogLimits::itemCount(const CatalogApp &app)
             count += 1 + platform.second.size();
     }
     return count;
+}
+
+int CatalogLimits::countedLevels(std::string_view member)
+{
+    // As itemCount(): an entry of either list; a platform, a release and a version of the
+    // statuses; a platform and a release of the developer's statements.
+    if (member == "platforms" || member == "bundle_id_osx")
+        return 1;
+    if (member == "statuses")
+        return 3;
+    if (member == "developer_status")
+        return 2;
+    return 0;
 }
 
 namespace {

@@ -7,11 +7,7 @@
 #include <QStringList>
 
 #include <cstddef>
-
-namespace simdjson::dom {
-class element;
-class parser;
-} // namespace simdjson::dom
+#include <string_view>
 
 namespace Quillmarten {
 
@@ -38,12 +34,13 @@ struct CatalogLimits
     static constexpr qsizetype maxItems = 2'000'000;
     static constexpr qsizetype itemsPerRecord = 4;
 
-    // Whether every text of the parsed document, member names included, is at most maxTextBytes
-    // long. Only a document whose tokens lie far apart is walked for one.
-    static bool textsWithinLimit(const simdjson::dom::parser &parser, const simdjson::dom::element &root);
     // The items a decoded record counts against maxItems: itself, its list entries and its tree
     // entries.
     static qsizetype itemCount(const CatalogApp &app);
+    // The same counted in a record as a document holds it, before it is decoded: how many levels
+    // under the record's member of that name count an item for each of their members or entries.
+    // A document's lists and trees hold at least what a decode keeps of them.
+    static int countedLevels(std::string_view member);
 };
 
 struct DecodedCatalog

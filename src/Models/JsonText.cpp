@@ -93,6 +93,23 @@ QByteArray withOversizedNumbersReplaced(std::string_view text)
     return out;
 }
 
+std::string_view withoutByteOrderMark(const QByteArray &text)
+{
+    std::string_view json(text.constData(), size_t(text.size()));
+    if (json.starts_with("\xEF\xBB\xBF"))
+        json.remove_prefix(3);
+    return json;
+}
+
+// The parsers read in blocks past the end of their input; where the array has that room
+// allocated (a cache file as read), a copy of tens of megabytes into new pages is saved.
+bool hasRoomAfterEnd(const QByteArray &text)
+{
+    // (Reading the array's allocation changes nothing; the const accessor is missing.)
+    return const_cast<QByteArray &>(text).data_ptr().freeSpaceAtEnd() >=
+           qsizetype(simdjson::SIMDJSON_PADDING);
+}
+
 } // namespace
 
 static_assert(CacheFile::roomAfterEnd >= qsizetype(simdjson::SIMDJSON_PADDING),
@@ -101,22 +118,26 @@ static_assert(CacheFile::roomAfterEnd >= qsizetype(simdjson::SIMDJSON_PADDING),
 simdjson::error_code parse(simdjson::dom::parser &parser, const QByteArray &text,
                            simdjson::dom::element &root)
 {
-    std::string_view json(text.constData(), size_t(text.size()));
-    if (json.starts_with("\xEF\xBB\xBF"))
-        json.remove_prefix(3);
-
-    // The parser reads in blocks past the end of its input; where the array has that room
-    // allocated (a cache file as read), a copy of tens of megabytes into new pages is saved.
-    // (Reading the array's allocation changes nothing; the const accessor is missing.)
-    const bool roomAfterEnd =
-        const_cast<QByteArray &>(text).data_ptr().freeSpaceAtEnd() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    simdjson::error_code error = parser.parse(json.data(), json.size(), !roomAfterEnd).get(root);
+    const std::string_view json = withoutByteOrderMark(text);
+    simdjson::error_code error = parser.parse(json.data(), json.size(), !hasRoomAfterEnd(text)).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         const QByteArray repaired = withOversizedNumbersReplaced(json);
         // The parser copies its input, so `repaired` may go when this returns.
         error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
     }
     return error;
+}
+
+simdjson::error_code iterate(simdjson::ondemand::parser &parser, const QByteArray &text,
+                             simdjson::padded_string &copy, simdjson::ondemand::document &document)
+{
+    const std::string_view json = withoutByteOrderMark(text);
+    if (hasRoomAfterEnd(text)) {
+        return parser.iterate(json.data(), json.size(), json.size() + simdjson::SIMDJSON_PADDING)
+            .get(document);
+    }
+    copy = simdjson::padded_string(json);
+    return parser.iterate(copy).get(document);
 }
 
 } // namespace Quillmarten::Json

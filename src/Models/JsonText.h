@@ -15,4 +15,11 @@ namespace Quillmarten::Json {
 simdjson::error_code parse(simdjson::dom::parser &parser, const QByteArray &text,
                            simdjson::dom::element &root);
 
+// Begins reading JSON text on demand, skipping a leading UTF-8 byte order mark: only the tokens
+// are found here, and nothing is read before the caller asks for it. The parser reads past the
+// end of its input; where the array lacks that room, the text is copied into `copy`, which must
+// then live as long as `document`.
+simdjson::error_code iterate(simdjson::ondemand::parser &parser, const QByteArray &text,
+                             simdjson::padded_string &copy, simdjson::ondemand::document &document);
+
 } // namespace Quillmarten::Json

@@ -13,6 +13,7 @@ using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(RememberedMatches::Extent)
 
 namespace {
 
@@ -51,6 +52,17 @@ QList<AppRow> rowsOf(const QList<InstalledApp> &installed)
     return buildRows(installed, catalog, {}, {});
 }
 
+// A kept-matches document of `count` applications known by their names alone, followed by `tail`
+// inside the list.
+QByteArray namesOnly(qsizetype count, const QByteArray &tail = {})
+{
+    return R"({"catalog":"stamp","apps":[)" + QByteArray(R"({"name":"A"},)").repeated(count) + tail +
+           R"({"name":"Z"}]})";
+}
+
+// Neither JSON nor a cut-off document: only a reader that reaches it sees that it is not JSON.
+const QByteArray garbage = R"({"name": tru, [}}, nul},)"_ba;
+
 } // namespace
 
 class tst_MatchCache : public QObject
@@ -66,6 +78,8 @@ private Q_SLOTS:
     void recallServesOnlyTheCatalogItWasMadeFrom_data();
     void recallServesOnlyTheCatalogItWasMadeFrom();
     void aFileLongerThanACatalogIsNotRead();
+    void readingStopsAtTheLimits_data();
+    void readingStopsAtTheLimits();
 };
 
 // Every kind of match comes back as the catalog made it, record and all, once written and read.
@@ -218,6 +232,68 @@ void tst_MatchCache::aFileLongerThanACatalogIsNotRead()
     const TaskResult<std::optional<RememberedMatches>> atTheLimit = runTask(cache.recall());
     QVERIFY(atTheLimit.succeeded());
     QCOMPARE(*atTheLimit.value, RememberedMatches::fromRows(rowsOf(apps)));
+}
+
+void tst_MatchCache::readingStopsAtTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<RememberedMatches::Extent>("extent");
+
+    using Extent = RememberedMatches::Extent;
+    // Each application counts as a record.
+    constexpr qsizetype mostApps = CatalogLimits::maxItems / CatalogLimits::itemsPerRecord;
+    const QByteArray longest(CatalogLimits::maxTextBytes, 'x');
+    QTest::newRow("the matches of a catalog")
+        << RememberedMatches::fromRows(rowsOf(apps)).encode(u"stamp"_s) << Extent::withinLimits;
+    QTest::newRow("as many applications as a catalog may hold")
+        << namesOnly(mostApps - 1) << Extent::withinLimits;
+    // What follows the first item past the limit is never read.
+    QTest::newRow("one application more, and then no JSON")
+        << namesOnly(mostApps, garbage) << Extent::beyondLimits;
+    QTest::newRow("no JSON before the limit") << namesOnly(1, garbage) << Extent::unreadable;
+    QTest::newRow("lists nested deeper than a document may be")
+        << namesOnly(1, R"({"name":"A","more":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "},")
+        << Extent::unreadable;
+    QTest::newRow("the longest text")
+        << namesOnly(1, R"({"name":")" + longest + R"("},)") << Extent::withinLimits;
+    // Escapes only shorten a text: the text is what counts, not its spelling.
+    QTest::newRow("the longest text, escaped")
+        << namesOnly(1,
+                     R"({"name":")" + QByteArray("\\u0078").repeated(CatalogLimits::maxTextBytes) + R"("},)")
+        << Extent::withinLimits;
+    QTest::newRow("a text too long, escaped")
+        << namesOnly(1, R"({"name":")" + QByteArray("\\u0078").repeated(CatalogLimits::maxTextBytes + 1) +
+                            R"("},)")
+        << Extent::beyondLimits;
+    QTest::newRow("a short text before many blanks")
+        << namesOnly(1, R"({"name":"A")" + QByteArray(6 * CatalogLimits::maxTextBytes + 1, ' ') + R"(},)")
+        << Extent::withinLimits;
+    QTest::newRow("a text too long, and then no JSON")
+        << namesOnly(1, R"({"name":")" + longest + R"(x"},)" + garbage) << Extent::beyondLimits;
+    QTest::newRow("a member name too long, and then no JSON")
+        << namesOnly(1, R"({")" + longest + R"(x":1},)" + garbage) << Extent::beyondLimits;
+    // The items of a record: one for each entry of its lists, and for each member of its trees'
+    // levels.
+    const auto withRecord = [](const QByteArray &members) {
+        return namesOnly(mostApps - 4,
+                         R"({"name":"R","confidence":"exactName","record":{"slug":"r",)" + members + "}},");
+    };
+    QTest::newRow("a record at the limit")
+        << withRecord(
+               R"("bundle_id_osx":["a","b"],"developer_status":{"osx":{"macos14":{"status":"supported"}}})")
+        << Extent::withinLimits;
+    QTest::newRow("a record past the limit by a version of its statuses")
+        << withRecord(R"("platforms":["osx"],"statuses":{"osx":{"macos14":{"1":{},"2":{}}}})")
+        << Extent::beyondLimits;
+}
+
+// A file holding more than a catalog may is given up at the first item or text too many; what
+// follows is never read.
+void tst_MatchCache::readingStopsAtTheLimits()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(RememberedMatches::Extent, extent);
+    QCOMPARE(RememberedMatches::extent(document), extent);
 }
 
 QTEST_GUILESS_MAIN(tst_MatchCache)
