@@ -25,9 +25,11 @@ CacheFileWriter::CacheFileWriter(QString path, Snapshot snapshot, QThreadPool &p
 CacheFileWriter::~CacheFileWriter()
 {
     m_wait.cancel();
+    // A write under way lands before the owner goes on: it may be about to remove the folder.
+    // The pool finishes the write without the main thread, so waiting here cannot hold it up.
+    m_inFlight.waitForFinished();
     if (!m_dirty)
         return;
-    m_inFlight.waitForFinished();
     noteOutcome(CacheFile::write(m_path, m_snapshot()()));
 }
 

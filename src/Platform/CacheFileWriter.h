@@ -38,7 +38,8 @@ public:
     // A null sleeper waits on the event loop's timers.
     CacheFileWriter(QString path, Snapshot snapshot, QThreadPool &pool, std::shared_ptr<Sleeper> sleeper,
                     std::chrono::milliseconds delay, QObject *parent = nullptr);
-    // A write that was only scheduled is made here, so a quit loses nothing already known.
+    // A write that was only scheduled is made here, so a quit loses nothing already known; one
+    // under way ends here too, so that no write lands after its owner has gone.
     ~CacheFileWriter() override;
 
     // Writes `delay` after the first call since the last write; calls in between add nothing.
