@@ -68,7 +68,8 @@ std::unique_ptr<AppLibraryStore> LibraryStoreFixture::build(SourceDirectoryStore
     inspections.size = [](const QUrl &) { return std::optional<qint64>(); };
     inspections.framework = [](const QUrl &) { return std::optional<AppFramework>(); };
     inspections.updateSource = [](const QUrl &) { return std::optional<UpdateSource>(); };
-    inspections.storage = [](const InstalledApp &) { return std::optional<StorageBreakdown>(); };
+    inspections.storage =
+        storage ? storage : [](const InstalledApp &) { return std::optional<StorageBreakdown>(); };
     inspections.modificationDate = [](const QUrl &) { return std::optional<QDateTime>(modified); };
     inspections.pool = &m_pool;
     inspections.logger = logger;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,9 @@ struct LibraryStoreFixture
 
     // When set, every scan goes through it instead of finding `apps`.
     AppLibraryStore::ScanOperation scan;
+    // When set as the store is made, every storage walk goes through it, on a pool thread; else a
+    // walk finds nothing.
+    std::function<std::optional<StorageBreakdown>(const InstalledApp &app)> storage;
     std::unique_ptr<AppLibraryStore> store;
 
     LibraryStoreFixture();

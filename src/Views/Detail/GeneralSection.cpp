@@ -76,6 +76,7 @@ GeneralSection::GeneralSection(const AppRow &row, bool compact, LoadStorage load
     , m_storageExpansion(new ExpansionState(false, this))
 {
     m_shown = content();
+    m_shownStorage = storageLines();
     makeCard();
 
     connect(m_expansion, &ExpansionState::expandedChanged, this, &GeneralSection::syncStorageTask);
@@ -92,6 +93,7 @@ void GeneralSection::setInputs(const AppRow &row, LoadStorage loadStorage, RowAc
     m_onOpenApp = std::move(onOpenApp);
     if (footer() != m_shownFooter) {
         m_shown = content();
+        m_shownStorage = storageLines();
         makeCard();
         return;
     }
@@ -103,10 +105,18 @@ void GeneralSection::refresh()
     // Background work patches the row many times a second; an unchanged card is left alone, so
     // that nothing flickers and a selection in it survives.
     Content now = content();
-    if (now == m_shown)
+    QList<StorageLine> storage = storageLines();
+    const bool cardChanged = now != m_shown;
+    if (!cardChanged && storage == m_shownStorage)
         return;
     m_shown = std::move(now);
-    m_card->rebuildContent();
+    m_shownStorage = std::move(storage);
+    // A breakdown that arrives is made anew on its own: the rest of the card stays, and so does
+    // the header the user opened it with, which may hold the keyboard focus.
+    if (!cardChanged && m_storageRow)
+        m_storageRow->rebuildContent();
+    else
+        m_card->rebuildContent();
 }
 
 QString GeneralSection::versionLine(const InstalledApp &installed)
@@ -186,12 +196,8 @@ QList<GeneralSection::StorageLine> GeneralSection::storageLines() const
 
 GeneralSection::Content GeneralSection::content() const
 {
-    return Content{versionLine(m_row.installed),
-                   versionAccessibilityText(m_row.installed),
-                   updateStatusText(),
-                   updateAction(m_row),
-                   sizeText(),
-                   storageLines()};
+    return Content{versionLine(m_row.installed), versionAccessibilityText(m_row.installed),
+                   updateStatusText(), updateAction(m_row), sizeText()};
 }
 
 std::optional<QString> GeneralSection::footer() const
@@ -247,13 +253,14 @@ void GeneralSection::buildContent(QVBoxLayout &content)
     content.addWidget(new Divider);
     content.addWidget(new DetailRow(tr("Size"), m_shown.size));
     content.addWidget(new Divider);
-    content.addWidget(new DetailDisclosureRow(tr("Storage breakdown"), *m_storageExpansion,
-                                              [this](QVBoxLayout &storage) { buildStorage(storage); }));
+    m_storageRow = new DetailDisclosureRow(tr("Storage breakdown"), *m_storageExpansion,
+                                           [this](QVBoxLayout &storage) { buildStorage(storage); });
+    content.addWidget(m_storageRow);
 }
 
 void GeneralSection::buildStorage(QVBoxLayout &content)
 {
-    if (m_shown.storage.isEmpty()) {
+    if (m_shownStorage.isEmpty()) {
         auto *calculating = new QWidget;
         auto *line = new QHBoxLayout(calculating);
         line->setContentsMargins(0, 0, 0, 0);
@@ -273,11 +280,11 @@ void GeneralSection::buildStorage(QVBoxLayout &content)
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(storageLineSpacing);
-    for (qsizetype i = 0; i < m_shown.storage.size(); ++i) {
+    for (qsizetype i = 0; i < m_shownStorage.size(); ++i) {
         // The total stands apart from the amounts it adds up.
-        if (i == m_shown.storage.size() - 1)
+        if (i == m_shownStorage.size() - 1)
             lines->addWidget(new Divider);
-        lines->addWidget(storageRow(m_shown.storage.at(i)));
+        lines->addWidget(storageRow(m_shownStorage.at(i)));
     }
     content.addLayout(lines);
 }

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace Quillmarten {
 
+class DetailDisclosureRow;
 class DetailGroup;
 class ExpansionState;
 
@@ -100,7 +101,6 @@ private:
         QString updates;
         UpdateAction action;
         QString size;
-        QList<StorageLine> storage;
 
         bool operator==(const Content &) const = default;
     };
@@ -128,8 +128,10 @@ private:
     KeyedTask m_storageTask;
 
     Content m_shown;
+    QList<StorageLine> m_shownStorage;
     std::optional<QString> m_shownFooter;
     DetailGroup *m_card = nullptr;
+    QPointer<DetailDisclosureRow> m_storageRow;
 };
 
 } // namespace Quillmarten

@@ -10,11 +10,14 @@
 #include "Models/MacOSVersionTable.h"
 #include "Platform/BackendConfig.h"
 #include "SheetWindow.h"
+#include "TaskResult.h"
 #include "ViewModels/CommandRouter.h"
 #include "ViewModels/ReportFlowCoordinator.h"
 #include "Views/Common/KeyboardFocus.h"
 #include "Views/Detail/AppDetailWindow.h"
 #include "Views/Detail/ElidedLabel.h"
+#include "Views/Detail/ExpansionState.h"
+#include "Views/Detail/GeneralSection.h"
 #include "Views/Detail/LoginView.h"
 #include "Views/Detail/ToneLabel.h"
 
@@ -24,7 +27,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -413,6 +418,60 @@ private Q_SLOTS:
         std::reverse(backwards.begin(), backwards.end() - 1);
         QCOMPARE(backwards.join(u" | "), controls.join(u" | "));
         QVERIFY2(back.outOfView.isEmpty(), qPrintable(back.outOfView.join(u", "_s)));
+    }
+
+    void storageBreakdownKeepsTheFocus_data()
+    {
+        QTest::addColumn<bool>("measuredBefore");
+        QTest::newRow("measured after the press") << false;
+        // The breakdown comes at once, inside the press.
+        QTest::newRow("measured before the press") << true;
+    }
+
+    // Space on "Storage breakdown" opens it and leaves the focus on it, its focus frame shown,
+    // while the breakdown is measured and once it has come; the next Tab goes on to the card
+    // under General.
+    void storageBreakdownKeepsTheFocus()
+    {
+        QFETCH(bool, measuredBefore);
+
+        Windows windows(*m_backend);
+        // Each walk waits on its pool thread until the test lets it go.
+        auto walking = std::make_shared<QSemaphore>();
+        auto letGo = std::make_shared<QSemaphore>();
+        windows.library.storage = [walking, letGo](const InstalledApp &) {
+            walking->release();
+            letGo->acquire();
+            return std::optional(StorageBreakdown{1'000, 2'000, 3'000, 4'000});
+        };
+        const auto noWalkLeftWaiting = qScopeGuard([letGo] { letGo->release(100); });
+        QVERIFY(windows.library.load());
+        if (measuredBefore) {
+            letGo->release();
+            QVERIFY(runTask(windows.library.store->appInfoService().storage(alphaTool())).succeeded());
+        }
+        const auto window = windows.open(alphaPath);
+        QVERIFY(activate(*window));
+        GeneralSection *general = window->detailView()->generalSection();
+        QVERIFY(!general->storage());
+
+        window->moreButton()->setFocus(Qt::TabFocusReason);
+        const QPointer<QWidget> pressed = tabWalk(2).constLast();
+        QCOMPARE(controlName(pressed), u"Quillmarten::DisclosureHeader \"Storage breakdown\""_s);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        QVERIFY(general->storageExpansion().isExpanded());
+        const auto focusStays = [&] {
+            return pressed && QApplication::focusWidget() == pressed && KeyboardFocus::isShown(*pressed);
+        };
+        QVERIFY2(focusStays(), qPrintable(controlName(QApplication::focusWidget())));
+        if (!measuredBefore) {
+            QVERIFY(walking->tryAcquire(1, 5000));
+            letGo->release();
+        }
+        QTRY_VERIFY(general->storage());
+        QVERIFY2(focusStays(), qPrintable(controlName(QApplication::focusWidget())));
+
+        QCOMPARE(controlName(tabWalk(1).constFirst()), u"Quillmarten::DisclosureHeader \"Compatibility\""_s);
     }
 
     // Each window has its own sheets: a request in the detail window opens its sheet there and
