@@ -111,6 +111,67 @@ bool startsMember(const QByteArray &bytes, qsizetype quote)
     return closed && colon < bytes.size() && bytes.at(colon) == ':';
 }
 
+bool isOpening(char c)
+{
+    return c == '{' || c == '[';
+}
+
+bool isClosing(char c)
+{
+    return c == '}' || c == ']';
+}
+
+// Whether the line from `from` to `end` ends in an opening brace or bracket.
+bool endsOpening(const QByteArray &bytes, qsizetype from, qsizetype end)
+{
+    while (end > from && isSpace(bytes.at(end - 1)))
+        --end;
+    return end > from && isOpening(bytes.at(end - 1));
+}
+
+// The objects and lists open around the reading position, innermost last.
+class Nesting
+{
+public:
+    bool atTop() const { return m_open.isEmpty(); }
+
+    void open(char c)
+    {
+        m_open.append(c);
+        ++count(c);
+    }
+
+    // Closes the innermost value of the kind `c` closes, with whatever was left open inside it;
+    // false when no value of that kind is open.
+    bool close(char c)
+    {
+        const char opening = c == '}' ? '{' : '[';
+        if (count(opening) == 0)
+            return false;
+        for (;;) {
+            const char innermost = m_open.back();
+            m_open.chop(1);
+            --count(innermost);
+            if (innermost == opening)
+                return true;
+        }
+    }
+
+    // Forgets whatever was left open.
+    void clear()
+    {
+        m_open.clear();
+        m_objects = m_lists = 0;
+    }
+
+private:
+    qsizetype &count(char opening) { return opening == '{' ? m_objects : m_lists; }
+
+    QByteArray m_open;
+    qsizetype m_objects = 0;
+    qsizetype m_lists = 0;
+};
+
 } // namespace
 
 RecoveredObject readObjectForgiving(const QByteArray &bytes)
@@ -153,22 +214,46 @@ RecoveredObject readObjectForgiving(const QByteArray &bytes)
     // Members are cut apart at the commas between them, and where a name follows a value with
     // no comma between; a closing brace at the object's own level ends a member too, so that
     // members after one brace too many are still read.
-    qsizetype depth = 0;
+    Nesting nesting;
+    // Whether the object still waits for its closing brace: a file that ends then was cut short.
+    bool objectOpen = true;
     for (qsizetype i = open + 1; i < bytes.size();) {
         const char c = bytes.at(i);
         if (c == '"') {
-            if (depth == 0 && pieceHasText && startsMember(bytes, i))
-                endPiece(i, i);
+            if (nesting.atTop() && startsMember(bytes, i)) {
+                if (pieceHasText)
+                    endPiece(i, i);
+                objectOpen = true;
+            }
             bool closed = false;
-            i = textEnd(bytes, i, closed);
+            const qsizetype end = textEnd(bytes, i, closed);
+            // A text that runs to the end of a line ending in a brace or bracket is no text: its
+            // quote was a stray one at a name (doubled, or the other of its pair left out), and the
+            // line opens the name's value. The members inside it must stay inside.
+            if (!closed && endsOpening(bytes, i + 1, end)) {
+                for (qsizetype j = i + 1; j < end; ++j) {
+                    if (isOpening(bytes.at(j)))
+                        nesting.open(bytes.at(j));
+                    else if (isClosing(bytes.at(j)))
+                        nesting.close(bytes.at(j));
+                }
+            }
+            i = end;
             pieceHasText = true;
             continue;
         }
-        if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        } else if ((c == ',' || c == '}') && depth == 0) {
+        if (isOpening(c)) {
+            nesting.open(c);
+        } else if (c == '}' && !nesting.close(c)) {
+            // The object's own closing brace; a list left open inside it ends with it.
+            nesting.clear();
+            endPiece(i, i + 1);
+            objectOpen = false;
+            ++i;
+            continue;
+        } else if (c == ']') {
+            nesting.close(c);
+        } else if (c == ',' && nesting.atTop()) {
             endPiece(i, i + 1);
             ++i;
             continue;
@@ -178,6 +263,8 @@ RecoveredObject readObjectForgiving(const QByteArray &bytes)
         ++i;
     }
     endPiece(bytes.size(), bytes.size());
+    if (objectOpen)
+        recovered.endsEarlyAt = bytes.size();
 
     for (const QString &name : std::as_const(lost)) {
         if (!recovered.members.contains(name))

@@ -340,7 +340,8 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     QSettings::SettingsMap values;
     if (atStart) {
         // A file that cannot be opened may have held anything.
-        RecoveredObject recovered = contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true};
+        RecoveredObject recovered =
+            contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true, {}};
         values = recovered.members.toVariantMap();
         unreadable.lostNames = std::move(recovered.lostNames);
         unreadable.lostUnnamed = recovered.lostUnnamed;

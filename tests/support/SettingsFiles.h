@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariantMap>
+
+namespace Quillmarten {
+
+// What a user's settings hold after some use, under the program's own names: the install id
+// and first-launch mark, update checks turned off, one source folder, the focus, the lens and the
+// main window's frame.
+QVariantMap settingsInUse();
+
+// The bytes of the settings file the program writes for `settings`, in its order and layout.
+QByteArray settingsFileAsWritten(const QVariantMap &settings);
+
+} // namespace Quillmarten
