@@ -14,8 +14,11 @@
 #include <QJsonValue>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+
+#include <unistd.h>
 
 namespace Quillmarten {
 
@@ -124,8 +127,10 @@ QString unwrittenReason(const QString &path, const QByteArray &bytes)
     return QStringLiteral("could not be written");
 }
 
-// Moves the file beside itself under a dated name nobody uses yet, and gives that name's path.
-std::optional<QString> moveAside(const QString &path, QString &failure)
+// Keeps the file beside itself under a dated name nobody uses yet, and gives that name's path.
+// The file stays where it is too, so that its place never stands empty: only a new file that is
+// whole takes it.
+std::optional<QString> keepAside(const QString &path, QString &failure)
 {
     const QFileInfo info(path);
     const QString stamp = QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss");
@@ -135,11 +140,17 @@ std::optional<QString> moveAside(const QString &path, QString &failure)
         const QString name = info.completeBaseName() + u"-unreadable-" + stamp +
                              (attempt == 1 ? QString() : u'-' + QString::number(attempt)) + suffix;
         const QString target = info.dir().filePath(name);
+        // A second name for the same bytes appears whole in one step, and takes no room.
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0)
+            return target;
+        if (errno == EEXIST)
+            continue;
+        // A file system without hard links gets a copy, which appears whole too.
         const QFileInfo taken(target);
         if (taken.exists() || taken.isSymLink())
             continue;
         QFile file(path);
-        if (file.rename(target))
+        if (file.copy(target))
             return target;
         failure = file.errorString();
         return std::nullopt;
@@ -317,6 +328,11 @@ void UserDefaults::writeThrough()
     // Not attempted: the settings object could not even start the new file.
     if (!lastWrite.attempted)
         failure = unwrittenReason(m_settings->fileName(), encodeJson(currentValues()));
+    noteSave(failure);
+}
+
+void UserDefaults::noteSave(const std::optional<QString> &failure)
+{
     if (failure && !m_writeFailing)
         tell(WholeFile::failureLine(m_settings->fileName(), *failure));
     m_writeFailing = failure.has_value();
@@ -351,31 +367,26 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     const QString told =
         u"settings file " + QFileInfo(file).fileName() + u" could not be read (" + *reason + u')';
     QString failure;
-    unreadable.keptAt = moveAside(path, failure);
-    QString line;
+    unreadable.keptAt = keepAside(path, failure);
     if (unreadable.keptAt) {
-        // The settings object reads the missing file as empty at its next sync and writes what
-        // it then holds.
         for (auto value = values.cbegin(); value != values.cend(); ++value)
             m_settings->setValue(value.key(), value.value());
-        m_unsaved = m_unsaved || !values.isEmpty();
-        line = told + u"; moved it to " + QFileInfo(*unreadable.keptAt).fileName() + u" beside it and " +
-               (atStart ? u"started from what could still be read of it"
-                        : u"saved the settings in use in its place");
+        tell(told + u"; moved it to " + QFileInfo(*unreadable.keptAt).fileName() + u" beside it and " +
+             (atStart ? u"started from what could still be read of it"
+                      : u"saved the settings in use in its place"));
+        // On the disk before anything else happens, also when nothing could be carried over. The
+        // new file takes the original's place in one step once it is whole, so that a start cut
+        // short finds either of them there, never no file.
+        noteSave(WholeFile::replace(path, encodeJson(values)));
     } else {
         // Nothing may write over the file, so the settings stay in memory for the rest of the run.
         m_settings.reset();
         m_memory = values;
-        line = told + u" nor moved aside (" + failure +
-               u"); changes to the settings last only until the program quits";
+        tell(told + u" nor moved aside (" + failure +
+             u"); changes to the settings last only until the program quits");
     }
-    tell(line);
-    if (atStart) {
+    if (atStart)
         m_unreadableAtStart = std::move(unreadable);
-        // What was carried over is on the disk before anything else happens.
-        if (m_settings && m_unsaved)
-            writeThrough();
-    }
 }
 
 bool UserDefaults::keepOffIfLost(const QString &key)

@@ -14,8 +14,8 @@ namespace Quillmarten {
 // The user's settings. Values keep their JSON kind on disk (a Boolean stays a Boolean across
 // restarts), so each typed getter can tell "absent" and "another kind" apart from a real value.
 // People edit the file by hand, so a file that cannot be read (one stray comma) is never written
-// over: it is moved aside beside itself under a dated name, kept byte for byte, and the settings
-// go on with every member that can still be read of it. Lives on the main thread.
+// over: it is kept beside itself under a dated name, byte for byte, and the settings go on with
+// every member that can still be read of it. Lives on the main thread.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -58,7 +58,7 @@ public:
     {
         QString path;
         QString reason;
-        // Where the file is kept, byte for byte; none when it could not be moved aside, so that
+        // Where the file is kept, byte for byte; none when it could not be set aside, so that
         // it stays where it was and nothing is written for the rest of the run.
         std::optional<QString> keptAt;
         // Settings the file held whose values could not be read, by name; they start from their
@@ -84,7 +84,7 @@ public:
 Q_SIGNALS:
     // Queued to the event loop after every write or removal, whatever the key.
     void changed();
-    // The settings file could not be read and was moved aside (or could not be, and nothing is
+    // The settings file could not be read and was set aside (or could not be, and nothing is
     // written for the rest of the run), or a write of it failed and left it as it was (said once
     // while writes keep failing). The line names the file and the reason, for the log. Queued to
     // the event loop, also when it happened during construction.
@@ -96,7 +96,10 @@ private:
     // `changed` says whether the settings now differ from what was last saved.
     void didWrite(bool changed);
     void writeThrough();
-    // Moves the file aside when it cannot be read. At construction the settings then start from
+    // After a save of everything the settings hold: tells a failure, once while saves keep
+    // failing, and leaves the settings to be saved again at the next write.
+    void noteSave(const std::optional<QString> &failure);
+    // Sets the file aside when it cannot be read. At construction the settings then start from
     // what can still be read of it; later they go on with the values in use, saved in the file's
     // place.
     void setAsideIfUnreadable(bool atStart);

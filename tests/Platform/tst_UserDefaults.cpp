@@ -334,6 +334,43 @@ private Q_SLOTS:
         }
     }
 
+    // A start that ends before the new file is whole (killed, or the disk full) leaves the
+    // original where it was: the next start finds it there and sets it aside again.
+    void aCarryOverCutShortLeavesTheOriginalInPlace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        const QString note(40000, u'x');
+        const QByteArray contents = "{\"checkAppUpdates\": false, \"note\": \"" + note.toUtf8() + "\",}";
+        QVERIFY(writeFile(path, contents));
+
+        std::optional<UserDefaults> defaults;
+        {
+            const FileSizeLimit full(4096);
+            QVERIFY(full.isActive());
+            defaults.emplace(path);
+        }
+        QSignalSpy trouble(&*defaults, &UserDefaults::fileTrouble);
+        QVERIFY(defaults->startedFromUnreadableFile());
+        QCOMPARE(readFile(path), contents);
+        const QStringList setAside = setAsideFiles(dir.path());
+        QCOMPARE(setAside.size(), 1);
+        QCOMPARE(readFile(dir.filePath(setAside.constFirst())), contents);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({setAside.constFirst(), u"settings.json"_s}));
+        QTRY_COMPARE(trouble.count(), 2);
+        QVERIFY2(trouble.at(1).at(0).toString().startsWith(u"failed to save settings.json: File too large"_s),
+                 qPrintable(trouble.at(1).at(0).toString()));
+
+        // With room again, the next write saves what was carried over.
+        defaults->setValue(u"tableLens"_s, u"info"_s);
+        const UserDefaults reader(path);
+        QVERIFY(!reader.startedFromUnreadableFile());
+        QCOMPARE(reader.boolValue(u"checkAppUpdates"_s), std::optional(false));
+        QCOMPARE(reader.stringValue(u"note"_s), std::optional(note));
+        QCOMPARE(reader.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+    }
+
     void aFileBrokenWhileRunningIsSetAsideAndTheSettingsKept()
     {
         QTemporaryDir dir;
