@@ -361,6 +361,8 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
         values = recovered.members.toVariantMap();
         unreadable.lostNames = std::move(recovered.lostNames);
         unreadable.lostUnnamed = recovered.lostUnnamed;
+        unreadable.endsEarlyAt = recovered.endsEarlyAt;
+        unreadable.carried = values.keys();
     } else {
         values = currentValues();
     }
@@ -389,6 +391,11 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
         m_unreadableAtStart = std::move(unreadable);
 }
 
+bool UserDefaults::UnreadableFile::mayHaveLost(const QString &key) const
+{
+    return !carried.contains(key) && (lostNames.contains(key) || lostUnnamed || endsEarlyAt);
+}
+
 bool UserDefaults::keepOffIfLost(const QString &key)
 {
     if (!m_unreadableAtStart)
@@ -396,7 +403,7 @@ bool UserDefaults::keepOffIfLost(const QString &key)
     UnreadableFile &unreadable = *m_unreadableAtStart;
     if (unreadable.turnedOff.contains(key))
         return true;
-    if (contains(key) || !(unreadable.lostNames.contains(key) || unreadable.lostUnnamed))
+    if (contains(key) || !unreadable.mayHaveLost(key))
         return false;
     unreadable.turnedOff.append(key);
     setValue(key, false);

@@ -66,8 +66,17 @@ public:
         QStringList lostNames;
         // Some part of the file could not be read even for the names of its settings.
         bool lostUnnamed = false;
+        // The file ends before its settings close, at this byte: it was cut short, and whatever
+        // came after is lost.
+        std::optional<qsizetype> endsEarlyAt;
+        // The settings carried over from it, by name.
+        QStringList carried;
         // Switches stored off by keepOffIfLost().
         QStringList turnedOff;
+
+        // Whether the file may have held `key` and gave it no value: it lost a member of that
+        // name, a part it could not read even for a name, or whatever came after its end.
+        bool mayHaveLost(const QString &key) const;
     };
 
     // True when the settings file could not be read at construction: it was set aside, and the
@@ -76,9 +85,8 @@ public:
     const std::optional<UnreadableFile> &unreadableAtStart() const { return m_unreadableAtStart; }
     // For a switch whose default must not come back when the file lost its value, because the
     // user may have turned it off: after a start from an unreadable file that may have held
-    // `key` (it lost a member of that name, or a part it could not read even for a name) and
-    // gave it no value, stores false under `key` and names it in turnedOff. True when `key` is
-    // off for that reason.
+    // `key` and gave it no value (UnreadableFile::mayHaveLost()), stores false under `key` and
+    // names it in turnedOff. True when `key` is off for that reason.
     bool keepOffIfLost(const QString &key);
 
 Q_SIGNALS:

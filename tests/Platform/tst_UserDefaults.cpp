@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "Platform/UserDefaults.h"
+#include "SettingsFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -166,7 +167,9 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("carried");
         QTest::addColumn<QStringList>("lostNames");
         QTest::addColumn<bool>("lostUnnamed");
+        QTest::addColumn<std::optional<qsizetype>>("endsEarlyAt");
 
+        const std::optional<qsizetype> none;
         const QVariantMap folders{{u"sourceDirectories"_s, QStringList{u"/home/me/Mac/Applications"_s}}};
         QVariantMap setUp = folders;
         setUp.insert(u"checkAppUpdates"_s, false);
@@ -175,17 +178,23 @@ private Q_SLOTS:
             << QByteArrayLiteral(
                    R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":false,)"
                    R"("analytics.firstLaunchRecorded":true,})")
-            << setUp << QStringList() << false;
+            << setUp << QStringList() << false << none;
         QTest::newRow("one bad member")
             << QByteArrayLiteral(
                    R"({"sourceDirectories":["/home/me/Mac/Applications"],"checkAppUpdates":no})")
-            << folders << QStringList{u"checkAppUpdates"_s} << false;
+            << folders << QStringList{u"checkAppUpdates"_s} << false << none;
         QTest::newRow("another format") << QByteArrayLiteral("checkAppUpdates=false\n[General]\n")
-                                        << QVariantMap() << QStringList() << true;
+                                        << QVariantMap() << QStringList() << true << none;
         QTest::newRow("a list instead of an object")
-            << QByteArrayLiteral(R"(["/Applications"])") << QVariantMap() << QStringList() << true;
+            << QByteArrayLiteral(R"(["/Applications"])") << QVariantMap() << QStringList() << true << none;
         QTest::newRow("bytes that are no text")
-            << QByteArrayLiteral("\xff\xfe\x00{\x01") << QVariantMap() << QStringList() << true;
+            << QByteArrayLiteral("\xff\xfe\x00{\x01") << QVariantMap() << QStringList() << true << none;
+        // Cut short inside the install id, as a full disk or a crash leaves the file the program
+        // wrote: what stood whole before the cut is carried over, and the cut is told.
+        QTest::newRow("cut short") << settingsFileAsWritten(settingsInUse()).left(100)
+                                   << QVariantMap{{u"analytics.firstLaunchRecorded"_s, true}}
+                                   << QStringList{u"analytics.installID"_s} << false
+                                   << std::optional<qsizetype>(100);
     }
 
     void anUnreadableFileIsSetAsideNotWrittenOver()
@@ -194,6 +203,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, carried);
         QFETCH(QStringList, lostNames);
         QFETCH(bool, lostUnnamed);
+        QFETCH(std::optional<qsizetype>, endsEarlyAt);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"settings.json"_s);
         QVERIFY(writeFile(path, contents));
@@ -207,6 +217,8 @@ private Q_SLOTS:
             QCOMPARE(unreadable.path, path);
             QCOMPARE(unreadable.lostNames, lostNames);
             QCOMPARE(unreadable.lostUnnamed, lostUnnamed);
+            QCOMPARE(unreadable.endsEarlyAt, endsEarlyAt);
+            QCOMPARE(unreadable.carried, QStringList(carried.keys()));
             QVERIFY(unreadable.keptAt);
             // On the disk before anything else is written.
             const UserDefaults reader(path);
@@ -266,6 +278,13 @@ private Q_SLOTS:
         QTest::newRow("maybe in a part that cannot be read")
             << QByteArrayLiteral("{\"tableLens\": \"info\",\n\"checkAppUpdates: false\n}")
             << std::optional(false) << true;
+        // The switch stood after the cut, and the user's may have been off.
+        QVariantMap switchedOn = settingsInUse();
+        switchedOn.insert(u"checkAppUpdates"_s, true);
+        const QByteArray asWritten = settingsFileAsWritten(switchedOn);
+        QTest::newRow("cut short before it") << asWritten.left(100) << std::optional(false) << true;
+        QTest::newRow("cut short after it")
+            << asWritten.left(asWritten.indexOf("focusKey")) << std::optional(true) << false;
         QTest::newRow("never set") << QByteArrayLiteral(R"({"tableLens": info})") << none << false;
         QTest::newRow("a file without a mistake")
             << QByteArrayLiteral(R"({"tableLens": "info"})") << none << false;
