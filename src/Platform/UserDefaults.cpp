@@ -96,7 +96,7 @@ bool isIntegerType(int typeId)
 
 // Why the settings file cannot be read; nothing when it can, or when there is none. `contents`
 // gets what it holds, unless it cannot even be opened.
-std::optional<QString> unreadableReason(const QString &path, std::optional<QByteArray> &contents)
+std::optional<QString> readFailure(const QString &path, std::optional<QByteArray> &contents)
 {
     // A link to a file that is not there holds no settings, as no file does; they are written
     // through the link, which stays.
@@ -159,12 +159,17 @@ std::optional<QString> keepAside(const QString &path, QString &failure)
     return std::nullopt;
 }
 
+// The organisation and application names that place the program's settings file.
+QString programName()
+{
+    return QStringLiteral("Quillmarten");
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(QObject *parent)
     : QObject(parent)
-    , m_settings(std::in_place, jsonFormat(), QSettings::UserScope, QStringLiteral("Quillmarten"),
-                 QStringLiteral("Quillmarten"))
+    , m_settings(std::in_place, jsonFormat(), QSettings::UserScope, programName(), programName())
 {
     setAsideIfUnreadable(true);
 }
@@ -196,6 +201,17 @@ UserDefaults &UserDefaults::standard()
 {
     static UserDefaults *instance = new UserDefaults;
     return *instance;
+}
+
+QString UserDefaults::standardFileName()
+{
+    return QSettings(jsonFormat(), QSettings::UserScope, programName(), programName()).fileName();
+}
+
+std::optional<QString> UserDefaults::unreadableReason(const QString &filePath)
+{
+    std::optional<QByteArray> contents;
+    return readFailure(filePath, contents);
 }
 
 QVariant UserDefaults::value(const QString &key) const
@@ -347,7 +363,7 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     const QString resolved = QFileInfo(file).canonicalFilePath();
     const QString path = resolved.isEmpty() ? file : resolved;
     std::optional<QByteArray> contents;
-    const std::optional<QString> reason = unreadableReason(path, contents);
+    const std::optional<QString> reason = readFailure(path, contents);
     if (!reason)
         return;
     UnreadableFile unreadable;

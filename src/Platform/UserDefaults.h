@@ -33,6 +33,11 @@ public:
 
     // The process-wide instance; create it on the main thread.
     static UserDefaults &standard();
+    // The file the process-wide instance keeps the settings in.
+    static QString standardFileName();
+    // Why the settings file at `filePath` cannot be read, as the settings would find it at their
+    // start; nothing when it can, or when there is none. Changes nothing.
+    static std::optional<QString> unreadableReason(const QString &filePath);
 
     QVariant value(const QString &key) const;
     bool contains(const QString &key) const;

@@ -7,6 +7,7 @@
 #include "Models/MacOSVersionTable.h"
 #include "Platform/BackendConfig.h"
 #include "Platform/UserDefaults.h"
+#include "SettingsFiles.h"
 #include "TestFiles.h"
 #include "Updates/AppcastUpdateController.h"
 #include "demodata/DemoData.h"
@@ -77,16 +78,26 @@ class DemoDataTest : public QObject
     QString m_email;
     QString m_password;
     QString m_applications;
+    QString m_deployment;
+    QString m_demo;
+
+    // The tool's step before each start of the program, for the running backend.
+    std::optional<QString> prepare(const QString &configHome, QString *errors)
+    {
+        return runTool({u"prepare"_s, u"--backend"_s, m_backend->baseUrl().toString(), u"--deployment"_s,
+                        m_deployment, u"--demo"_s, m_demo, u"--config-home"_s, configHome},
+                       errors);
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_run.isValid());
         QVERIFY(useXdgFoldersUnder(m_run.path()));
-        const QString deployment = m_run.filePath(u"share/quillmarten/backend.json"_s);
-        QVERIFY(QDir().mkpath(QFileInfo(deployment).absolutePath()));
-        QVERIFY(writeFile(deployment, readFile(qEnvironmentVariable("QUILLMARTEN_SOURCE_DIR") +
-                                               u"/share/quillmarten/backend.json"_s)));
+        m_deployment = m_run.filePath(u"share/quillmarten/backend.json"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(m_deployment).absolutePath()));
+        QVERIFY(writeFile(m_deployment, readFile(qEnvironmentVariable("QUILLMARTEN_SOURCE_DIR") +
+                                                 u"/share/quillmarten/backend.json"_s)));
 
         // As a local run does it: the seed names the backend it is written for.
         QString errors;
@@ -94,7 +105,7 @@ private Q_SLOTS:
         const QString seedFile = m_run.filePath(u"seed.json"_s);
         const std::optional<QString> account =
             runTool({u"seed"_s, u"--backend"_s, u"http://127.0.0.1:"_s + QString::number(port),
-                     u"--deployment"_s, deployment, u"--out"_s, seedFile},
+                     u"--deployment"_s, m_deployment, u"--out"_s, seedFile},
                     &errors);
         QVERIFY2(account, qPrintable(errors));
         const QStringList words = account->trimmed().split(u' ');
@@ -102,24 +113,20 @@ private Q_SLOTS:
         m_email = words.at(0);
         m_password = words.at(1);
 
-        const QString demo = m_run.filePath(u"demo"_s);
-        QVERIFY(QDir().mkpath(demo + u"/static"_s));
+        m_demo = m_run.filePath(u"demo"_s);
+        QVERIFY(QDir().mkpath(m_demo + u"/static"_s));
         LocalBackendProcess::Options options;
         options.seed = QJsonDocument::fromJson(readFile(seedFile)).object();
-        options.staticDirectory = demo + u"/static"_s;
+        options.staticDirectory = m_demo + u"/static"_s;
         options.port = port;
         m_backend = std::make_unique<LocalBackendProcess>(options);
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
 
-        QVERIFY2(
-            runTool({u"prepare"_s, u"--backend"_s, m_backend->baseUrl().toString(), u"--deployment"_s,
-                     deployment, u"--demo"_s, demo, u"--config-home"_s, m_run.filePath(u"xdg_config_home"_s)},
-                    &errors),
-            qPrintable(errors));
-        m_applications = demo + u"/Applications"_s;
+        QVERIFY2(prepare(m_run.filePath(u"xdg_config_home"_s), &errors), qPrintable(errors));
+        m_applications = m_demo + u"/Applications"_s;
         BackendConfig config;
         try {
-            config = BackendConfig::load(deployment);
+            config = BackendConfig::load(m_deployment);
         } catch (const Error &error) {
             QFAIL(qPrintable(error.message()));
         }
@@ -346,6 +353,38 @@ private Q_SLOTS:
         QCOMPARE(result.availableVersion, std::optional<QString>(DemoData::newerProgramVersion()));
         QVERIFY(result.downloadPage);
         QCOMPARE(m_backend->get(result.downloadPage->path()).status, 200);
+    }
+
+    // The program sets a settings file it cannot read aside and tells the user what it kept of
+    // it; the tool leaves such a file exactly as it is, so that the program finds it.
+    void aSettingsFileTheToolCannotReadIsLeftToTheProgram_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+
+        QVariantMap settings = settingsInUse();
+        settings.insert(u"sourceDirectories"_s, QStringList{m_applications});
+        QByteArray trailingComma = settingsFileAsWritten(settings);
+        trailingComma.insert(trailingComma.lastIndexOf('"') + 1, ',');
+        QTest::newRow("a trailing comma") << trailingComma;
+        QTest::newRow("cut short") << settingsFileAsWritten(settings).left(100);
+    }
+
+    void aSettingsFileTheToolCannotReadIsLeftToTheProgram()
+    {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir configHome;
+        const QString folder = configHome.filePath(u"Quillmarten"_s);
+        const QString file = folder + u"/Quillmarten.json"_s;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(file, contents));
+
+        QString errors;
+        QVERIFY2(prepare(configHome.path(), &errors), qPrintable(errors));
+
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"Quillmarten.json"_s});
+        QCOMPARE(readFile(file), contents);
+        QVERIFY(UserDefaults(file).startedFromUnreadableFile());
     }
 
     void theDemoFolderComesFirst_data()

@@ -617,6 +617,10 @@ QJsonObject backendConfig(QJsonObject deployment, const QUrl &baseURL)
 
 QString putSourceFolderFirst(const QString &defaultsFile, const QString &folder)
 {
+    // The program sets such a file aside itself, carries over what it can of it and tells the
+    // user; set aside here, it would be gone without a word.
+    if (UserDefaults::unreadableReason(defaultsFile))
+        return {};
     UserDefaults defaults(defaultsFile);
     const QString first =
         SourceDirectoryStore::standardizedPath(QUrl::fromLocalFile(QDir(folder).absolutePath()));

@@ -82,7 +82,8 @@ QString writeApplications(const QString &folder, const QUrl &baseURL);
 QJsonObject backendConfig(QJsonObject deployment, const QUrl &baseURL);
 
 // Puts `folder` first among the source folders in `defaultsFile`, keeping the others the user
-// added. Returns an error text.
+// added. A settings file that cannot be read is left exactly as it is, for the program. Returns an
+// error text.
 QString putSourceFolderFirst(const QString &defaultsFile, const QString &folder);
 
 // The program's version as built, and the newer one its feed offers.

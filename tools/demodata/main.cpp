@@ -74,7 +74,7 @@ int prepare(const QUrl &baseURL, const QString &deploymentFile, const QString &d
 
     // The program's own settings file under that configuration folder, wherever it keeps it.
     qputenv("XDG_CONFIG_HOME", QDir(configHome).absolutePath().toUtf8());
-    const QString defaultsFile = UserDefaults().fileName();
+    const QString defaultsFile = UserDefaults::standardFileName();
     if (QString error = DemoData::putSourceFolderFirst(defaultsFile, applications); !error.isEmpty())
         return fail(error);
     return 0;
