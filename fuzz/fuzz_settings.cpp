@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
     // Any object the strict reader takes, written out as the program writes it, reads the same
-    // forgivingly as strictly.
+    // forgivingly as strictly, and whole.
     if (const QJsonDocument strict = QJsonDocument::fromJson(bytes); strict.isObject()) {
         for (const QJsonDocument::JsonFormat format : {QJsonDocument::Indented, QJsonDocument::Compact}) {
             const QByteArray written = strict.toJson(format);
             const RecoveredObject again = readObjectForgiving(written);
             if (again.members != QJsonDocument::fromJson(written).object() || !again.lostNames.isEmpty() ||
-                again.lostUnnamed)
+                again.lostUnnamed || again.endsEarlyAt)
                 __builtin_trap();
         }
     }
