@@ -444,10 +444,12 @@ private Q_SLOTS:
     void delayedAnswerToAGoneClient()
     {
         control("delay", QJsonObject{{QStringLiteral("path"), QStringLiteral("/feeds/")},
-                                     {QStringLiteral("ms"), 300}});
+                                     {QStringLiteral("ms"), 2000}});
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(
             manager.get(QNetworkRequest(m_backend->url(QStringLiteral("/feeds/app.xml")))));
+        // Long enough to be seen in flight on a loaded machine, where one poll of the statistics
+        // may take a good part of a second.
         QTRY_COMPARE_WITH_TIMEOUT(stats(QStringLiteral("/feeds/"))[QStringLiteral("inFlight")].toInt(), 1,
                                   5000);
         reply->abort();
