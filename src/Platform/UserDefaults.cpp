@@ -379,11 +379,16 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
         unreadable.lostUnnamed = recovered.lostUnnamed;
         unreadable.endsEarlyAt = recovered.endsEarlyAt;
         unreadable.carried = values.keys();
+        // The strict reader's reason names the unfinished text, one past the end; the log says
+        // what happened to the file, as the window does.
+        if (recovered.endsEarlyAt)
+            unreadable.reason = QStringLiteral("it ends early at byte %1, and what came after is lost")
+                                    .arg(*recovered.endsEarlyAt);
     } else {
         values = currentValues();
     }
     const QString told =
-        u"settings file " + QFileInfo(file).fileName() + u" could not be read (" + *reason + u')';
+        u"settings file " + QFileInfo(file).fileName() + u" could not be read (" + unreadable.reason + u')';
     QString failure;
     unreadable.keptAt = keepAside(path, failure);
     if (unreadable.keptAt) {

@@ -251,6 +251,10 @@ private Q_SLOTS:
         QVERIFY2(told.startsWith(QStringLiteral("settings file settings.json could not be read (")),
                  qPrintable(told));
         QVERIFY2(told.contains(setAside.constFirst()), qPrintable(told));
+        if (endsEarlyAt)
+            QVERIFY2(told.contains(QStringLiteral("(it ends early at byte %1, and what came after is lost)")
+                                       .arg(*endsEarlyAt)),
+                     qPrintable(told));
 
         // The new file holds the settings carried over and those made since, and reads without
         // trouble.
