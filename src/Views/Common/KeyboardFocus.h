@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
 
 class QPainter;
 class QRect;
@@ -38,8 +42,52 @@ QList<QWidget *> tabStops(const QWidget &container);
 bool moveFocus(const QWidget &window, const QList<QWidget *> &stops, bool next);
 
 // Keeps the control that the keys give the focus inside `area` in view: the area scrolls as far
-// as it takes to show it. A click leaves the area where it is: the control is under the pointer.
+// as it takes to show it. A click leaves the area where it is: the control is under the pointer,
+// and so does a focus that KeptFocus gives back: the control stands where the user left it.
 void keepFocusInView(QScrollArea &area);
+
+// Keeps the keyboard focus of `container`'s window on the control of `container` that held it,
+// across a change that makes part of the container anew or takes it away. Made before the change,
+// it notes that control and the container's others; when it goes, if the focus is no longer on
+// a shown control inside the container, it hands the focus to the same control: the one left
+// standing, else its successor of the same kind and name, else the one of the same kind at the same
+// place among as many. When that control is gone, the nearest Tab stop after it that remains takes
+// the focus, else the nearest one before it, such as the header of a card made anew. A control
+// that showed its focus shows it again. A focus outside the container is left alone, and a window
+// that is not active is not made active: only the control it gives the focus to when it next is.
+class KeptFocus
+{
+public:
+    explicit KeptFocus(QWidget &container);
+    ~KeptFocus();
+
+    KeptFocus(const KeptFocus &) = delete;
+    KeptFocus &operator=(const KeptFocus &) = delete;
+
+private:
+    struct Control
+    {
+        QPointer<QWidget> widget;
+        QByteArray kind; // the class
+        QString name;    // object name, text and accessible name
+        bool tabStop = false;
+        // How many controls before it are of its kind, and of its kind and name.
+        qsizetype ofItsKind = 0;
+        qsizetype ofItsName = 0;
+    };
+
+    static QList<Control> controls(const QWidget &container);
+    // The control among `now` that stands for `old`, one of `before`; `samePlace`: also the one
+    // of its kind at its place, when its kind counts as many as before.
+    static QWidget *successor(const Control &old, const QList<Control> &before, const QList<Control> &now,
+                              bool samePlace);
+
+    QPointer<QWidget> m_container;
+    QPointer<QWidget> m_window;
+    QList<Control> m_before;
+    qsizetype m_focused = -1;
+    Qt::FocusReason m_reason = Qt::OtherFocusReason;
+};
 
 } // namespace KeyboardFocus
 

@@ -12,6 +12,7 @@
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
 #include "Views/Common/VerdictChipModel.h"
+#include "Views/Detail/CollapsibleBody.h"
 #include "Views/Detail/CompatibilitySection.h"
 #include "Views/Detail/DetailHeaderView.h"
 #include "Views/Detail/DetailLabels.h"
@@ -245,10 +246,7 @@ void AppDetailView::relayout()
         delete item;
     for (QWidget *widget : std::as_const(order)) {
         m_stack->addWidget(widget, 0, widget == m_webLink ? Qt::AlignLeft : Qt::Alignment());
-        // A card made for a pane already on screen shows now, not on the next turn of the event
-        // loop; one its owner hid on purpose stays hidden.
-        if (!(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
-            widget->setVisible(true);
+        showUnlessHidden(*widget);
     }
     // The column hugs the top; the scroll area gives it the rest of the height.
     m_stack->addStretch(1);

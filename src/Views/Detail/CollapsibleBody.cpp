@@ -1,5 +1,7 @@
 #include "Views/Detail/CollapsibleBody.h"
 
+#include "Views/Common/KeyboardFocus.h"
+
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -17,7 +19,24 @@ void clear(QLayout *layout)
     }
 }
 
+void showNow(const QLayout &layout)
+{
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem *item = layout.itemAt(i);
+        if (const QLayout *inner = item->layout())
+            showNow(*inner);
+        else if (QWidget *widget = item->widget())
+            showUnlessHidden(*widget);
+    }
+}
+
 } // namespace
+
+void showUnlessHidden(QWidget &widget)
+{
+    if (!(widget.isHidden() && widget.testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        widget.setVisible(true);
+}
 
 CollapsibleBody::CollapsibleBody(QVBoxLayout *content, DetailContentBuilder build, QWidget *parent)
     : QWidget(parent)
@@ -76,8 +95,12 @@ void CollapsibleBody::rebuildContent()
 {
     if (!m_expanded)
         return;
+    // The header and the rest of the card stay; a control of the old content that held the
+    // keyboard focus hands it to its successor, which must be on show to take it.
+    const KeyboardFocus::KeptFocus kept(parentWidget() ? *parentWidget() : *this);
     dropContent();
     buildContent();
+    showNow(*m_content);
 }
 
 void CollapsibleBody::buildContent()

@@ -18,6 +18,10 @@ inline constexpr QEasingCurve::Type expansionEasing = QEasingCurve::InOutQuad;
 // Fills a card's content stack; called each time the card opens, never while it is closed.
 using DetailContentBuilder = std::function<void(QVBoxLayout &content)>;
 
+// Shows `widget`, made for a parent already on screen, now rather than on the next turn of the
+// event loop, unless its owner hid it on purpose.
+void showUnlessHidden(QWidget &widget);
+
 // The part of a card or a disclosure row under its header. Its content is built when it opens
 // and dropped when it has closed; in between it grows or shrinks.
 class CollapsibleBody : public QWidget

@@ -1,7 +1,10 @@
 #include "DetailRowFixture.h"
 #include "DetailTestEnvironment.h"
+#include "FocusWalk.h"
 #include "InstalledAppFixture.h"
 #include "PendingCalls.h"
+#include "ReadingOrderWindow.h"
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Detail/AppDetailView.h"
 #include "Views/Detail/CompatibilitySection.h"
 #include "Views/Detail/DetailGroup.h"
@@ -14,10 +17,15 @@
 
 #include "ViewModels/WorkspaceTexts.h"
 
+#include <QApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 using namespace Quillmarten;
@@ -85,6 +93,23 @@ AppRow patched(AppRow row, qint64 size)
     update.checkedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     row.update = update;
     return row;
+}
+
+AppRow withLatest(AppRow row, const QString &version)
+{
+    row.update->latestVersion = version;
+    return row;
+}
+
+// The same row after a catalog refresh that brought its record as `edit` changes it.
+AppRow refreshed(const AppRow &row, const std::function<void(CatalogApp &record)> &edit)
+{
+    CatalogApp record = row.match->catalogApp;
+    edit(record);
+    AppRow matched = detailRow(row.installed, record);
+    matched.info = row.info;
+    matched.update = row.update;
+    return matched;
 }
 
 bool visibleIn(const QWidget *widget, const AppDetailView &pane)
@@ -303,6 +328,115 @@ private Q_SLOTS:
             UserReport{u"r1"_s, sonoma, CompatibilityStatus::someProblems, u"2.1"_s, {}}};
         host.reportLoads.succeed(1, filed);
         QTRY_COMPARE(pane.yourReportsSection()->reports(), filed);
+    }
+
+    void backgroundChangesLeaveTheFocus_data()
+    {
+        QTest::addColumn<AppRow>("after");       // what the host hands in while the user is in the pane
+        QTest::addColumn<QString>("focused");    // the control the user is on
+        QTest::addColumn<QString>("focusAfter"); // the control that has the focus after the change
+        QTest::addColumn<QString>("next");       // where Tab goes from there; empty: Tab is not asked
+        QTest::addColumn<bool>("elsewhere");     // the user is in another window meanwhile
+
+        const auto header = [](const QString &title) -> QString {
+            return u"Quillmarten::DisclosureHeader \""_s + title + u'"';
+        };
+        const QString update = u"Quillmarten::LinkButton \""_s + openToUpdateTitle(u"Sketchy"_s) + u'"';
+        const QString reference = u"Quillmarten::LinkButton \"ref \u2197\""_s;
+        const AppRow shown = patched(sketchyRow(), 10);
+        const AppRow measured = patched(sketchyRow(), 20);
+
+        QTest::newRow("facts arrive, on the storage breakdown")
+            << measured << header(u"Storage breakdown"_s) << header(u"Storage breakdown"_s)
+            << header(u"Compatibility"_s) << false;
+        QTest::newRow("facts arrive, on the update link")
+            << measured << update << update << header(u"Storage breakdown"_s) << false;
+        QTest::newRow("facts arrive while the user is in another window")
+            << measured << header(u"Storage breakdown"_s) << header(u"Storage breakdown"_s)
+            << header(u"Compatibility"_s) << true;
+        // A value takes the focus from a click alone; its text is new.
+        QTest::newRow("facts arrive, on a value")
+            << measured << u"Quillmarten::ElidedLabel \"Size: 10 bytes\""_s
+            << u"Quillmarten::ElidedLabel \"Size: 20 bytes\""_s << QString() << false;
+        QTest::newRow("a newer update is found")
+            << withLatest(shown, u"2.3"_s) << update << update << header(u"Storage breakdown"_s) << false;
+        QTest::newRow("the update is found installed")
+            << withLatest(shown, u"2.1"_s) << update << header(u"Storage breakdown"_s)
+            << header(u"Compatibility"_s) << false;
+        QTest::newRow("the catalog's counts change")
+            << refreshed(shown,
+                         [](CatalogApp &record) {
+                             for (auto &[release, versions] : record.statuses->first().second) {
+                                 if (release == sonoma)
+                                     versions.first().second.worksFine = 4;
+                             }
+                         })
+            << reference << reference << header(u"Your Reports"_s) << false;
+        QTest::newRow("the developer's reference goes")
+            << refreshed(shown,
+                         [](CatalogApp &record) {
+                             for (auto &[release, statement] : record.developerStatus->first().second)
+                                 statement.reference.reset();
+                         })
+            << reference << header(u"Compatibility"_s) << header(u"Your Reports"_s) << false;
+    }
+
+    // Background results arrive while the user is on a control of the pane: a card made anew
+    // leaves the focus on the same control, shown as focused, with the pane scrolled where it was,
+    // and Tab goes on from there. A control that is gone hands the focus to the nearest one after
+    // it in its card, else to the card's header. Another window keeps the focus it has.
+    void backgroundChangesLeaveTheFocus()
+    {
+        QFETCH(AppRow, after);
+        QFETCH(QString, focused);
+        QFETCH(QString, focusAfter);
+        QFETCH(QString, next);
+        QFETCH(bool, elsewhere);
+
+        KeyboardFocus::showInEveryWindow();
+        Host host;
+        auto *pane = new AppDetailView(host.inputs(patched(sketchyRow(), 10), AppDetailContext::window),
+                                       host.test.environment());
+        ReadingOrderWindow window(pane);
+        window.resize(460, 360);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        const QList<QWidget *> widgets = window.findChildren<QWidget *>();
+        const auto control = std::find_if(widgets.begin(), widgets.end(), [&focused](const QWidget *widget) {
+            return widget->isVisible() && controlName(widget) == focused;
+        });
+        QVERIFY2(control != widgets.end(), qPrintable(focused));
+        if ((*control)->focusPolicy() & Qt::TabFocus)
+            (*control)->setFocus(Qt::TabFocusReason);
+        else
+            QTest::mouseClick(*control, Qt::LeftButton);
+        QCOMPARE(controlName(QApplication::focusWidget()), focused);
+
+        const int scrolled = pane->verticalScrollBar()->value();
+        QWidget other;
+        auto *field = new QLineEdit(&other);
+        if (elsewhere) {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            field->setFocus();
+        }
+
+        pane->setRow(after);
+        QCOMPARE(pane->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(controlName(window.focusWidget()), focusAfter);
+        if (elsewhere) {
+            QCOMPARE(QApplication::focusWidget(), field);
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        }
+        QWidget *now = QApplication::focusWidget();
+        QCOMPARE(controlName(now), focusAfter);
+        QVERIFY(KeyboardFocus::isShown(*now));
+        if (!next.isEmpty())
+            QCOMPARE(controlName(tabWalk(1).constFirst()), next);
     }
 
     void headerButtonsHandTheRowBack()
