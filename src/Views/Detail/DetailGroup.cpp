@@ -43,6 +43,7 @@ DetailGroup::DetailGroup(const QString &title, bool compact, const std::optional
     , m_header(new DisclosureHeader(DisclosureHeader::Kind::cardTitle, title, expansion != nullptr, this))
     , m_card(new CardBackground)
     , m_content(new QVBoxLayout)
+    , m_bodyStack(new QVBoxLayout)
 {
     m_content->setSpacing(0);
     m_content->setAlignment(Qt::AlignTop);
@@ -50,22 +51,12 @@ DetailGroup::DetailGroup(const QString &title, bool compact, const std::optional
     m_card->setLayout(m_content);
     m_card->setFont(contentFont(compact));
 
-    auto *bodyStack = new QVBoxLayout;
-    bodyStack->setContentsMargins(0, 0, 0, 0);
-    bodyStack->setSpacing(stackSpacing);
-    bodyStack->addWidget(m_card);
-    if (footer) {
-        m_footer = new QLabel(*footer);
-        m_footer->setTextFormat(Qt::PlainText);
-        m_footer->setWordWrap(true);
-        m_footer->setFont(TextStyles::font(TextStyle::caption));
-        QPalette orange = m_footer->palette();
-        orange.setColor(QPalette::WindowText, Palette::tint(Palette::Tint::orange));
-        m_footer->setPalette(orange);
-        bodyStack->addWidget(m_footer);
-    }
+    m_bodyStack->setContentsMargins(0, 0, 0, 0);
+    m_bodyStack->setSpacing(stackSpacing);
+    m_bodyStack->addWidget(m_card);
+    setFooter(footer);
     m_body = new CollapsibleBody(m_content, std::move(content), this);
-    m_body->setLayout(bodyStack);
+    m_body->setLayout(m_bodyStack);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +81,27 @@ bool DetailGroup::isExpanded() const
 void DetailGroup::rebuildContent()
 {
     m_body->rebuildContent();
+}
+
+void DetailGroup::setFooter(const std::optional<QString> &footer)
+{
+    if (!footer) {
+        delete m_footer;
+        m_footer = nullptr;
+        return;
+    }
+    if (m_footer) {
+        m_footer->setText(*footer);
+        return;
+    }
+    m_footer = new QLabel(*footer);
+    m_footer->setTextFormat(Qt::PlainText);
+    m_footer->setWordWrap(true);
+    m_footer->setFont(TextStyles::font(TextStyle::caption));
+    QPalette orange = m_footer->palette();
+    orange.setColor(QPalette::WindowText, Palette::tint(Palette::Tint::orange));
+    m_footer->setPalette(orange);
+    m_bodyStack->addWidget(m_footer);
 }
 
 QFont DetailGroup::contentFont(bool compact)

@@ -33,6 +33,8 @@ public:
     bool isExpanded() const;
     // Builds the content anew while the card is open.
     void rebuildContent();
+    // Puts another footer under the content, or none; the rest of the card stays as it is.
+    void setFooter(const std::optional<QString> &footer);
 
     DisclosureHeader *header() const { return m_header; }
     // The stack the content builder fills.
@@ -52,6 +54,7 @@ private:
     DisclosureHeader *m_header;
     QWidget *m_card;
     QVBoxLayout *m_content;
+    QVBoxLayout *m_bodyStack;
     QLabel *m_footer = nullptr;
     CollapsibleBody *m_body;
 };

@@ -77,7 +77,11 @@ GeneralSection::GeneralSection(const AppRow &row, bool compact, LoadStorage load
 {
     m_shown = content();
     m_shownStorage = storageLines();
-    makeCard();
+    m_shownFooter = footer();
+    m_card = new DetailGroup(
+        tr("General"), m_compact, m_shownFooter, m_expansion,
+        [this](QVBoxLayout &content) { buildContent(content); }, this);
+    holdCard(*this, m_card);
 
     connect(m_expansion, &ExpansionState::expandedChanged, this, &GeneralSection::syncStorageTask);
     connect(m_storageExpansion, &ExpansionState::expandedChanged, this, &GeneralSection::syncStorageTask);
@@ -91,11 +95,10 @@ void GeneralSection::setInputs(const AppRow &row, LoadStorage loadStorage, RowAc
     m_row = row;
     m_loadStorage = std::move(loadStorage);
     m_onOpenApp = std::move(onOpenApp);
-    if (footer() != m_shownFooter) {
-        m_shown = content();
-        m_shownStorage = storageLines();
-        makeCard();
-        return;
+    // The footer comes and goes on the card as it stands, whose header may hold the keyboard focus.
+    if (std::optional<QString> now = footer(); now != m_shownFooter) {
+        m_shownFooter = std::move(now);
+        m_card->setFooter(m_shownFooter);
     }
     refresh();
 }
@@ -205,18 +208,6 @@ std::optional<QString> GeneralSection::footer() const
     if (m_row.installed.architecture != AppArchitecture::intel)
         return std::nullopt;
     return tr("Requires Rosetta 2 \u2014 Apple has announced Rosetta will be retired after macOS 27.");
-}
-
-void GeneralSection::makeCard()
-{
-    // The footer is part of the card, so another footer takes another card; the open states
-    // belong to the section and carry over.
-    delete m_card;
-    m_shownFooter = footer();
-    m_card = new DetailGroup(
-        tr("General"), m_compact, m_shownFooter, m_expansion,
-        [this](QVBoxLayout &content) { buildContent(content); }, this);
-    holdCard(*this, m_card);
 }
 
 void GeneralSection::buildContent(QVBoxLayout &content)

@@ -110,7 +110,6 @@ private:
 
     Content content() const;
     std::optional<QString> footer() const;
-    void makeCard();
     void refresh();
     void buildContent(QVBoxLayout &content);
     void buildStorage(QVBoxLayout &content);

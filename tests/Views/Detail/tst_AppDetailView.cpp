@@ -101,6 +101,12 @@ AppRow withLatest(AppRow row, const QString &version)
     return row;
 }
 
+AppRow withArchitecture(AppRow row, AppArchitecture architecture)
+{
+    row.installed.architecture = architecture;
+    return row;
+}
+
 // The same row after a catalog refresh that brought its record as `edit` changes it.
 AppRow refreshed(const AppRow &row, const std::function<void(CatalogApp &record)> &edit)
 {
@@ -363,6 +369,10 @@ private Q_SLOTS:
         QTest::newRow("the update is found installed")
             << withLatest(shown, u"2.1"_s) << update << header(u"Storage breakdown"_s)
             << header(u"Compatibility"_s) << false;
+        // The card gains its footer.
+        QTest::newRow("a rescan finds an Intel build")
+            << withArchitecture(shown, AppArchitecture::intel) << header(u"General"_s) << header(u"General"_s)
+            << update << false;
         QTest::newRow("the catalog's counts change")
             << refreshed(shown,
                          [](CatalogApp &record) {
