@@ -44,6 +44,10 @@ template<typename Card> void retire(QPointer<Card> &card)
 {
     if (!card)
         return;
+    // Hidden with the keyboard focus inside, it would send the focus to the window's first control;
+    // the pane hands it on itself.
+    if (QWidget *focused = card->window()->focusWidget(); focused && card->isAncestorOf(focused))
+        focused->clearFocus();
     card->hide();
     card->setParent(nullptr);
     card->deleteLater();
@@ -77,6 +81,9 @@ AppDetailView::~AppDetailView() = default;
 
 void AppDetailView::setInputs(Inputs inputs)
 {
+    // New inputs arrive while the user works in the pane: a card that goes, or is made afresh for
+    // another application, hands the keyboard focus on instead of taking it along.
+    const KeyboardFocus::KeptFocus kept(*this);
     const bool contextChanged = inputs.context != m_inputs.context;
     const bool otherApplication = inputs.row.id() != m_inputs.row.id();
     m_inputs = std::move(inputs);

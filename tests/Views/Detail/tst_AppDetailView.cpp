@@ -107,6 +107,13 @@ AppRow withArchitecture(AppRow row, AppArchitecture architecture)
     return row;
 }
 
+AppRow unmatched(AppRow row)
+{
+    row.match.reset();
+    row.cells.clear();
+    return row;
+}
+
 // The same row after a catalog refresh that brought its record as `edit` changes it.
 AppRow refreshed(const AppRow &row, const std::function<void(CatalogApp &record)> &edit)
 {
@@ -389,12 +396,20 @@ private Q_SLOTS:
                                  statement.reference.reset();
                          })
             << reference << header(u"Compatibility"_s) << header(u"Your Reports"_s) << false;
+        // Compatibility and Your Reports go; the link to the catalog's page hides.
+        QTest::newRow("the catalog drops the record")
+            << unmatched(shown) << reference << header(u"Details"_s) << header(u"General"_s) << false;
+        // The inspector's application went in a rescan and the selection moved on: every card is new.
+        QTest::newRow("another application takes the pane")
+            << patched(lonerRow(), 10) << header(u"Storage breakdown"_s) << header(u"Storage breakdown"_s)
+            << header(u"Details"_s) << false;
     }
 
     // Background results arrive while the user is on a control of the pane: a card made anew
     // leaves the focus on the same control, shown as focused, with the pane scrolled where it was,
     // and Tab goes on from there. A control that is gone hands the focus to the nearest one after
-    // it in its card, else to the card's header. Another window keeps the focus it has.
+    // it in its card, else to the card's header; a card that is gone, to the next card. Another
+    // window keeps the focus it has.
     void backgroundChangesLeaveTheFocus()
     {
         QFETCH(AppRow, after);
