@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessCPU.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +20,9 @@ inline double fastest(const std::vector<double> &values)
 }
 
 // Keeps the console output and remembers each benchmark's median and fastest CPU time for the
-// ratio line. Register benchmarks with ->ComputeStatistics("min", fastest) to get the latter.
+// ratio line. Register benchmarks with ->MeasureProcessCPUTime(), so that the time counts the work
+// of every thread and the ratio does not change with the cores, and with
+// ->ComputeStatistics("min", fastest) to get the fastest.
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -34,8 +38,9 @@ public:
     double median(const std::string &name) const { return time(name, "median"); }
     double minimum(const std::string &name) const { return time(name, "min"); }
 
-    // "<what>, median CPU time: <baseline> <b> ms, <program> <p> ms, ratio <r> (target <t>)", and
-    // the same for the fastest repetitions when they were recorded.
+    // "<what>, median CPU time of every thread: <baseline> <b> ms, <program> <p> ms, ratio <r> (target <t>),
+    // threads <n> (the cores the process may run on)", and the same for the fastest repetitions when they
+    // were recorded.
     void printRatio(const char *what, const std::string &baseline, const std::string &program,
                     double target) const
     {
@@ -48,9 +53,10 @@ public:
             const double base = time(baseline, statistic);
             const double own = time(program, statistic);
             if (base > 0 && own > 0) {
-                std::printf("%s%s, %s CPU time: %s %.2f ms, %s %.2f ms, ratio %.2f (target %.1f)\n",
+                std::printf("%s%s, %s CPU time of every thread: %s %.2f ms, %s %.2f ms, ratio %.2f (target "
+                            "%.1f), %s\n",
                             statistic == std::string("median") ? "\n" : "", what, statistic, baseline.c_str(),
-                            base, program.c_str(), own, own / base, target);
+                            base, program.c_str(), own, own / base, target, threadCount().c_str());
             }
         }
     }

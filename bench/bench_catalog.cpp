@@ -62,11 +62,13 @@ BENCHMARK(bareParse)
     ->Name("bare simdjson parse")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(decodeAndIndex)
     ->Name("decode and index")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 
 } // namespace

@@ -141,11 +141,13 @@ BENCHMARK(pointerSort)
     ->Name("stable sort of row pointers")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(filteredRows)
     ->Name("filteredRows")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 
 } // namespace

@@ -165,8 +165,9 @@ void rebuild(benchmark::State &state)
 BENCHMARK(withoutSuggestions)
     ->Name("rebuild without suggestions")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9);
-BENCHMARK(rebuild)->Name("rebuild")->Unit(benchmark::kMillisecond)->Repetitions(9);
+    ->Repetitions(9)
+    ->MeasureProcessCPUTime();
+BENCHMARK(rebuild)->Name("rebuild")->Unit(benchmark::kMillisecond)->Repetitions(9)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -3,12 +3,12 @@
 // (sidebar, table with its models and delegates, toolbar), shown offscreen and painted as the
 // program paints it. The catalog comes as the program gets it: through the network client, over
 // HTTP from a server on 127.0.0.1 that runs on a thread of its own, as the real server is another
-// machine. Measured on the main thread, each over several runs (medians printed):
+// machine. Measured over several runs (medians printed), CPU time on every thread of the process:
 // - warm load (every cache present), from the load to the first full table, against a baseline of
 //   decoding the cached catalog and reading the two caches in the same run;
-// - the longest time the event loop went without a turn during the warm load, a catalog refresh
-//   and a rescan, and during the same warm load while (cores - 1) threads spin beside it at normal
-//   priority, as on a desktop where something else is compiling;
+// - the longest time the main thread's event loop went without a turn during the warm load, a
+//   catalog refresh and a rescan, and during the same warm load while (cores - 1) threads spin
+//   beside it at normal priority, as on a desktop where something else is compiling;
 // - the cold fact phase (no application-info cache) at 2,000 apps against 1,000 apps;
 // - resident memory after four catalog refreshes against after the first load.
 
@@ -22,7 +22,9 @@
 #include "FakeFirebaseDatabaseClient.h"
 #include "FakeSleeper.h"
 #include "FakeWorkspace.h"
+#include "MainPriorityWork.h"
 #include "OfflineAuthClient.h"
+#include "ProcessCPU.h"
 #include "TestHttpServer.h"
 
 #include "Inventory/AppLibraryStore.h"
@@ -53,8 +55,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,13 +79,6 @@ bool hasFeed(int i)
 bool fromAppStore(int i)
 {
     return i % 7 == 2;
-}
-
-double threadCPUms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double residentMB()
@@ -287,12 +282,12 @@ struct Session
     }
 };
 
-// The main thread's CPU time and the longest stretch without a turn of its event loop, from
-// start() to stop().
-class MainThreadWatch
+// The process's CPU time and the longest stretch without a turn of the main thread's event loop,
+// from start() to stop().
+class LoadWatch
 {
 public:
-    MainThreadWatch()
+    LoadWatch()
     {
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(1);
@@ -302,7 +297,7 @@ public:
     void start()
     {
         m_longest = 0;
-        m_cpu = threadCPUms();
+        m_cpu = processCPUms();
         m_since.start();
         m_tick.start();
     }
@@ -310,7 +305,7 @@ public:
     {
         lap();
         m_tick.stop();
-        m_cpu = threadCPUms() - m_cpu;
+        m_cpu = processCPUms() - m_cpu;
     }
     double cpuMs() const { return m_cpu; }
     double longestMs() const { return m_longest; }
@@ -385,19 +380,13 @@ void settle(std::chrono::milliseconds duration)
     loop.exec();
 }
 
-std::atomic<bool> mainPriorityWorkDone = false;
-
-// Until no work of the program runs in the background; waitForDone() would end the pool's threads,
-// which the program keeps. The main-priority thread takes its work in turn, so a mark handed to it
-// after the background work is done runs after whatever memory that work gave back.
+// Until no work of the program runs in the background, and the memory it freed has gone back;
+// waitForDone() would end the pool's threads, which the program keeps.
 void waitForBackgroundWork()
 {
     if (!runUntil([] { return backgroundPool().activeThreadCount() == 0; }))
         std::printf("warning: the background work did not end\n");
-    mainPriorityWorkDone = false;
-    runOnceAtMainPriority([] { mainPriorityWorkDone = true; });
-    if (!runUntil([] { return mainPriorityWorkDone.load(); }))
-        std::printf("warning: the memory was not given back\n");
+    waitForMainPriorityWork();
 }
 
 void copyFiles(const QString &from, const QString &to)
@@ -492,22 +481,23 @@ WarmRun warmRun(int number)
     WarmRun run;
 
     // The baseline: what a warm start cannot do without, decoding the cached catalog and reading
-    // the two caches.
+    // the two caches. What the cold runs before left in the background must not count.
+    waitForBackgroundWork();
     {
-        const double start = threadCPUms();
+        const double start = processCPUms();
         const CatalogIndex index(decodeCatalog(CacheFile::read(state + QStringLiteral("/catalog.json"))));
         const auto info =
             AppInfoCacheEntry::decodeCacheFile(CacheFile::read(state + QStringLiteral("/appinfo.json")));
         const auto updates =
             UpdateInfo::decodeCacheFile(CacheFile::read(state + QStringLiteral("/updates.json")));
-        run.baselineCPU = threadCPUms() - start;
+        run.baselineCPU = processCPUms() - start;
         if (index.apps.size() != catalogSize || info.size() != appCount || updates.isEmpty())
             std::printf("warning: the caches are not complete (%lld records, %lld facts, %lld updates)\n",
                         static_cast<long long>(index.apps.size()), static_cast<long long>(info.size()),
                         static_cast<long long>(updates.size()));
     }
 
-    MainThreadWatch watch;
+    LoadWatch watch;
     watch.start();
     auto session = std::make_unique<Session>(state, f.allFolders, true);
     showUntilFull(*session, "warm load");
@@ -557,7 +547,7 @@ double busyWarmLoad(int number)
     double longest = 0;
     {
         const BusyThreads busy(busyThreadCount());
-        MainThreadWatch watch;
+        LoadWatch watch;
         watch.start();
         const Session session(state, f.allFolders, true);
         showUntilFull(session, "busy warm load");
@@ -570,25 +560,26 @@ double busyWarmLoad(int number)
     return longest;
 }
 
-// Main-thread CPU from the start of the load until every row shows its facts, with no
-// application-info cache. The fact phase starts as soon as the scan is in, while the catalog is
-// still decoding, so the load's own share (small, and linear too) is counted with it.
+// CPU time from the start of the load until every row shows its facts, with no application-info
+// cache. The fact phase starts as soon as the scan is in, while the catalog is still decoding, so
+// the load's own work, the catalog's decode with it, is counted too.
 double coldFactPhase(int number, const QList<QUrl> &folders, int apps)
 {
     Fixture &f = fixture();
     const QString state = f.path(QStringLiteral("cold%1-%2").arg(number).arg(apps));
     copyFiles(f.warmCaches, state);
     QFile::remove(state + QStringLiteral("/appinfo.json"));
+    waitForBackgroundWork();
     Session session(state, folders, false);
     double start = 0;
     QObject::connect(session.store.get(), &AppLibraryStore::phaseChanged, [&](const LoadPhase &phase) {
         if (phase.kind == LoadPhase::Kind::loading)
-            start = threadCPUms();
+            start = processCPUms();
     });
     session.show();
     if (!runUntil([&] { return start > 0 && session.tableIsFull(apps); }))
         std::printf("warning: the cold fact phase did not fill the table\n");
-    const double cpu = threadCPUms() - start;
+    const double cpu = processCPUms() - start;
     return cpu;
 }
 
@@ -633,11 +624,13 @@ int main(int argc, char **argv)
             all);
     }
 
+    const std::string threadText = threadCount();
+    const char *const threads = threadText.c_str();
     std::printf("\nmedians of %d runs:\n", repetitions);
     std::printf(
-        "warm load, main-thread CPU: baseline (catalog decode + two caches) %.0f ms, program %.0f ms, "
-        "ratio %.2f (target 1.5)\n",
-        median(baselineCPU), median(loadCPU), median(loadRatio));
+        "warm load, CPU time of every thread: baseline (catalog decode + two caches) %.0f ms, program %.0f "
+        "ms, ratio %.2f (target 1.5), %s\n",
+        median(baselineCPU), median(loadCPU), median(loadRatio), threads);
     std::printf("longest main-thread block, the main window painted: warm load %.0f ms, a new catalog "
                 "(Refresh Catalog) %.0f ms, Rescan %.0f ms (target 100 each)\n",
                 median(loadLongest), median(refreshLongest), median(rescanLongest));
@@ -647,10 +640,12 @@ int main(int argc, char **argv)
         busyThreadCount(), median(busyLongest), *std::min_element(busyLongest.begin(), busyLongest.end()),
         *std::max_element(busyLongest.begin(), busyLongest.end()));
     std::printf(
-        "cold fact phase, main-thread CPU: 1,000 apps %.0f ms, 2,000 apps %.0f ms, ratio %.2f (target 2.2)\n",
-        median(cold1000), median(cold2000), median(coldRatio));
+        "cold fact phase, CPU time of every thread: 1,000 apps %.0f ms, 2,000 apps %.0f ms, ratio %.2f "
+        "(target 2.2), %s\n",
+        median(cold1000), median(cold2000), median(coldRatio), threads);
     std::printf(
-        "resident memory after four refreshes against after the first load: ratio %.2f (target 1.15)\n",
-        median(memoryRatio));
+        "resident memory after four refreshes against after the first load: ratio %.2f (target 1.15), "
+        "%s\n",
+        median(memoryRatio), threads);
     return 0;
 }

@@ -3,6 +3,7 @@
 // executable, measured in the same run.
 
 #include "BundleGenerator.h"
+#include "MainPriorityWork.h"
 #include "MedianReporter.h"
 
 #include "Inventory/InstalledAppScanner.h"
@@ -82,6 +83,8 @@ void program(benchmark::State &state)
         if (apps.size() != bundleCount)
             state.SkipWithError("the scan missed bundles");
         benchmark::DoNotOptimize(apps.constData());
+        // A scan on several threads hands the memory they leave back on another.
+        waitForMainPriorityWork();
     }
 }
 
@@ -89,11 +92,13 @@ BENCHMARK(baseline)
     ->Name("bare reads")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(program)
     ->Name("scan")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 
 } // namespace

@@ -82,11 +82,13 @@ BENCHMARK(baseline)
     ->Name("bare fts walk")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(program)
     ->Name("allocated size")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->MeasureProcessCPUTime()
     ->ComputeStatistics("min", fastest);
 
 } // namespace

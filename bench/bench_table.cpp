@@ -230,6 +230,7 @@ void registerAll()
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(9)
+            ->MeasureProcessCPUTime()
             ->ComputeStatistics("min", fastest);
     };
     add("filteredRows after a patch", filteredRowsAfterPatch);
