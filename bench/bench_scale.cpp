@@ -9,6 +9,7 @@
 // - the longest time the main thread's event loop went without a turn during the warm load, a
 //   catalog refresh and a rescan, and during the same warm load while (cores - 1) threads spin
 //   beside it at normal priority, as on a desktop where something else is compiling;
+// - the time that busy warm load takes to fill the table, against the quiet warm load's;
 // - the cold fact phase (no application-info cache) at 2,000 apps against 1,000 apps;
 // - resident memory after four catalog refreshes against after the first load.
 
@@ -282,8 +283,8 @@ struct Session
     }
 };
 
-// The process's CPU time and the longest stretch without a turn of the main thread's event loop,
-// from start() to stop().
+// The process's CPU time, the time that passed, and the longest stretch without a turn of the main
+// thread's event loop, from start() to stop().
 class LoadWatch
 {
 public:
@@ -298,6 +299,7 @@ public:
     {
         m_longest = 0;
         m_cpu = processCPUms();
+        m_elapsed.start();
         m_since.start();
         m_tick.start();
     }
@@ -306,8 +308,10 @@ public:
         lap();
         m_tick.stop();
         m_cpu = processCPUms() - m_cpu;
+        m_wall = double(m_elapsed.nsecsElapsed()) / 1e6;
     }
     double cpuMs() const { return m_cpu; }
+    double wallMs() const { return m_wall; }
     double longestMs() const { return m_longest; }
 
 private:
@@ -318,9 +322,11 @@ private:
     }
 
     QTimer m_tick;
+    QElapsedTimer m_elapsed;
     QElapsedTimer m_since;
     double m_longest = 0;
     double m_cpu = 0;
+    double m_wall = 0;
 };
 
 // Threads that spin at normal priority for as long as they live, each taking a core from the
@@ -464,6 +470,7 @@ void showUntilFull(const Session &session, const char *load)
 
 struct WarmRun
 {
+    double loadMs = 0;
     double loadCPU = 0;
     double loadLongest = 0;
     double baselineCPU = 0;
@@ -502,6 +509,7 @@ WarmRun warmRun(int number)
     auto session = std::make_unique<Session>(state, f.allFolders, true);
     showUntilFull(*session, "warm load");
     watch.stop();
+    run.loadMs = watch.wallMs();
     run.loadCPU = watch.cpuMs();
     run.loadLongest = watch.longestMs();
     // Let the background work of the load settle before the memory is read: the program frees
@@ -537,14 +545,20 @@ WarmRun warmRun(int number)
     return run;
 }
 
-// The longest main-thread block of a warm load while every core but one is taken by threads that
-// spin at normal priority.
-double busyWarmLoad(int number)
+struct BusyRun
+{
+    double loadMs = 0;
+    double longest = 0;
+};
+
+// A warm load while every core but one is taken by threads that spin at normal priority: the time
+// to a full table and the longest main-thread block.
+BusyRun busyWarmLoad(int number)
 {
     Fixture &f = fixture();
     const QString state = f.path(QStringLiteral("busy%1").arg(number));
     copyFiles(f.warmCaches, state);
-    double longest = 0;
+    BusyRun run;
     {
         const BusyThreads busy(busyThreadCount());
         LoadWatch watch;
@@ -552,12 +566,13 @@ double busyWarmLoad(int number)
         const Session session(state, f.allFolders, true);
         showUntilFull(session, "busy warm load");
         watch.stop();
-        longest = watch.longestMs();
+        run.loadMs = watch.wallMs();
+        run.longest = watch.longestMs();
     }
     settle(200ms);
     waitForBackgroundWork();
     QDir(state).removeRecursively();
-    return longest;
+    return run;
 }
 
 // CPU time from the start of the load until every row shows its facts, with no application-info
@@ -599,7 +614,7 @@ int main(int argc, char **argv)
 
     std::vector<double> loadCPU, baselineCPU, loadRatio, loadLongest, refreshLongest, rescanLongest,
         memoryRatio;
-    std::vector<double> cold1000, cold2000, coldRatio, busyLongest;
+    std::vector<double> cold1000, cold2000, coldRatio, busyLongest, quietLoadMs, busyLoadMs, busyRatio;
     for (int run = 0; run < repetitions; ++run) {
         const WarmRun warm = warmRun(run);
         loadCPU.push_back(warm.loadCPU);
@@ -614,14 +629,18 @@ int main(int argc, char **argv)
         cold1000.push_back(half);
         cold2000.push_back(all);
         coldRatio.push_back(all / half);
-        busyLongest.push_back(busyWarmLoad(run));
+        const BusyRun busy = busyWarmLoad(run);
+        busyLongest.push_back(busy.longest);
+        quietLoadMs.push_back(warm.loadMs);
+        busyLoadMs.push_back(busy.loadMs);
+        busyRatio.push_back(busy.loadMs / warm.loadMs);
         std::printf(
-            "run %d: warm load %.0f ms CPU (baseline %.0f ms), longest block: load %.0f ms, refresh %.0f ms, "
-            "rescan %.0f ms, busy load %.0f ms; memory %.0f MB -> %.0f MB; cold facts %.0f ms (1,000) / %.0f "
-            "ms (2,000)\n",
-            run + 1, warm.loadCPU, warm.baselineCPU, warm.loadLongest, warm.refreshLongest,
-            warm.rescanLongest, busyLongest.back(), warm.memoryAfterLoad, warm.memoryAfterRefreshes, half,
-            all);
+            "run %d: warm load %.0f ms CPU (baseline %.0f ms), full table after %.0f ms (busy %.0f ms); "
+            "longest block: load %.0f ms, refresh %.0f ms, rescan %.0f ms, busy load %.0f ms; memory %.0f MB "
+            "-> %.0f MB; cold facts %.0f ms (1,000) / %.0f ms (2,000)\n",
+            run + 1, warm.loadCPU, warm.baselineCPU, warm.loadMs, busy.loadMs, warm.loadLongest,
+            warm.refreshLongest, warm.rescanLongest, busy.longest, warm.memoryAfterLoad,
+            warm.memoryAfterRefreshes, half, all);
     }
 
     const std::string threadText = threadCount();
@@ -639,6 +658,11 @@ int main(int argc, char **argv)
         "normal priority: warm load %.0f ms (runs %.0f-%.0f ms; target 100)\n",
         busyThreadCount(), median(busyLongest), *std::min_element(busyLongest.begin(), busyLongest.end()),
         *std::max_element(busyLongest.begin(), busyLongest.end()));
+    std::printf("busy warm load, time to a filled table with %d busy threads spinning beside it at normal "
+                "priority: %.0f ms, quiet %.0f ms, ratio %.2f (runs %.2f-%.2f; target 2.5), %s\n",
+                busyThreadCount(), median(busyLoadMs), median(quietLoadMs), median(busyRatio),
+                *std::min_element(busyRatio.begin(), busyRatio.end()),
+                *std::max_element(busyRatio.begin(), busyRatio.end()), threads);
     std::printf(
         "cold fact phase, CPU time of every thread: 1,000 apps %.0f ms, 2,000 apps %.0f ms, ratio %.2f "
         "(target 2.2), %s\n",
