@@ -80,7 +80,7 @@ public:
     // "appinfo.json" in the program's caches folder, which this creates (a failure is ignored:
     // later saves then fail silently).
     static QUrl defaultCacheURL();
-    // Four threads at low priority, shared by every inspection and storage walk of the process.
+    // Four threads scheduled as background work, shared by every inspection and storage walk of the process.
     static QThreadPool &workPool();
 
     const AppInfoMap &infoByPath() const { return m_infoByPath; }

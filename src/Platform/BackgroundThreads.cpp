@@ -4,23 +4,18 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <latch>
 #include <mutex>
 #include <set>
 
 #ifdef Q_OS_LINUX
-#include <sys/resource.h>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
 namespace Quillmarten {
 
 namespace {
-
-// Ten steps of niceness: a background thread that shares a core with the main thread gets about a
-// tenth of it, and never takes the core from the main thread when that wakes.
-constexpr int backgroundNiceness = 10;
 
 // Has every thread `pool` may have start now, each running `prepare` first.
 template<typename Prepare> void startEveryThread(QThreadPool &pool, Prepare prepare)
@@ -48,7 +43,7 @@ struct MainPriorityThread
     {
         pool.setMaxThreadCount(1);
         // Started from where it is first asked for, before any thread of ours is lowered: a thread
-        // starts at the priority of the thread that starts it, and never gets back above it.
+        // starts scheduled as the thread that starts it is.
         startEveryThread(pool, [] {});
     }
 };
@@ -92,12 +87,13 @@ void lowerCurrentThreadPriority()
         return;
     lowered = true;
 #ifdef Q_OS_LINUX
-    // Linux keeps a niceness per thread; QThread's priorities leave it as it is.
-    const pid_t thread = gettid();
-    errno = 0;
-    const int niceness = getpriority(PRIO_PROCESS, id_t(thread));
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, id_t(thread), std::min(niceness + backgroundNiceness, 19));
+    // Linux schedules each thread on its own, and QThread's priorities leave that as it is. A
+    // thread of the batch class never takes the core from the thread running there when it wakes,
+    // so the window, once it paints, paints on; yet it keeps its niceness, and with it its fair
+    // share of a machine busy with other work. A lower priority would leave it a sliver of every
+    // core that other programs of the session want.
+    const sched_param batch{};
+    sched_setscheduler(gettid(), SCHED_BATCH, &batch);
 #else
     QThread::currentThread()->setPriority(QThread::LowestPriority);
 #endif

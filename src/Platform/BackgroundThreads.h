@@ -13,8 +13,9 @@ namespace Quillmarten {
 // program may run on, which leaves a core to the main thread, and at least one.
 int backgroundThreadCount();
 
-// Puts the calling thread below the main thread's priority, once; on Linux the threads it starts
-// afterwards start there too. Leaves the main thread as it is.
+// Schedules the calling thread as background work, once: it gives way to the main thread, yet
+// keeps its fair share of a machine busy with other work. On Linux the threads it starts
+// afterwards are scheduled so too. Leaves the main thread as it is.
 void lowerCurrentThreadPriority();
 
 // A pool of `threads` threads for background work, all started at once and kept for as long as
@@ -30,12 +31,13 @@ QThreadPool &backgroundPool();
 
 // Runs `work` on a thread kept at the main thread's priority, unless it already waits to run there,
 // and returns at once. For short work that holds locks the main thread takes too (the allocator's,
-// the process's memory map): below the main thread's priority, on a machine busy with other work,
-// it could be held off a core for long with the lock held, and the main thread would wait for it.
+// the process's memory map): scheduled as background work, on a machine busy with other work, it
+// could wait for a core with the lock held, and the main thread would wait for it.
 void runOnceAtMainPriority(void (*work)());
 
 // QtConcurrent::run(&pool, work, args...) for background work: whichever thread takes it, the
-// work runs below the main thread's priority, so that the window wins every race for a core.
+// work runs scheduled as background work (lowerCurrentThreadPriority()), so that it gives way to
+// the window.
 template<typename Work, typename... Args> auto runAtLowPriority(QThreadPool &pool, Work work, Args... args)
 {
     return QtConcurrent::run(
@@ -47,7 +49,7 @@ template<typename Work, typename... Args> auto runAtLowPriority(QThreadPool &poo
         std::move(args)...);
 }
 
-// pool.start(work) for background work, below the main thread's priority as above.
+// pool.start(work) for background work, scheduled as above.
 template<typename Work> void startAtLowPriority(QThreadPool &pool, Work work)
 {
     pool.start([work = std::move(work)]() mutable {

@@ -7,7 +7,7 @@
 #include "LogMessages.h"
 #include "Logging/RotatingLogFile.h"
 #include "TestFiles.h"
-#include "ThreadNiceness.h"
+#include "ThreadScheduling.h"
 
 #include <QDir>
 #include <QFile>
@@ -673,28 +673,28 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(home.filePath(u"Quillmarten"_s)).isDir());
     }
 
-    // Facts are background work: the window wins every race for a core, and one core is left to it.
+    // Facts are background work: they give way to the window, and one core is left to it.
     void workPool()
     {
         const QThreadPool &pool = AppInfoService::workPool();
         QVERIFY(pool.maxThreadCount() <= AppInfoService::maxConcurrentEntries);
         QVERIFY(pool.maxThreadCount() < QThread::idealThreadCount() || pool.maxThreadCount() == 1);
 
-        const std::optional<int> window = threadNiceness();
+        const std::optional<ThreadScheduling> window = threadScheduling();
         if (!window)
-            QSKIP("This system keeps no niceness per thread to compare.");
+            QSKIP("This system keeps no scheduling per thread to compare.");
         Harness harness;
         AppInfoService::Dependencies dependencies = harness.inspections.dependencies(
             nullptr, AppLogger(LogCategory::inventory, harness.log, Clock::system()));
-        auto inspector = std::make_shared<std::atomic<int>>(*window);
+        auto inspector = std::make_shared<std::atomic<ThreadScheduling>>(*window);
         dependencies.size = [inspector](const QUrl &) -> std::optional<qint64> {
-            inspector->store(threadNiceness().value_or(0));
+            inspector->store(threadScheduling().value_or(ThreadScheduling()));
             return 1000;
         };
         dependencies.sleeper = harness.sleeper;
         AppInfoService service(QUrl::fromLocalFile(harness.cachePath()), std::move(dependencies));
         runToEnd(service, apps(1));
-        QCOMPARE_GT(inspector->load(), *window);
+        QVERIFY2(scheduledAsBackground(inspector->load(), *window), qPrintable(describe(inspector->load())));
     }
 };
 

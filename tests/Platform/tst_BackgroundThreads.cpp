@@ -1,4 +1,4 @@
-#include "ThreadNiceness.h"
+#include "ThreadScheduling.h"
 
 #include "Platform/BackgroundThreads.h"
 #include "Platform/Parallel.h"
@@ -18,16 +18,18 @@
 
 using namespace Quillmarten;
 
-Q_DECLARE_METATYPE(std::function<QFuture<std::optional<int>>()>)
+using Scheduling = std::optional<ThreadScheduling>;
+
+Q_DECLARE_METATYPE(std::function<QFuture<Scheduling>()>)
 
 namespace {
 
-using NicenessProbe = std::function<QFuture<std::optional<int>>()>;
+using SchedulingProbe = std::function<QFuture<Scheduling>()>;
 
-// The niceness of the thread that ran `start`'s work, once it has.
-std::optional<int> nicenessOf(const NicenessProbe &start)
+// The scheduling of the thread that ran `start`'s work, once it has.
+Scheduling schedulingOf(const SchedulingProbe &start)
 {
-    QFuture<std::optional<int>> future = start();
+    QFuture<Scheduling> future = start();
     // Not waitForFinished(): that would run work no thread has taken yet on this one.
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 10000))
         return std::nullopt;
@@ -35,7 +37,7 @@ std::optional<int> nicenessOf(const NicenessProbe &start)
 }
 
 // What the probe of the main-priority thread saw; that thread takes plain functions only.
-QPromise<std::optional<int>> mainPriorityProbe;
+QPromise<Scheduling> mainPriorityProbe;
 
 // Counts its runs; the first one waits until let go.
 std::atomic<int> coalescedRuns = 0;
@@ -57,54 +59,55 @@ class BackgroundThreadsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!threadNiceness())
-            QSKIP("This system keeps no niceness per thread to compare.");
+        if (!threadScheduling())
+            QSKIP("This system keeps no scheduling per thread to compare.");
     }
 
-    // Background work runs below the main thread, however it was handed over and on whichever thread
-    // of the pool; Qt's own pool, where the window's painting is helped, stays at the main thread's.
+    // Background work gives way to the main thread yet keeps its share of a busy machine, however
+    // it was handed over and on whichever thread of the pool; Qt's own pool, where the window's
+    // painting is helped, is scheduled as the main thread is.
     void priorities_data()
     {
-        QTest::addColumn<NicenessProbe>("start");
-        QTest::addColumn<bool>("belowTheMainThread");
+        QTest::addColumn<SchedulingProbe>("start");
+        QTest::addColumn<bool>("background");
 
         QTest::newRow("run on the background pool")
-            << NicenessProbe([] { return runAtLowPriority(backgroundPool(), &threadNiceness); }) << true;
-        QTest::newRow("started on the background pool") << NicenessProbe([] {
-            auto promise = std::make_shared<QPromise<std::optional<int>>>();
+            << SchedulingProbe([] { return runAtLowPriority(backgroundPool(), &threadScheduling); }) << true;
+        QTest::newRow("started on the background pool") << SchedulingProbe([] {
+            auto promise = std::make_shared<QPromise<Scheduling>>();
             promise->start();
             startAtLowPriority(backgroundPool(), [promise] {
-                promise->addResult(threadNiceness());
+                promise->addResult(threadScheduling());
                 promise->finish();
             });
             return promise->future();
         }) << true;
-        QTest::newRow("a thread that background work starts") << NicenessProbe([] {
+        QTest::newRow("a thread that background work starts") << SchedulingProbe([] {
             return runAtLowPriority(backgroundPool(), [] {
-                std::optional<int> helper;
+                Scheduling helper;
                 runInParallel(2, [&](size_t index) {
                     if (index == 1)
-                        helper = threadNiceness();
+                        helper = threadScheduling();
                 });
                 return helper;
             });
         }) << true;
         // Its threads are lowered as they start, before any work is handed to them.
-        QTest::newRow("a pool made for background work") << NicenessProbe([] {
+        QTest::newRow("a pool made for background work") << SchedulingProbe([] {
             const std::unique_ptr<QThreadPool> pool = makeBackgroundPool(2);
-            return QtConcurrent::run(pool.get(), &threadNiceness);
+            return QtConcurrent::run(pool.get(), &threadScheduling);
         }) << true;
-        QTest::newRow("Qt's global pool")
-            << NicenessProbe([] { return QtConcurrent::run(QThreadPool::globalInstance(), &threadNiceness); })
-            << false;
-        // Background work that frees memory asks for it to go back from where it runs, below the
-        // main thread; the give-back, which holds the allocator's locks, must not run there.
-        QTest::newRow("main-priority work asked for by background work") << NicenessProbe([] {
+        QTest::newRow("Qt's global pool") << SchedulingProbe([] {
+            return QtConcurrent::run(QThreadPool::globalInstance(), &threadScheduling);
+        }) << false;
+        // Background work that frees memory asks for it to go back from where it runs, scheduled as
+        // background work; the give-back, which holds the allocator's locks, must not run so.
+        QTest::newRow("main-priority work asked for by background work") << SchedulingProbe([] {
             return runAtLowPriority(backgroundPool(), [] {
                 mainPriorityProbe = {};
                 mainPriorityProbe.start();
                 runOnceAtMainPriority([] {
-                    mainPriorityProbe.addResult(threadNiceness());
+                    mainPriorityProbe.addResult(threadScheduling());
                     mainPriorityProbe.finish();
                 });
                 return mainPriorityProbe.future().result();
@@ -114,16 +117,16 @@ private Q_SLOTS:
 
     void priorities()
     {
-        QFETCH(NicenessProbe, start);
-        QFETCH(bool, belowTheMainThread);
-        const std::optional<int> main = threadNiceness();
-        const std::optional<int> worker = nicenessOf(start);
+        QFETCH(SchedulingProbe, start);
+        QFETCH(bool, background);
+        const Scheduling main = threadScheduling();
+        const Scheduling worker = schedulingOf(start);
         QVERIFY(worker.has_value());
-        if (belowTheMainThread)
-            QCOMPARE_GT(*worker, *main);
+        if (background)
+            QVERIFY2(scheduledAsBackground(*worker, *main), qPrintable(describe(*worker)));
         else
             QCOMPARE(*worker, *main);
-        QCOMPARE(threadNiceness(), main);
+        QCOMPARE(*threadScheduling(), *main);
     }
 
     // The main thread, waiting for background work that no thread has taken yet, runs it itself;
@@ -134,11 +137,11 @@ private Q_SLOTS:
         std::binary_semaphore letGo(0);
         const std::unique_ptr<QThreadPool> pool = makeBackgroundPool(1);
         pool->start([&letGo] { letGo.try_acquire_for(std::chrono::seconds(5)); });
-        const std::optional<int> main = threadNiceness();
-        QFuture<std::optional<int>> waited = runAtLowPriority(*pool, &threadNiceness);
+        const Scheduling main = threadScheduling();
+        QFuture<Scheduling> waited = runAtLowPriority(*pool, &threadScheduling);
         waited.waitForFinished();
         letGo.release();
-        QCOMPARE(threadNiceness(), main);
+        QCOMPARE(*threadScheduling(), *main);
     }
 
     // Asked again while it waits, the work runs once; asked while it runs, once more after.

@@ -1,6 +1,6 @@
 #include "BundleBuilder.h"
 #include "IcnsBuilder.h"
-#include "ThreadNiceness.h"
+#include "ThreadScheduling.h"
 
 #include "Backend/AppIcon.h"
 #include "Views/Common/AppIconCache.h"
@@ -183,19 +183,19 @@ private Q_SLOTS:
         QVERIFY(accessible->state().invisible);
     }
 
-    // Decoding is background work: the window wins every race for a core.
-    void decodesBelowTheWindowsPriority()
+    // Decoding is background work: it gives way to the window.
+    void decodesAsBackgroundWork()
     {
-        const std::optional<int> window = threadNiceness();
+        const std::optional<ThreadScheduling> window = threadScheduling();
         if (!window)
-            QSKIP("This system keeps no niceness per thread to compare.");
-        auto decoder = std::make_shared<std::atomic<int>>(*window);
+            QSKIP("This system keeps no scheduling per thread to compare.");
+        auto decoder = std::make_shared<std::atomic<ThreadScheduling>>(*window);
         AppIconCache cache([decoder](const QString &) {
-            decoder->store(threadNiceness().value_or(0));
+            decoder->store(threadScheduling().value_or(ThreadScheduling()));
             return IcnsBuilder::filled(16, Qt::magenta);
         });
-        awaitIcon(cache, u"/Applications/Niceness.app"_s);
-        QCOMPARE_GT(decoder->load(), *window);
+        awaitIcon(cache, u"/Applications/Scheduling.app"_s);
+        QVERIFY2(scheduledAsBackground(decoder->load(), *window), qPrintable(describe(decoder->load())));
     }
 
     // Qt spreads a large translucent fill over its global pool and waits for it there: icons that
