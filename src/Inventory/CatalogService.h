@@ -64,8 +64,9 @@ public:
     // statement, a platform, the developer or the architecture), or it holds far fewer records
     // than the catalog it would replace (see maxShrink), the cache file is served whatever its
     // age and the reason is logged; without a usable one the failure of the fetch is thrown (a
-    // NetworkError or a CatalogDecodeError) and index() stays as it was. A failed save of the cache file is logged once while saves keep failing.
-    // A refresh asked for while one runs joins it: one download, one cache write, one result.
+    // NetworkError or a CatalogDecodeError) and index() stays as it was. A failed save of the cache file is
+    // logged once while saves keep failing. A refresh asked for while one runs joins it: one download, one
+    // cache write, one result.
     QCoro::Task<CatalogIndex> refresh();
 
     // The cache file's modification date: the time of the last successful fetch.
