@@ -257,15 +257,15 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     m_rebuildPublished = rebuild;
 
     // The new rows hold everything the services knew when they were started; what they have
-    // published since is patched in.
+    // published since goes into them before the windows get them, so that the windows redraw once
+    // rather than again for a patch on the heels of the new rows.
     m_patchTimer.stop();
     m_pendingInfo.reset();
     m_pendingUpdates.reset();
-    if (!m_appInfoService->infoByPath().isSharedWith(infoByPath))
-        schedulePatch(m_pendingInfo, m_appInfoService->infoByPath(), m_appInfoService->infoByPath());
-    if (!m_updateCheckService->updateByPath().isSharedWith(updateByPath))
-        schedulePatch(m_pendingUpdates, m_updateCheckService->updateByPath(),
-                      m_updateCheckService->updateByPath());
+    const AppInfoMap &infoNow = m_appInfoService->infoByPath();
+    const UpdateInfoMap &updatesNow = m_updateCheckService->updateByPath();
+    patchFields(built.rows, built.ids, infoNow.isSharedWith(infoByPath) ? nullptr : &infoNow,
+                updatesNow.isSharedWith(updateByPath) ? nullptr : &updatesNow);
 
     // The windows let go of the previous rows while they take the new ones; the rows that changed
     // are then freed on a worker.
@@ -399,31 +399,39 @@ void AppLibraryStore::patchRows()
     const PendingMap<UpdateInfoMap> updatesPending = std::exchange(m_pendingUpdates, std::nullopt);
     const AppInfoMap *infoByPath = mapOf(infoPending);
     const UpdateInfoMap *updateByPath = mapOf(updatesPending);
+    QList<AppRow> patched = m_rows;
+    if (patchFields(patched, m_rowIDs, infoByPath, updateByPath))
+        publish(m_rows, std::move(patched), &AppLibraryStore::rowsChanged);
+    // A patch of a large table costs more, windows and all; patches then come further apart, so
+    // that they take a small share of the main thread however many rows there are.
+    m_patchTimer.setInterval(
+        std::max(patchInterval, std::chrono::milliseconds(cost.elapsed() * patchCostFactor)));
+}
+
+bool AppLibraryStore::patchFields(QList<AppRow> &rows, const QStringList &ids, const AppInfoMap *infoByPath,
+                                  const UpdateInfoMap *updateByPath)
+{
+    if (!infoByPath && !updateByPath)
+        return false;
     // Only the rows whose fields change are copied apart and get a new revision; the others stay
     // shared with what the windows hold, which is how they tell them unchanged.
-    QList<AppRow> patched = m_rows;
     bool changed = false;
-    for (qsizetype i = 0; i < patched.size(); ++i) {
-        const QString &bundlePath = m_rowIDs.at(i);
-        const AppRow &row = std::as_const(patched).at(i);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString &bundlePath = ids.at(i);
+        const AppRow &row = std::as_const(rows).at(i);
         std::optional<AppInfo> newInfo = row.info;
         std::optional<UpdateInfo> newUpdate = row.update;
         const bool infoChanged = infoByPath && patchField(newInfo, *infoByPath, bundlePath);
         const bool updateChanged = updateByPath && patchField(newUpdate, *updateByPath, bundlePath);
         if (!infoChanged && !updateChanged)
             continue;
-        AppRow &target = patched[i];
+        AppRow &target = rows[i];
         target.info = std::move(newInfo);
         target.update = std::move(newUpdate);
         target.revision = AppRow::nextRevision();
         changed = true;
     }
-    if (changed)
-        publish(m_rows, std::move(patched), &AppLibraryStore::rowsChanged);
-    // A patch of a large table costs more, windows and all; patches then come further apart, so
-    // that they take a small share of the main thread however many rows there are.
-    m_patchTimer.setInterval(
-        std::max(patchInterval, std::chrono::milliseconds(cost.elapsed() * patchCostFactor)));
+    return changed;
 }
 
 template<typename Value, typename Map>

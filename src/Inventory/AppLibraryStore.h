@@ -189,6 +189,11 @@ private:
     // Copies the maps the services published last into the rows that they change, and publishes
     // the rows once when any did.
     void patchRows();
+    // Copies what the maps hold for each row (ids: the rows' bundle paths) into the rows whose fields
+    // it changes, each of which gets a new revision; a map that is null is left out. Says whether
+    // any row changed.
+    static bool patchFields(QList<AppRow> &rows, const QStringList &ids, const AppInfoMap *infoByPath,
+                            const UpdateInfoMap *updateByPath);
     template<typename Value, typename Map>
     static bool patchField(std::optional<Value> &field, const Map &byPath, const QString &bundlePath);
     void userDefaultsDidChange();

@@ -1059,7 +1059,8 @@ private Q_SLOTS:
             QCOMPARE(AppRow::sameRevision(store.rows().at(i), before.at(i)), kept.at(i));
     }
 
-    // The rows are built on a worker; what the services publish meanwhile is patched in after them.
+    // The rows are built on a worker; what the services publish meanwhile goes into them before the
+    // windows get them, so that the windows redraw once.
     void resultsArrivingDuringARebuildReachTheRows()
     {
         Harness harness;
@@ -1092,10 +1093,24 @@ private Q_SLOTS:
         harness.inspections.release(pathOf(beta));
         QTRY_VERIFY(harness.appInfo->infoByPath().contains(pathOf(beta)));
 
+        // Each set of rows the windows get, as matches and Beta's size.
+        QList<std::pair<QStringList, std::optional<qint64>>> published;
+        const QMetaObject::Connection recording =
+            connect(&store, &AppLibraryStore::rowsChanged, this, [&](const QList<AppRow> &rows) {
+                const AppRow *betaRow = rows.size() > 1 ? &rows.at(1) : nullptr;
+                published.append(
+                    {matches(rows), betaRow && betaRow->info ? betaRow->info->sizeBytes : std::nullopt});
+            });
+        const auto stopRecording = qScopeGuard([&] { disconnect(recording); });
         gate.release();
         QTRY_COMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:beta"_s}));
         QTRY_VERIFY(store.rows().at(1).info.has_value());
         QCOMPARE(store.rows().at(1).info->sizeBytes, std::optional<qint64>(4096));
+        // Given time for a patch that would follow.
+        QTest::qWait(100);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(published.first().first, QStringList({u"Alpha:alpha"_s, u"Beta:beta"_s}));
+        QCOMPARE(published.first().second, std::optional<qint64>(4096));
     }
 };
 
