@@ -24,7 +24,8 @@ constexpr qsizetype shortestSecretCutAnywhere = 8;
 constexpr qsizetype shortestTokenRun = 40;
 
 // One character of a secret, in each way an echo may write it: as typed, percent-encoded (its
-// UTF-8 bytes), "+" for a space as a form writes it, and escaped inside a JSON text. Each is held
+// UTF-8 bytes), percent-encoded twice (a form body quoted in an address), "+" for a space as a
+// form writes it, and escaped inside a JSON text. Each is held
 // case-folded, as the text it is looked for in.
 struct SecretCharacter
 {
@@ -76,12 +77,18 @@ SecretCharacter spellingsOf(QStringView typed)
 {
     QStringList spellings{typed.toString()};
     QString percent;
-    for (const char byte : typed.toUtf8())
+    QString percentTwice;
+    for (const char byte : typed.toUtf8()) {
         percent += u'%' + hexDigits(uchar(byte), 2);
+        percentTwice += u"%25" + hexDigits(uchar(byte), 2);
+    }
     spellings.append(percent);
+    spellings.append(percentTwice);
     const bool space = typed == u" ";
-    if (space)
+    if (space) {
         spellings.append(QStringLiteral("+"));
+        spellings.append(QStringLiteral("%2B"));
+    }
     if (typed == u"\\" || typed == u"\"" || typed == u"/")
         spellings.append(u'\\' + typed);
     // Any character, not only those beyond ASCII: some encoders escape "<", "&" and "'" too.

@@ -82,6 +82,12 @@ private Q_SLOTS:
             u"bad form: \u2026 (400)"_s, formPassword);
         row("the password percent-encoded in lower-case hex", server,
             u"bad path /Tr0ub4dor%20%263%20p%c3%a4ssw%c3%b6rd%2fx/"_s, u"bad path /\u2026/"_s, formPassword);
+        row("the password percent-encoded twice", server,
+            u"field password=Tr0ub4dor%2520%25263%2520p%25C3%25A4ssw%25C3%25B6rd%252Fx is not allowed"_s,
+            u"field password=\u2026 is not allowed"_s, formPassword);
+        row("the form-encoded password percent-encoded again", server,
+            u"bad value Tr0ub4dor%2B%25263%2Bp%25c3%25a4ssw%25c3%25b6rd%252fx!"_s, u"bad value \u2026!"_s,
+            formPassword);
         row("the password JSON-escaped, letters beyond ASCII too", server,
             u"body {\"password\":\"Tr0ub4dor \\u00263 p\\u00E4ssw\\u00f6rd\\/x\"}"_s,
             u"body {\"password\":\"\u2026\"}"_s, formPassword);
