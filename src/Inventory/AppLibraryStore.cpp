@@ -123,10 +123,12 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
     connect(&m_patchTimer, &QTimer::timeout, this, &AppLibraryStore::patchRows);
     connect(m_appInfoService.get(), &AppInfoService::infoByPathChanged, this,
             [this](const AppInfoMap &infoByPath) {
+                keepLatestResults();
                 schedulePatch(m_pendingInfo, infoByPath, m_appInfoService->infoByPath());
             });
     connect(m_updateCheckService.get(), &UpdateCheckService::updateByPathChanged, this,
             [this](const UpdateInfoMap &updateByPath) {
+                keepLatestResults();
                 schedulePatch(m_pendingUpdates, updateByPath, m_updateCheckService->updateByPath());
             });
     connect(&m_defaults, &UserDefaults::changed, this, &AppLibraryStore::userDefaultsDidChange);
@@ -239,24 +241,40 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     const quint64 rebuild = ++m_rebuildsStarted;
     const AppInfoMap infoByPath = m_appInfoService->infoByPath();
     const UpdateInfoMap updateByPath = m_updateCheckService->updateByPath();
+    keepLatestResults();
     const std::optional<QString> catalogStamp = m_catalog ? m_catalogStamp : std::nullopt;
-    QFuture<BuiltRows> building =
-        runAtLowPriority(backgroundPool(), [apps = m_installedApps, catalog = m_catalog,
-                                            remembered = m_catalog ? nullptr : m_remembered, infoByPath,
-                                            updateByPath, previous = BuiltRows{m_rows, m_rowIDs}] {
-            if (remembered)
-                return buildRows(apps, *remembered, infoByPath, updateByPath, previous);
-            return buildRows(apps, catalog, infoByPath, updateByPath, previous);
+    QFuture<MadeRows> building = runAtLowPriority(
+        backgroundPool(),
+        [apps = m_installedApps, catalog = m_catalog, remembered = m_catalog ? nullptr : m_remembered,
+         infoByPath, updateByPath, previous = BuiltRows{m_rows, m_rowIDs}, latest = m_latestResults] {
+            MadeRows made{remembered ? buildRows(apps, *remembered, infoByPath, updateByPath, previous)
+                                     : buildRows(apps, catalog, infoByPath, updateByPath, previous),
+                          {infoByPath, updateByPath}};
+            // Patching every row of a large table takes a few milliseconds, which a busy machine
+            // stretches several times: what arrived meanwhile goes in here rather than on the main
+            // thread, for as long as more keeps coming (a few rounds at most).
+            for (int round = 0; round < lateResultRounds; ++round) {
+                const Results now = latest->read();
+                const bool infoArrived = !now.info.isSharedWith(made.latest.info);
+                const bool updatesArrived = !now.updates.isSharedWith(made.latest.updates);
+                if (!infoArrived && !updatesArrived)
+                    break;
+                patchFields(made.built.rows, made.built.ids, infoArrived ? &now.info : nullptr,
+                            updatesArrived ? &now.updates : nullptr);
+                made.latest = now;
+            }
+            return made;
         });
     QPointer<AppLibraryStore> self(this);
-    BuiltRows built = co_await building;
+    MadeRows made = co_await building;
+    BuiltRows &built = made.built;
     if (!self || rebuild < m_rebuildPublished) {
         releaseInBackground(std::move(built));
         co_return;
     }
     m_rebuildPublished = rebuild;
 
-    // The new rows hold everything the services knew when they were started; what they have
+    // The worker patched in what the services published while it made the rows; what they have
     // published since goes into them before the windows get them, so that the windows redraw once
     // rather than again for a patch on the heels of the new rows.
     m_patchTimer.stop();
@@ -264,8 +282,8 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     m_pendingUpdates.reset();
     const AppInfoMap &infoNow = m_appInfoService->infoByPath();
     const UpdateInfoMap &updatesNow = m_updateCheckService->updateByPath();
-    patchFields(built.rows, built.ids, infoNow.isSharedWith(infoByPath) ? nullptr : &infoNow,
-                updatesNow.isSharedWith(updateByPath) ? nullptr : &updatesNow);
+    patchFields(built.rows, built.ids, infoNow.isSharedWith(made.latest.info) ? nullptr : &infoNow,
+                updatesNow.isSharedWith(made.latest.updates) ? nullptr : &updatesNow);
 
     // The windows let go of the previous rows while they take the new ones; the rows that changed
     // are then freed on a worker.
@@ -389,6 +407,11 @@ void AppLibraryStore::schedulePatch(PendingMap<Map> &pending, const Map &deliver
         pending.emplace(std::in_place_index<1>, delivered);
     if (!m_patchTimer.isActive())
         m_patchTimer.start();
+}
+
+void AppLibraryStore::keepLatestResults()
+{
+    m_latestResults->write({m_appInfoService->infoByPath(), m_updateCheckService->updateByPath()});
 }
 
 void AppLibraryStore::patchRows()

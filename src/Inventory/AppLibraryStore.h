@@ -5,6 +5,7 @@
 #include "Inventory/InstalledAppScanner.h"
 #include "Inventory/MatchCache.h"
 #include "Inventory/MatchService.h"
+#include "Inventory/RowBuilder.h"
 #include "Models/AppRow.h"
 #include "Models/CatalogIndex.h"
 #include "Models/CreatedApp.h"
@@ -26,8 +27,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace Quillmarten {
@@ -88,6 +91,9 @@ public:
     static constexpr std::chrono::milliseconds patchInterval{16};
     // ... or this many times as long as the last patch took, when that is longer.
     static constexpr int patchCostFactor = 8;
+    // How many times the worker that made new rows patches in results that arrived while it made
+    // (or patched) them, before the main thread patches in the rest.
+    static constexpr int lateResultRounds = 3;
 
     const LoadPhase &phase() const { return m_phase; }
     const QList<AppRow> &rows() const { return m_rows; }
@@ -181,6 +187,40 @@ private:
     void restartInfoRefresh();
     void restartUpdateCheck();
     void restartRefreshTask(std::optional<CancellationToken> &task, const RefreshRun &run);
+    // The maps the services published.
+    struct Results
+    {
+        AppInfoMap info;
+        UpdateInfoMap updates;
+    };
+    // The services' latest maps, kept for the worker that makes the rows to read.
+    class LatestResults
+    {
+    public:
+        Results read() const
+        {
+            const std::lock_guard lock(m_mutex);
+            return m_results;
+        }
+        // The maps let go of are freed after the lock, should these have been their last holder.
+        void write(Results results)
+        {
+            const std::lock_guard lock(m_mutex);
+            std::swap(m_results, results);
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        Results m_results;
+    };
+    // New rows and the services' maps whose results they hold.
+    struct MadeRows
+    {
+        BuiltRows built;
+        Results latest;
+    };
+    // Hands the services' maps of this moment to the worker that makes the rows.
+    void keepLatestResults();
     // A service's published map: its own (read at the patch) or another one it delivered.
     template<typename Map> using PendingMap = std::optional<std::variant<const Map *, Map>>;
     // Patches the rows with the delivered map once the frame is over.
@@ -214,6 +254,7 @@ private:
     // The rebuild whose rows were published last.
     quint64 m_rebuildPublished = 0;
     QTimer m_patchTimer;
+    std::shared_ptr<LatestResults> m_latestResults = std::make_shared<LatestResults>();
     // What the services published since the last patch or rebuild.
     PendingMap<AppInfoMap> m_pendingInfo;
     PendingMap<UpdateInfoMap> m_pendingUpdates;

@@ -4,6 +4,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -123,6 +125,47 @@ void runOnceAtMainPriority(void (*work)())
         }
         work();
     });
+}
+
+void forEachRange(QThreadPool &pool, int helpers, qsizetype count, qsizetype chunk,
+                  const std::function<void(qsizetype, qsizetype)> &work)
+{
+    chunk = std::max<qsizetype>(chunk, 1);
+    struct Ranges
+    {
+        const std::function<void(qsizetype, qsizetype)> *work = nullptr;
+        qsizetype count = 0;
+        qsizetype chunk = 1;
+        qsizetype total = 0;
+        std::atomic<qsizetype> next{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        qsizetype done = 0;
+
+        // A helper that starts after the last range was taken returns without touching `work`,
+        // which may be gone by then.
+        void takeRanges()
+        {
+            for (qsizetype range = next++; range < total; range = next++) {
+                const qsizetype begin = range * chunk;
+                (*work)(begin, std::min(count, begin + chunk));
+                const std::lock_guard lock(mutex);
+                if (++done == total)
+                    allDone.notify_all();
+            }
+        }
+    };
+    auto ranges = std::make_shared<Ranges>();
+    ranges->work = &work;
+    ranges->count = count;
+    ranges->chunk = chunk;
+    ranges->total = (count + chunk - 1) / chunk;
+    const qsizetype helping = std::min<qsizetype>(helpers, ranges->total - 1);
+    for (qsizetype helper = 0; helper < helping; ++helper)
+        startAtLowPriority(pool, [ranges] { ranges->takeRanges(); });
+    ranges->takeRanges();
+    std::unique_lock lock(ranges->mutex);
+    ranges->allDone.wait(lock, [&] { return ranges->done == ranges->total; });
 }
 
 QThreadPool &backgroundPool()

@@ -35,6 +35,14 @@ QThreadPool &backgroundPool();
 // could wait for a core with the lock held, and the main thread would wait for it.
 void runOnceAtMainPriority(void (*work)());
 
+// Calls work(begin, end) for each range of at most `chunk` indices that together make [0, count),
+// on the calling thread and on up to `helpers` threads of `pool` (scheduled as background work),
+// and returns once every range is done. The calling thread takes ranges too and never waits for
+// one that no thread has begun, so a pool busy with other work only costs it the help. `work`
+// must not throw.
+void forEachRange(QThreadPool &pool, int helpers, qsizetype count, qsizetype chunk,
+                  const std::function<void(qsizetype, qsizetype)> &work);
+
 // QtConcurrent::run(&pool, work, args...) for background work: whichever thread takes it, the
 // work runs scheduled as background work (lowerCurrentThreadPriority()), so that it gives way to
 // the window.

@@ -3,6 +3,7 @@
 #include "Inventory/AppLibraryStore.h"
 #include "Models/MacOSVersionTable.h"
 #include "Models/TextCase.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/SidebarCounts.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 
 namespace Quillmarten {
@@ -341,7 +343,24 @@ void AppListViewModel::sortRows(const RowFacts &facts, QList<qsizetype> &kept) c
 
 QMap<StatusScope, int> AppListViewModel::statusCounts() const
 {
-    return statusScopeCounts(m_store.rows(), m_focusKey, m_showsOnlyMatched);
+    // The sidebar counts again with every change, a key typed into the search field included.
+    const qsizetype release = MacOSVersionTable::allKeys().indexOf(m_focusKey);
+    if (release < 0)
+        return statusScopeCounts(m_store.rows(), m_focusKey, m_showsOnlyMatched);
+    const RowFacts &facts = rowFacts();
+    VerdictTally tally;
+    for (qsizetype i = 0; i < facts.rows.size(); ++i) {
+        if (!m_showsOnlyMatched || facts.rows.at(i).match)
+            tally.add(cachedVerdict(i, release));
+    }
+    return tally.scopeCounts();
+}
+
+int AppListViewModel::updatesAvailableCount() const
+{
+    const RowFacts &facts = rowFacts();
+    return int(std::count_if(facts.sortKeys.cbegin(), facts.sortKeys.cend(),
+                             [](const AppRowSortKeys &keys) { return keys.updateRank == 0; }));
 }
 
 int AppListViewModel::favouritesCount() const
@@ -385,46 +404,75 @@ const AppListViewModel::RowFacts &AppListViewModel::rowFacts() const
     RowFacts next;
     next.rows = rows;
     next.releaseCount = releaseCount;
+    next.verdicts.assign(size_t(rows.size()) * releaseCount, 0);
+
+    // The rows' facts in ranges, each worked out on its own (the first start's rows all need new
+    // ones, and the collation keys of a few thousand names take longer than a frame), then put
+    // together in order.
+    struct RangeFacts
+    {
+        std::vector<AppRowSortKeys> sortKeys;
+        std::vector<QString> searchNames;
+        std::vector<std::optional<QString>> searchDevelopers;
+        bool sameNames = true;
+    };
+    const qsizetype chunk = 256;
+    std::vector<RangeFacts> ranges(size_t((rows.size() + chunk - 1) / chunk));
+    const auto makeRange = [&](qsizetype begin, qsizetype end) {
+        RangeFacts &range = ranges[size_t(begin / chunk)];
+        range.sortKeys.reserve(size_t(end - begin));
+        range.searchNames.reserve(size_t(end - begin));
+        range.searchDevelopers.reserve(size_t(end - begin));
+        // Opening a collator costs more than a row's keys; a patch of a few rows reuses the rest.
+        std::optional<AppRowSortKeyMaker> maker;
+        for (qsizetype i = begin; i < end; ++i) {
+            const AppRow &row = rows.at(i);
+            const size_t n = size_t(i);
+            const AppRow *before = i < m_facts.rows.size() ? &m_facts.rows.at(i) : nullptr;
+            // The ranks hold while every row keeps its place and its name.
+            range.sameNames = range.sameNames && before && row.installed.name == before->installed.name;
+            if (before && (AppRow::sameRevision(*before, row) || sameFacts(*before, row))) {
+                range.sortKeys.push_back(m_facts.sortKeys[n]);
+                range.searchNames.push_back(m_facts.searchNames[n]);
+                range.searchDevelopers.push_back(m_facts.searchDevelopers[n]);
+                std::copy_n(m_facts.verdicts.begin() + std::ptrdiff_t(n * releaseCount), releaseCount,
+                            next.verdicts.begin() + std::ptrdiff_t(n * releaseCount));
+                continue;
+            }
+            if (!maker)
+                maker.emplace();
+            // The facts and update results patched into a row leave its texts as they were, and
+            // the keys made of them hold.
+            if (before && before->installed.name == row.installed.name) {
+                range.sortKeys.push_back(maker->keys(row, m_facts.sortKeys[n].name));
+                range.searchNames.push_back(m_facts.searchNames[n]);
+            } else {
+                range.sortKeys.push_back(maker->keys(row));
+                range.searchNames.push_back(searchable(row.installed.name));
+            }
+            range.searchDevelopers.push_back(before && developerOf(*before) == developerOf(row)
+                                                 ? m_facts.searchDevelopers[n]
+                                                 : searchableDeveloper(row));
+            for (auto cell = row.cells.cbegin(); cell != row.cells.cend(); ++cell) {
+                const qsizetype release = releaseIndex.value(cell.key(), -1);
+                if (release >= 0 && cell->community && cell->community->result)
+                    next.verdicts[n * releaseCount + size_t(release)] =
+                        qint8(int(*cell->community->result) + 1);
+            }
+        }
+    };
+    forEachRange(backgroundPool(), backgroundThreadCount(), rows.size(), chunk, makeRange);
+
     next.sortKeys.reserve(size_t(rows.size()));
     next.searchNames.reserve(size_t(rows.size()));
     next.searchDevelopers.reserve(size_t(rows.size()));
-    next.verdicts.assign(size_t(rows.size()) * releaseCount, 0);
-    // Opening a collator costs more than a row's keys; a patch of a few rows reuses the rest.
-    std::optional<AppRowSortKeyMaker> maker;
-    // The ranks hold while every row keeps its place and its name.
     bool sameNames = rows.size() == m_facts.rows.size();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const AppRow &row = rows.at(i);
-        const size_t n = size_t(i);
-        const AppRow *before = i < m_facts.rows.size() ? &m_facts.rows.at(i) : nullptr;
-        sameNames = sameNames && before && row.installed.name == before->installed.name;
-        if (before && (AppRow::sameRevision(*before, row) || sameFacts(*before, row))) {
-            next.sortKeys.push_back(m_facts.sortKeys[n]);
-            next.searchNames.push_back(m_facts.searchNames[n]);
-            next.searchDevelopers.push_back(m_facts.searchDevelopers[n]);
-            std::copy_n(m_facts.verdicts.begin() + std::ptrdiff_t(n * releaseCount), releaseCount,
-                        next.verdicts.begin() + std::ptrdiff_t(n * releaseCount));
-            continue;
-        }
-        if (!maker)
-            maker.emplace();
-        // The facts and update results patched into a row leave its texts as they were, and the
-        // keys made of them hold.
-        if (before && before->installed.name == row.installed.name) {
-            next.sortKeys.push_back(maker->keys(row, m_facts.sortKeys[n].name));
-            next.searchNames.push_back(m_facts.searchNames[n]);
-        } else {
-            next.sortKeys.push_back(maker->keys(row));
-            next.searchNames.push_back(searchable(row.installed.name));
-        }
-        next.searchDevelopers.push_back(before && developerOf(*before) == developerOf(row)
-                                            ? m_facts.searchDevelopers[n]
-                                            : searchableDeveloper(row));
-        for (auto cell = row.cells.cbegin(); cell != row.cells.cend(); ++cell) {
-            const qsizetype release = releaseIndex.value(cell.key(), -1);
-            if (release >= 0 && cell->community && cell->community->result)
-                next.verdicts[n * releaseCount + size_t(release)] = qint8(int(*cell->community->result) + 1);
-        }
+    for (RangeFacts &range : ranges) {
+        std::move(range.sortKeys.begin(), range.sortKeys.end(), std::back_inserter(next.sortKeys));
+        std::move(range.searchNames.begin(), range.searchNames.end(), std::back_inserter(next.searchNames));
+        std::move(range.searchDevelopers.begin(), range.searchDevelopers.end(),
+                  std::back_inserter(next.searchDevelopers));
+        sameNames = sameNames && range.sameNames;
     }
     if (sameNames) {
         next.nameRanks = std::move(m_facts.nameRanks);

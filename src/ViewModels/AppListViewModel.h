@@ -115,6 +115,8 @@ public:
     // Over the store's rows whatever the search and the selection, and while showsOnlyMatched is
     // on over the matched ones only, so that "All apps" counts the rows it shows.
     QMap<StatusScope, int> statusCounts() const;
+    // The rows with an update available.
+    int updatesAvailableCount() const;
     int favouritesCount() const;
     int watchingCount() const;
 

@@ -61,6 +61,9 @@ public:
     bool isEmpty() const { return m_positions.isEmpty(); }
     const AppRow &at(qsizetype i) const { return m_source.at(m_positions.at(i)); }
     const AppRow &operator[](qsizetype i) const { return at(i); }
+    // The list the rows are picked from, and where row `i` stands in it.
+    const QList<AppRow> &source() const { return m_source; }
+    qsizetype sourcePosition(qsizetype i) const { return m_positions.at(i); }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

@@ -50,21 +50,30 @@ bool hasAvailableUpdate(const AppRow &row)
     return updateAvailability(row).kind == UpdateAvailability::Kind::available;
 }
 
-QMap<StatusScope, int> statusScopeCounts(const QList<AppRow> &rows, const QString &focusKey, bool onlyMatched)
+QMap<StatusScope, int> VerdictTally::scopeCounts() const
 {
     QMap<StatusScope, int> counts;
-    for (StatusScope scope : allStatusScopes)
-        counts.insert(scope, 0);
-    for (const AppRow &row : rows) {
-        if (onlyMatched && !row.match)
-            continue;
-        const std::optional<CommunityResult> verdict = verdictAt(row, focusKey);
-        for (StatusScope scope : allStatusScopes) {
+    for (StatusScope scope : allStatusScopes) {
+        int count = 0;
+        for (size_t k = 0; k < m_counts.size(); ++k) {
+            const std::optional<CommunityResult> verdict =
+                k == 0 ? std::nullopt : std::optional(static_cast<CommunityResult>(k - 1));
             if (scopeAdmits(scope, verdict))
-                ++counts[scope];
+                count += m_counts[k];
         }
+        counts.insert(scope, count);
     }
     return counts;
+}
+
+QMap<StatusScope, int> statusScopeCounts(const QList<AppRow> &rows, const QString &focusKey, bool onlyMatched)
+{
+    VerdictTally tally;
+    for (const AppRow &row : rows) {
+        if (!onlyMatched || row.match)
+            tally.add(verdictAt(row, focusKey));
+    }
+    return tally.scopeCounts();
 }
 
 int slugMatchCount(const QList<AppRow> &rows, const QSet<QString> &slugs)

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace Quillmarten {
@@ -30,6 +31,22 @@ bool passesSlugSet(const AppRow &row, const QSet<QString> &slugs);
 // The row's update result judged against its installed version now; unknown without a result.
 UpdateAvailability updateAvailability(const AppRow &row);
 bool hasAvailableUpdate(const AppRow &row);
+
+// Counts verdicts one row at a time and tells how many rows each scope admits.
+class VerdictTally
+{
+public:
+    void add(const std::optional<CommunityResult> &verdict)
+    {
+        ++m_counts[verdict ? size_t(*verdict) + 1 : 0];
+    }
+    // One entry for every scope, zero included.
+    QMap<StatusScope, int> scopeCounts() const;
+
+private:
+    // No verdict first, then one per verdict.
+    std::array<int, size_t(CommunityResult::conflicting) + 2> m_counts{};
+};
 
 // One entry for every scope, zero included. Neither the search text nor the selection applies;
 // `onlyMatched` leaves out the rows without a catalog match.

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <semaphore>
+#include <thread>
+#include <vector>
 
 using namespace Quillmarten;
 
@@ -142,6 +144,61 @@ private Q_SLOTS:
         waited.waitForFinished();
         letGo.release();
         QCOMPARE(*threadScheduling(), *main);
+    }
+
+    void forEachRangeCoversEveryIndexOnce_data()
+    {
+        QTest::addColumn<qsizetype>("count");
+        QTest::addColumn<qsizetype>("chunk");
+        QTest::addColumn<bool>("poolHeld");
+        QTest::newRow("nothing") << qsizetype(0) << qsizetype(4) << false;
+        QTest::newRow("one short range") << qsizetype(3) << qsizetype(4) << false;
+        QTest::newRow("whole ranges") << qsizetype(8) << qsizetype(4) << false;
+        QTest::newRow("a short last range") << qsizetype(10) << qsizetype(4) << false;
+        QTest::newRow("many ranges") << qsizetype(1000) << qsizetype(7) << false;
+        QTest::newRow("every pool thread held by other work") << qsizetype(100) << qsizetype(3) << true;
+    }
+
+    // The calling thread takes ranges too: with the pool's threads all held by other work, it does
+    // every range itself rather than wait for them.
+    void forEachRangeCoversEveryIndexOnce()
+    {
+        QFETCH(qsizetype, count);
+        QFETCH(qsizetype, chunk);
+        QFETCH(bool, poolHeld);
+        const int threads = 2;
+        const std::unique_ptr<QThreadPool> pool = makeBackgroundPool(threads);
+        std::counting_semaphore<threads> letGo(0);
+        std::latch held(poolHeld ? threads : 0);
+        if (poolHeld) {
+            for (int thread = 0; thread < threads; ++thread) {
+                pool->start([&] {
+                    held.count_down();
+                    letGo.try_acquire_for(std::chrono::seconds(10));
+                });
+            }
+            held.wait();
+        }
+
+        std::vector<std::atomic<int>> visits(static_cast<size_t>(count));
+        std::atomic<bool> rangeTooLong = false;
+        std::atomic<bool> helped = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        forEachRange(*pool, threads, count, chunk, [&](qsizetype begin, qsizetype end) {
+            if (end - begin > chunk || end <= begin)
+                rangeTooLong = true;
+            if (std::this_thread::get_id() != caller)
+                helped = true;
+            for (qsizetype i = begin; i < end; ++i)
+                ++visits[size_t(i)];
+        });
+        letGo.release(threads);
+
+        QVERIFY(!rangeTooLong.load());
+        for (qsizetype i = 0; i < count; ++i)
+            QCOMPARE(visits[size_t(i)].load(), 1);
+        if (poolHeld)
+            QVERIFY(!helped.load());
     }
 
     // Asked again while it waits, the work runs once; asked while it runs, once more after.

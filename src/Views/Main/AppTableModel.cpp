@@ -144,6 +144,11 @@ void AppTableModel::setRows(const AppRowList &rows)
 {
     // Until the new rows are all in, the rows still shown point into the previous list.
     const AppRowList previous = std::exchange(m_shown, rows);
+    // Only the list shown is kept alive, with the identities worked out for it.
+    if (!m_idSource.isSharedWith(m_shown.source())) {
+        m_idSource = m_shown.source();
+        m_sourceIDs = QStringList(m_idSource.size());
+    }
     // Background patches keep every row in its place; that case costs one pass and no lookups.
     bool samePlaces = m_shown.size() == m_rows.size();
     for (qsizetype i = 0; samePlaces && i < m_shown.size(); ++i)
@@ -160,9 +165,12 @@ void AppTableModel::restructureRows()
     ids.reserve(rows.size());
     QSet<QString> incoming;
     incoming.reserve(rows.size());
-    for (const AppRow &shown : rows) {
-        ids.append(shown.id());
-        incoming.insert(ids.constLast());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QString &id = m_sourceIDs[rows.sourcePosition(i)];
+        if (id.isNull())
+            id = rows.at(i).id();
+        ids.append(id);
+        incoming.insert(id);
     }
     if (incoming.size() != ids.size()) {
         // Two rows with one identity cannot be told apart; show the list as it is.

@@ -355,13 +355,15 @@ std::optional<AppRow> ContentView::inspectorRow() const
 
 std::optional<AppRow> ContentView::commandRow() const
 {
+    // Without a selection there is nothing to look for among the rows shown.
+    if (!m_selectedID)
+        return std::nullopt;
     return rowWithID(m_viewModel->filteredRows(), m_selectedID);
 }
 
-ReportCommand ContentView::reportCommand() const
+ReportCommand ContentView::reportCommand(const std::optional<AppRow> &row) const
 {
     ReportCommand command;
-    const std::optional<AppRow> row = commandRow();
     command.isEnabled = row && !reportDisabledReason(*row, m_viewModel->currentOSKey());
     const QPointer<ReportFlowCoordinator> coordinator(m_coordinator.get());
     command.perform = [coordinator, row] {
@@ -371,10 +373,9 @@ ReportCommand ContentView::reportCommand() const
     return command;
 }
 
-OpenDetailCommand ContentView::openDetailCommand() const
+OpenDetailCommand ContentView::openDetailCommand(const std::optional<AppRow> &row) const
 {
     OpenDetailCommand command;
-    const std::optional<AppRow> row = commandRow();
     command.isEnabled = row.has_value();
     command.perform = [open = m_environment.openDetailWindow, row] {
         if (open && row)
@@ -390,8 +391,9 @@ void ContentView::publishCommands()
     if (!router || !window)
         return;
     router->setListViewModel(window, m_viewModel.get());
-    router->setReportCommand(window, reportCommand());
-    router->setOpenDetailCommand(window, openDetailCommand());
+    const std::optional<AppRow> row = commandRow();
+    router->setReportCommand(window, reportCommand(row));
+    router->setOpenDetailCommand(window, openDetailCommand(row));
 }
 
 void ContentView::accountDidChange()

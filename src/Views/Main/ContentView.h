@@ -97,8 +97,8 @@ public:
     std::optional<AppRow> commandRow() const;
 
     // The values the window offers the menus now (also published to the router).
-    ReportCommand reportCommand() const;
-    OpenDetailCommand openDetailCommand() const;
+    ReportCommand reportCommand() const { return reportCommand(commandRow()); }
+    OpenDetailCommand openDetailCommand() const { return openDetailCommand(commandRow()); }
 
     // The launch work of the latest show; none before the first. It ends early once the window
     // has gone away.
@@ -133,6 +133,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The commands for `row`, which commandRow() gave.
+    ReportCommand reportCommand(const std::optional<AppRow> &row) const;
+    OpenDetailCommand openDetailCommand(const std::optional<AppRow> &row) const;
     // The launch work for one showing of the window; `showing` tells it apart from later ones.
     static QCoro::Task<void> runLaunch(QPointer<ContentView> window, quint64 showing);
     bool isShowing(quint64 showing) const { return isVisible() && m_showing == showing; }

@@ -275,7 +275,7 @@ SidebarContent SidebarView::currentContent() const
     content.statusCounts = m_viewModel.statusCounts();
     content.favouritesCount = m_viewModel.favouritesCount();
     content.watchingCount = m_viewModel.watchingCount();
-    content.updatesAvailableCount = updatesAvailableCount(m_viewModel.store().rows());
+    content.updatesAvailableCount = m_viewModel.updatesAvailableCount();
     return content;
 }
 

@@ -123,6 +123,35 @@ private Q_SLOTS:
             QCOMPARE(model.rowOf(model.rowID(row)), row);
     }
 
+    void picksOfOneList_data()
+    {
+        QTest::addColumn<QList<QList<qsizetype>>>("picks");
+        QTest::newRow("fewer, then others") << QList<QList<qsizetype>>{{0, 2, 4}, {1, 2, 3}, {0, 1, 2, 3, 4}};
+        QTest::newRow("another order") << QList<QList<qsizetype>>{{4, 3, 2, 1, 0}, {1, 3}, {3, 1, 0}};
+    }
+
+    // Each key typed into the search field picks other rows of the list last published; every
+    // row shown keeps its own identity.
+    void picksOfOneList()
+    {
+        QFETCH(QList<QList<qsizetype>>, picks);
+        QList<AppRow> source;
+        for (const QString &letter : {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s})
+            source.append(letterRow(letter));
+
+        CompatibilityTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const QList<qsizetype> &positions : picks) {
+            model.show(AppRowList(source, positions), releases, u"macos15"_s);
+            QCOMPARE(model.rowCount(), positions.size());
+            for (int row = 0; row < model.rowCount(); ++row) {
+                QCOMPARE(model.rowID(row), source.at(positions.at(row)).id());
+                QCOMPARE(model.row(row).installed.name, source.at(positions.at(row)).installed.name);
+                QCOMPARE(model.rowOf(model.rowID(row)), row);
+            }
+        }
+    }
+
     // Views keep their selection on a row through persistent indexes.
     void persistentIndexesFollowTheirRow()
     {
