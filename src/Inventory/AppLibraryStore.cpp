@@ -239,28 +239,23 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     // Matching a few thousand applications against a large catalog takes longer than a frame; the
     // window gets the finished rows. The services' maps are shared with the worker, not copied.
     const quint64 rebuild = ++m_rebuildsStarted;
-    const AppInfoMap infoByPath = m_appInfoService->infoByPath();
-    const UpdateInfoMap updateByPath = m_updateCheckService->updateByPath();
-    keepLatestResults();
+    const Results started = currentResults();
+    m_latestResults->write(started);
     const std::optional<QString> catalogStamp = m_catalog ? m_catalogStamp : std::nullopt;
     QFuture<MadeRows> building = runAtLowPriority(
         backgroundPool(),
         [apps = m_installedApps, catalog = m_catalog, remembered = m_catalog ? nullptr : m_remembered,
-         infoByPath, updateByPath, previous = BuiltRows{m_rows, m_rowIDs}, latest = m_latestResults] {
-            MadeRows made{remembered ? buildRows(apps, *remembered, infoByPath, updateByPath, previous)
-                                     : buildRows(apps, catalog, infoByPath, updateByPath, previous),
-                          {infoByPath, updateByPath}};
+         started, previous = BuiltRows{m_rows, m_rowIDs}, latest = m_latestResults] {
+            MadeRows made{remembered ? buildRows(apps, *remembered, started.info, started.updates, previous)
+                                     : buildRows(apps, catalog, started.info, started.updates, previous),
+                          started};
             // Patching every row of a large table takes a few milliseconds, which a busy machine
             // stretches several times: what arrived meanwhile goes in here rather than on the main
             // thread, for as long as more keeps coming (a few rounds at most).
             for (int round = 0; round < lateResultRounds; ++round) {
                 const Results now = latest->read();
-                const bool infoArrived = !now.info.isSharedWith(made.latest.info);
-                const bool updatesArrived = !now.updates.isSharedWith(made.latest.updates);
-                if (!infoArrived && !updatesArrived)
+                if (!patchArrivals(made.built, made.latest, now))
                     break;
-                patchFields(made.built.rows, made.built.ids, infoArrived ? &now.info : nullptr,
-                            updatesArrived ? &now.updates : nullptr);
                 made.latest = now;
             }
             return made;
@@ -280,10 +275,7 @@ QCoro::Task<void> AppLibraryStore::rebuildRows()
     m_patchTimer.stop();
     m_pendingInfo.reset();
     m_pendingUpdates.reset();
-    const AppInfoMap &infoNow = m_appInfoService->infoByPath();
-    const UpdateInfoMap &updatesNow = m_updateCheckService->updateByPath();
-    patchFields(built.rows, built.ids, infoNow.isSharedWith(made.latest.info) ? nullptr : &infoNow,
-                updatesNow.isSharedWith(made.latest.updates) ? nullptr : &updatesNow);
+    patchArrivals(built, made.latest, currentResults());
 
     // The windows let go of the previous rows while they take the new ones; the rows that changed
     // are then freed on a worker.
@@ -409,9 +401,25 @@ void AppLibraryStore::schedulePatch(PendingMap<Map> &pending, const Map &deliver
         m_patchTimer.start();
 }
 
+AppLibraryStore::Results AppLibraryStore::currentResults() const
+{
+    return {m_appInfoService->infoByPath(), m_updateCheckService->updateByPath()};
+}
+
 void AppLibraryStore::keepLatestResults()
 {
-    m_latestResults->write({m_appInfoService->infoByPath(), m_updateCheckService->updateByPath()});
+    m_latestResults->write(currentResults());
+}
+
+bool AppLibraryStore::patchArrivals(BuiltRows &rows, const Results &held, const Results &now)
+{
+    const bool infoArrived = !now.info.isSharedWith(held.info);
+    const bool updatesArrived = !now.updates.isSharedWith(held.updates);
+    if (!infoArrived && !updatesArrived)
+        return false;
+    patchFields(rows.rows, rows.ids, infoArrived ? &now.info : nullptr,
+                updatesArrived ? &now.updates : nullptr);
+    return true;
 }
 
 void AppLibraryStore::patchRows()

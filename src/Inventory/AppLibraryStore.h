@@ -219,8 +219,13 @@ private:
         BuiltRows built;
         Results latest;
     };
+    // The services' maps of this moment.
+    Results currentResults() const;
     // Hands the services' maps of this moment to the worker that makes the rows.
     void keepLatestResults();
+    // Patches into `rows`, which hold the results of `held`, the maps of `now` that are not those
+    // of `held`. Says whether any map was.
+    static bool patchArrivals(BuiltRows &rows, const Results &held, const Results &now);
     // A service's published map: its own (read at the patch) or another one it delivered.
     template<typename Map> using PendingMap = std::optional<std::variant<const Map *, Map>>;
     // Patches the rows with the delivered map once the frame is over.

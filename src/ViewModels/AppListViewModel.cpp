@@ -74,6 +74,12 @@ bool containsText(QStringView text, QStringView query)
     return false;
 }
 
+// The update rank is the row's update availability, worked out once.
+bool offersUpdate(const AppRowSortKeys &keys)
+{
+    return keys.updateRank == 0;
+}
+
 std::optional<QString> developerOf(const AppRow &row)
 {
     return row.match ? row.match->catalogApp.developer : std::nullopt;
@@ -272,8 +278,7 @@ QList<qsizetype> AppListViewModel::keptRows(const RowFacts &facts) const
         }
     } else {
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            // The update rank is the row's update availability, worked out once.
-            if (passesSearch(i) && facts.sortKeys[size_t(i)].updateRank == 0)
+            if (passesSearch(i) && offersUpdate(facts.sortKeys[size_t(i)]))
                 kept.append(i);
         }
     }
@@ -359,8 +364,7 @@ QMap<StatusScope, int> AppListViewModel::statusCounts() const
 int AppListViewModel::updatesAvailableCount() const
 {
     const RowFacts &facts = rowFacts();
-    return int(std::count_if(facts.sortKeys.cbegin(), facts.sortKeys.cend(),
-                             [](const AppRowSortKeys &keys) { return keys.updateRank == 0; }));
+    return int(std::count_if(facts.sortKeys.cbegin(), facts.sortKeys.cend(), offersUpdate));
 }
 
 int AppListViewModel::favouritesCount() const

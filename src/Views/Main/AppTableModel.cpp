@@ -144,11 +144,9 @@ void AppTableModel::setRows(const AppRowList &rows)
 {
     // Until the new rows are all in, the rows still shown point into the previous list.
     const AppRowList previous = std::exchange(m_shown, rows);
-    // Only the list shown is kept alive, with the identities worked out for it.
-    if (!m_idSource.isSharedWith(m_shown.source())) {
-        m_idSource = m_shown.source();
-        m_sourceIDs = QStringList(m_idSource.size());
-    }
+    // The identities worked out for the previous list go with it.
+    if (!previous.source().isSharedWith(m_shown.source()))
+        m_sourceIDs = QStringList(m_shown.source().size());
     // Background patches keep every row in its place; that case costs one pass and no lookups.
     bool samePlaces = m_shown.size() == m_rows.size();
     for (qsizetype i = 0; samePlaces && i < m_shown.size(); ++i)

@@ -71,7 +71,6 @@ private:
     // The identities of the rows of the list the shown rows are picked from (the list m_shown
     // holds), by their place there, worked out as rows are shown (null until then): each key typed
     // into the search field picks other rows of the same list.
-    QList<AppRow> m_idSource;
     QStringList m_sourceIDs;
     QList<AppTableColumn> m_columns;
     QString m_focusKey;
