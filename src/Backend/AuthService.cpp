@@ -3,7 +3,6 @@
 #include "Backend/AuthError.h"
 #include "Logging/AppLogger.h"
 #include "Platform/AuthClientError.h"
-#include "Platform/SecretInUse.h"
 
 #include <QPointer>
 
@@ -85,8 +84,6 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
 {
     const QPointer<AuthService> self(this);
     const auto auth = m_auth;
-    // Until the failure is logged: a server may quote the password back.
-    const SecretInUse passwordInUse(password, SecretInUse::Reach::serverText);
     try {
         const AuthUser user = co_await auth->signIn(email, password);
         if (!self)
@@ -100,8 +97,7 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
             AppLogger(LogCategory::auth).info(QStringLiteral("sign-in refused: ") + refusal->message());
         } else if (!error || !error->isLogged()) {
             AppLogger(LogCategory::auth)
-                .warning(QStringLiteral("sign-in failed: ") +
-                         withoutSecrets(QString::fromUtf8(failure.what())));
+                .warning(QStringLiteral("sign-in failed: ") + QString::fromUtf8(failure.what()));
         }
         throw;
     }

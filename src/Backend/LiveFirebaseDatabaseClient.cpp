@@ -2,7 +2,6 @@
 
 #include "Backend/DatabaseError.h"
 #include "Platform/BackendClients.h"
-#include "Platform/SecretInUse.h"
 
 #include <QJsonArray>
 
@@ -48,8 +47,8 @@ DatabaseError LiveFirebaseDatabaseClient::logged(const Error &error, QStringView
     if (failure.isLogged() ||
         std::find(std::begin(unlogged), std::end(unlogged), failure.code()) != std::end(unlogged))
         return failure;
-    // The service's reason may quote the request, token and all.
-    const QString reason = withoutSecrets(failure.message());
+    // The service's reason was cleaned of the request's secrets as it arrived.
+    const QString &reason = failure.message();
     if (failure.httpStatus() != 0) {
         AppLogger::app().error(QStringLiteral("database refused %1 %2: %3 (HTTP %4)")
                                    .arg(operation, path, reason, QString::number(failure.httpStatus())));

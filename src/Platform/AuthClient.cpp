@@ -30,10 +30,11 @@ std::chrono::seconds lifetime(const QJsonValue &value)
     return seconds > 0 ? std::chrono::seconds(seconds) : defaultTokenLifetime;
 }
 
-QJsonObject answerObject(const HttpResponse &response)
+// `carried`: the secrets the request sent, which a refusal may quote back.
+QJsonObject answerObject(const HttpResponse &response, const QStringList &carried)
 {
     if (!response.isSuccess())
-        throw AuthClientError::fromResponse(response.status, response.body);
+        throw AuthClientError::fromResponse(response.status, response.body, carried);
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         throw AuthClientError::unreadableAnswer();
@@ -103,17 +104,17 @@ QUrl AuthClient::endpoint(const QUrl &base) const
 QCoro::Task<AuthUser> AuthClient::signIn(QString email, QString password)
 {
     m_triedEmail = SecretInUse(email);
-    // A refusal may quote the request back, and its text is shown in the sign-in sheet.
-    const SecretInUse passwordInUse(password, SecretInUse::Reach::serverText);
     const QJsonObject request{{QStringLiteral("email"), email},
                               {QStringLiteral("password"), password},
                               {QStringLiteral("returnSecureToken"), true}};
     const QPointer<AuthClient> self(this);
     const auto http = m_http;
+    const QString apiKey = m_endpoints.apiKey;
     const HttpResponse response = co_await http->post(endpoint(m_endpoints.signInURL),
                                                       QJsonDocument(request).toJson(QJsonDocument::Compact),
                                                       options(QByteArrayLiteral("application/json")));
-    const QJsonObject answer = answerObject(response);
+    // A refusal may quote the request back, and its text is shown in the sign-in sheet.
+    const QJsonObject answer = answerObject(response, {email, password, apiKey});
     if (!self)
         throw AuthClientError(QStringLiteral("auth.cancelled"), QStringLiteral("The sign-in was cancelled."));
     Session session;
@@ -278,8 +279,7 @@ QCoro::Task<QString> AuthClient::refresh()
     const QPointer<AuthClient> self(this);
     const quint64 generation = m_sessionGeneration;
     const QString refreshToken = m_session->refreshToken;
-    // A refusal may quote them after the sign-out it causes has let the session's go.
-    const SessionSecrets keptOutOfTheLog = m_sessionSecrets;
+    const QString apiKey = m_endpoints.apiKey;
     const QByteArray form = formEncoded({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                                          {QStringLiteral("refresh_token"), refreshToken}});
     const auto http = m_http;
@@ -306,7 +306,7 @@ QCoro::Task<QString> AuthClient::refresh()
 
     QJsonObject answer;
     try {
-        answer = answerObject(response);
+        answer = answerObject(response, {refreshToken, apiKey});
     } catch (const AuthClientError &error) {
         if (!error.endsSession())
             throw reported(AuthClientError::renewalFailed(error, error.httpStatus()));
@@ -317,7 +317,7 @@ QCoro::Task<QString> AuthClient::refresh()
     if (idToken.isEmpty())
         throw reported(AuthClientError::renewalFailed(AuthClientError::unreadableAnswer(), response.status));
     m_session->idToken = idToken;
-    m_sessionSecrets.previousIdToken = std::exchange(m_sessionSecrets.idToken, SecretInUse(idToken));
+    m_sessionSecrets.idToken = SecretInUse(idToken);
     m_session->idTokenExpiry =
         m_clock->now().addSecs(lifetime(answer.value(QLatin1StringView("expires_in"))).count());
     const QString renewedRefreshToken = text(answer, QLatin1StringView("refresh_token"));
@@ -334,7 +334,7 @@ AuthClientError AuthClient::reported(AuthClientError failure)
 {
     if (isSignalConnected(QMetaMethod::fromSignal(&AuthClient::renewalFailed)))
         failure.setLogged();
-    Q_EMIT renewalFailed(withoutSecrets(QString::fromUtf8(failure.what())));
+    Q_EMIT renewalFailed(QString::fromUtf8(failure.what()));
     return failure;
 }
 

@@ -34,8 +34,8 @@ class UserDefaults;
 // Where the secret store refuses the sign-in, it lasts for this process only.
 //
 // Its secrets stay out of the log while it uses them (see SecretInUse): the API key, the tokens
-// and the address of the signed-in user, the ID token it replaced last (a request may still be
-// refused for it), and the address of the last sign-in it tried, which may have failed.
+// and the address of the signed-in user, and the address of the last sign-in it tried, which may
+// have failed. A refusal is cleaned of the secrets its own request carried as it arrives.
 //
 // Lives on the main thread.
 class AuthClient : public QObject
@@ -100,7 +100,7 @@ Q_SIGNALS:
     // After every sign-in and sign-out, and once the remembered sign-in has been looked for.
     void stateChanged(const std::optional<Quillmarten::AuthUser> &user);
     // Once for each renewal that failed, other than for a missing connection, with its code and
-    // message, made fit for the log (see withoutSecrets()). A failure thrown while something is
+    // message, which hold no secret of the request (see serverWords()). A failure thrown while something is
     // connected here counts as logged.
     void renewalFailed(const QString &reason);
 
@@ -118,7 +118,6 @@ private:
     {
         SecretInUse email;
         SecretInUse idToken;
-        SecretInUse previousIdToken;
         SecretInUse refreshToken;
     };
 

@@ -65,7 +65,8 @@ AuthClientError::Mistake AuthClientError::typingMistake() const noexcept
     return Mistake::none;
 }
 
-AuthClientError AuthClientError::fromResponse(int httpStatus, const QByteArray &body)
+AuthClientError AuthClientError::fromResponse(int httpStatus, const QByteArray &body,
+                                              const QStringList &carried)
 {
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
     // Most answers nest the reason; a few carry it as the error's text.
@@ -82,7 +83,7 @@ AuthClientError AuthClientError::fromResponse(int httpStatus, const QByteArray &
             return AuthClientError(refusal.code, QString::fromUtf8(refusal.message), httpStatus);
     }
     // The service's own words are shown to the user, and may quote the request.
-    return AuthClientError(QStringLiteral("auth.refused"), withoutSecrets(reason), httpStatus);
+    return AuthClientError(QStringLiteral("auth.refused"), serverWords(reason, carried), httpStatus);
 }
 
 AuthClientError AuthClientError::unreadableAnswer()

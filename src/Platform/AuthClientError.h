@@ -2,6 +2,8 @@
 
 #include "Platform/Error.h"
 
+#include <QStringList>
+
 namespace Quillmarten {
 
 // The authentication service refused a sign-in or a token refresh, or answered with something
@@ -27,8 +29,9 @@ public:
     Mistake typingMistake() const noexcept;
     bool isTypingMistake() const noexcept { return typingMistake() != Mistake::none; }
 
-    // From the service's error answer: `{"error": {"message": "CODE[ : detail]"}}`.
-    static AuthClientError fromResponse(int httpStatus, const QByteArray &body);
+    // From the service's error answer: `{"error": {"message": "CODE[ : detail]"}}`, to a request
+    // that carried the secrets `carried` (see serverWords()).
+    static AuthClientError fromResponse(int httpStatus, const QByteArray &body, const QStringList &carried);
     static AuthClientError unreadableAnswer();
     // The ID token could not be renewed for `cause`, a failure that keeps the sign-in.
     static AuthClientError renewalFailed(const Error &cause, int httpStatus);

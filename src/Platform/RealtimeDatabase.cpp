@@ -19,11 +19,11 @@ QString jsonQuoted(const QString &text)
     return QString::fromUtf8(list.mid(1, list.size() - 2));
 }
 
+// The service's own words, as it wrote them.
 QString refusalReason(const QByteArray &body)
 {
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
-    // Shown to the user and logged; the service may quote the request, token and all.
-    return error.isString() ? withoutSecrets(error.toString()) : QString();
+    return error.isString() ? error.toString() : QString();
 }
 
 NetworkError refusal(int status, const QString &reason)
@@ -101,7 +101,12 @@ QCoro::Task<HttpResponse> RealtimeDatabase::exchange(QByteArray method, QString 
         // The token ran out on the way, or the clocks disagree: renew it once and try again.
         if (!renewed && token && response.status == 401 && reason == expiredTokenReason)
             continue;
-        throw refusal(response.status, reason);
+        // Shown to the user and logged; the service may quote the request, token and all. The
+        // token is this request's, whatever sign-in is current by now.
+        QStringList carried;
+        if (token)
+            carried.append(*token);
+        throw refusal(response.status, serverWords(reason, carried));
     }
 }
 

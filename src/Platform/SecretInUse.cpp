@@ -1,5 +1,7 @@
 #include "Platform/SecretInUse.h"
 
+#include "Platform/SecretReadings.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -16,10 +18,6 @@ namespace Quillmarten {
 namespace {
 
 constexpr QChar cut(0x2026);
-// A shorter secret (a one-letter password, a test's API key) may well be an everyday word or part
-// of one: a line of the program's own keeps it, and server text loses it only where it stands
-// whole, so that it takes nothing out of an address or a reference the user has to quote.
-constexpr qsizetype shortestSecretCutAnywhere = 8;
 // A key or token nobody here holds is cut when it is at least this long and reads as random.
 constexpr qsizetype shortestTokenRun = 40;
 
@@ -44,8 +42,8 @@ struct Secret
 
 struct Entry
 {
+    QString text;
     Secret secret;
-    SecretInUse::Reach reach;
 };
 
 struct Registry
@@ -128,11 +126,20 @@ QList<Secret> secretsToCut(TextOrigin origin)
     Registry &shared = registry();
     const std::lock_guard lock(shared.lock);
     for (const Entry &entry : shared.entries) {
-        if (origin == TextOrigin::server || (entry.reach == SecretInUse::Reach::everyLine &&
-                                             entry.secret.length >= shortestSecretCutAnywhere))
+        if (origin == TextOrigin::server || entry.secret.length >= shortestSecretCutAnywhere)
             secrets.append(entry.secret);
     }
     return secrets;
+}
+
+QStringList textsInUse()
+{
+    QStringList texts;
+    Registry &shared = registry();
+    const std::lock_guard lock(shared.lock);
+    for (const Entry &entry : shared.entries)
+        texts.append(entry.text);
+    return texts;
 }
 
 bool isLineBreak(QChar character)
@@ -335,27 +342,6 @@ bool isWordCharacter(char32_t code)
     return QChar::isLetterOrNumber(code) || QChar::isMark(code) || code == U'_';
 }
 
-// Whether text[start, end) stands whole: no letter, digit or "_" beside it, nor one joined to it
-// by "-", "." or "@" (inside a name, an address or a reference such as "CASE-2026-x").
-bool standsWhole(QStringView text, qsizetype start, qsizetype end)
-{
-    using Step = std::optional<Neighbour> (*)(QStringView, qsizetype);
-    const std::pair<Step, qsizetype> sides[] = {{neighbourBefore, start}, {neighbourAfter, end}};
-    for (const auto &[step, at] : sides) {
-        const std::optional<Neighbour> beside = step(text, at);
-        if (!beside)
-            continue;
-        if (isWordCharacter(beside->code))
-            return false;
-        if (beside->code == U'-' || beside->code == U'.' || beside->code == U'@') {
-            const std::optional<Neighbour> beyond = step(text, beside->edge);
-            if (beyond && isWordCharacter(beyond->code))
-                return false;
-        }
-    }
-    return true;
-}
-
 using Stretch = std::pair<qsizetype, qsizetype>;
 
 // `text` with each stretch of `cuts` replaced by one mark; stretches that overlap or touch (one
@@ -509,22 +495,48 @@ struct SecretInUse::Registration
     std::list<Entry>::iterator entry;
 };
 
-SecretInUse::SecretInUse(const QString &secret, Reach reach)
+bool standsWhole(QStringView text, qsizetype start, qsizetype end)
+{
+    using Step = std::optional<Neighbour> (*)(QStringView, qsizetype);
+    const std::pair<Step, qsizetype> sides[] = {{neighbourBefore, start}, {neighbourAfter, end}};
+    for (const auto &[step, at] : sides) {
+        const std::optional<Neighbour> beside = step(text, at);
+        if (!beside)
+            continue;
+        if (isWordCharacter(beside->code))
+            return false;
+        if (beside->code == U'-' || beside->code == U'.' || beside->code == U'@') {
+            const std::optional<Neighbour> beyond = step(text, beside->edge);
+            if (beyond && isWordCharacter(beyond->code))
+                return false;
+        }
+    }
+    return true;
+}
+
+SecretInUse::SecretInUse(const QString &secret)
 {
     if (secret.isEmpty())
         return;
-    Entry entry{secretOf(secret), reach};
+    Entry entry{secret, secretOf(secret)};
     Registry &shared = registry();
     const std::lock_guard lock(shared.lock);
     m_registration =
         std::make_shared<const Registration>(shared.entries.insert(shared.entries.end(), std::move(entry)));
 }
 
-QString withoutSecrets(QString text, TextOrigin origin)
+QString withoutSecrets(QString text, TextOrigin origin, const QStringList &carried)
 {
     if (text.isEmpty())
         return text;
-    text = withoutSecretsInUse(text, secretsToCut(origin));
+    QList<Secret> secrets = secretsToCut(origin);
+    if (origin == TextOrigin::server) {
+        for (const QString &secret : carried) {
+            if (!secret.isEmpty())
+                secrets.append(secretOf(secret));
+        }
+    }
+    text = withoutSecretsInUse(text, secrets);
     if (text.contains(u"://")) {
         text.replace(pattern<addressUser>(), u"\\1" + QString(cut) + u'@');
         text.replace(pattern<addressQuery>(), u"\\1" + QString(cut));
@@ -535,6 +547,21 @@ QString withoutSecrets(QString text, TextOrigin origin)
         text = withoutRandomRuns(text);
     }
     return text;
+}
+
+QString serverWords(const QString &text, const QStringList &carried)
+{
+    const QString cleaned = withoutSecrets(text, TextOrigin::server, carried);
+    // The last test is fail-safe: whatever spelling the cuts missed, a secret that can still be
+    // read there takes the server's words with it.
+    if (quotesSecret(cleaned, carried + textsInUse()))
+        return withheldServerWords();
+    return cleaned;
+}
+
+QString withheldServerWords()
+{
+    return QStringLiteral("The server's answer quoted a secret, so it was left out.");
 }
 
 } // namespace Quillmarten

@@ -3,17 +3,23 @@
 #include "Backend/AuthService.h"
 #include "Backend/DatabaseError.h"
 #include "Backend/LiveFirebaseDatabaseClient.h"
+#include "CapturedLog.h"
 #include "FakeFirebaseDatabaseClient.h"
+#include "FakeSleeper.h"
 #include "LocalBackendProcess.h"
 #include "Platform/AuthClientError.h"
 #include "Platform/RealtimeDatabase.h"
 #include "TaskResult.h"
 
+#include <QCoroSignal>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -43,6 +49,35 @@ QJsonObject userTree()
 }
 
 const QString loadFailed = QStringLiteral("Couldn't load your account. Please sign in again.");
+
+// A database that finds jane's record and refuses her user name, quoting the request's token as
+// a server that wraps long lines does; each refusal waits until the test lets it go.
+class RefusingDatabase : public HttpClient
+{
+public:
+    QList<QPointer<SleepGate>> held;
+
+    QCoro::Task<HttpResponse> perform(HttpRequest request) override
+    {
+        if (request.url.path().startsWith(u"/providers/"))
+            co_return HttpResponse{200, {}, QByteArrayLiteral("\"rec1\"")};
+        const QString token =
+            QUrlQuery(request.url).queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded);
+        const QString echo = u"Permission denied for token "_s + token.left(20) + u"\n"_s + token.mid(20);
+        auto gate = std::make_unique<SleepGate>();
+        held.append(gate.get());
+        co_await qCoro(gate.get(), &SleepGate::opened);
+        co_return HttpResponse{401, {}, QJsonDocument(QJsonObject{{u"error"_s, echo}}).toJson()};
+    }
+
+    void releaseAll()
+    {
+        for (const QPointer<SleepGate> &gate : std::as_const(held)) {
+            if (gate)
+                gate->open();
+        }
+    }
+};
 
 } // namespace
 
@@ -315,6 +350,32 @@ private Q_SLOTS:
         QCOMPARE(m_auth->currentUser(), (AuthUser{joe.uid, joe.email}));
         QCOMPARE(service->account(), joeAccount);
         QCOMPARE(service->lastError(), std::nullopt);
+    }
+
+    // Both loads of a sign-in are refused, and the refusals arrive after the sign-in has ended and
+    // its token is no longer in use: each was cleaned of the token its own request carried.
+    void refusalsAfterTheSignInEndedHoldNoToken()
+    {
+        auto http = std::make_shared<RefusingDatabase>();
+        const auto client = std::make_shared<LiveFirebaseDatabaseClient>(
+            std::make_shared<RealtimeDatabase>(QUrl(u"https://db.example"_s), http, m_auth));
+        const auto service = makeService(client);
+        CapturedLog log("quillmarten.app");
+
+        auto signIn = service->signIn(jane.email, jane.password);
+        QTRY_COMPARE(http->held.size(), 2);
+        const QString token = runTask(m_auth->idToken()).value.value().value();
+        m_auth->signOut();
+        http->releaseAll();
+        const auto result = runTask(std::move(signIn));
+        QCOMPARE(result.errorCode(), u"database.permissionDenied"_s);
+        QTRY_COMPARE(log.messages.size(), 2);
+
+        const QStringList shown = log.messages + QStringList{result.errorMessage()};
+        for (const QString &text : shown) {
+            QVERIFY2(text.contains(u"Permission denied for token"_s), qPrintable(text));
+            QVERIFY2(!text.contains(token.left(20)) && !text.contains(token.mid(20)), qPrintable(text));
+        }
     }
 
     void serviceGoneWhileALoadWaits()

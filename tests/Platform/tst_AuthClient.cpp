@@ -3,6 +3,7 @@
 #include "LocalBackendProcess.h"
 #include "Platform/AuthClient.h"
 #include "Platform/AuthClientError.h"
+#include "Platform/SecretInUse.h"
 #include "TaskResult.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 
 using namespace Quillmarten;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<Quillmarten::AuthUser>)
 
@@ -385,6 +387,21 @@ private Q_SLOTS:
                               "CASE-2026-12-16-000123-QUILLMARTEN-EU-WEST. You sent x for jane@example.com")
             << QStringLiteral("ACCOUNT_REVIEW : Write to support@quillmarten.example quoting case "
                               "CASE-2026-12-16-000123-QUILLMARTEN-EU-WEST. You sent \u2026 for \u2026");
+
+        // Spellings no cut knows withhold the service's words whole.
+        const QString password = QStringLiteral("Tr0ub4dor &3 p\u00e4ssw\u00f6rd/x");
+        QTest::newRow("the password as references")
+            << password << QStringLiteral("ODD_REFUSAL : got Tr0ub4dor &amp;3 p&#228;ssw&#xf6;rd/x")
+            << withheldServerWords();
+        QTest::newRow("the password in Base64")
+            << password << u"ODD_REFUSAL : got "_s + QString::fromLatin1(password.toUtf8().toBase64())
+            << withheldServerWords();
+        QTest::newRow("the password decomposed")
+            << password << QStringLiteral("ODD_REFUSAL : got Tr0ub4dor &3 pa\u0308sswo\u0308rd/x")
+            << withheldServerWords();
+        QTest::newRow("the address as references")
+            << password << QStringLiteral("ODD_REFUSAL : no &#106;ane&#64;example.com")
+            << withheldServerWords();
     }
 
     void signInRefusalShowsWhatTheUserNeeds()
@@ -405,6 +422,7 @@ private Q_SLOTS:
         const auto result = runTask(client->signIn(janeEmail, password));
         QCOMPARE(result.errorCode(), QStringLiteral("auth.refused"));
         QCOMPARE(result.errorMessage(), shown);
+        QCOMPARE(result.errorAs<AuthClientError>()->httpStatus(), 400);
     }
 
     void revokedRememberedSignInSignsOut()

@@ -33,11 +33,11 @@ private Q_SLOTS:
         QTest::addColumn<TextOrigin>("origin");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("logged");
-        QTest::addColumn<QString>("passwordInUse");
+        QTest::addColumn<QString>("sentPassword");
 
         const auto row = [](const char *name, TextOrigin origin, const QString &text, const QString &logged,
-                            const QString &passwordInUse = password) {
-            QTest::newRow(name) << origin << text << logged << passwordInUse;
+                            const QString &sentPassword = password) {
+            QTest::newRow(name) << origin << text << logged << sentPassword;
         };
         const auto server = TextOrigin::server;
         const auto program = TextOrigin::program;
@@ -138,12 +138,128 @@ private Q_SLOTS:
         QFETCH(TextOrigin, origin);
         QFETCH(QString, text);
         QFETCH(QString, logged);
-        QFETCH(QString, passwordInUse);
+        QFETCH(QString, sentPassword);
 
         const SecretInUse secrets[] = {SecretInUse(address), SecretInUse(idToken), SecretInUse(apiKey),
-                                       SecretInUse(passwordInUse, SecretInUse::Reach::serverText),
                                        SecretInUse(shortKey)};
-        QCOMPARE(withoutSecrets(text, origin), logged);
+        // The password is no secret in use: only the request that sent it carried it.
+        const QStringList carried{sentPassword};
+        QCOMPARE(withoutSecrets(text, origin, carried), logged);
+    }
+
+    // A server's words are cleaned of what their own request carried, whether or not it is still
+    // in use when they arrive; a spelling the cuts do not know withholds them whole.
+    void serverWordsHoldNoSecretOfTheirRequest_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // empty: withheld
+
+        const QByteArray passwordBytes = formPassword.toUtf8();
+        const auto htmlReferences = [](const QString &text, bool hex) {
+            QString written;
+            for (const char32_t code : text.toUcs4())
+                written += hex ? u"&#x"_s + QString::number(code, 16) + u';'
+                               : u"&#"_s + QString::number(code) + u';';
+            return written;
+        };
+        const auto withheld = QString();
+
+        // The spellings that came through one at a time, and more of the same kind.
+        QTest::newRow("the password as decimal references")
+            << u"bad value "_s + htmlReferences(formPassword, false) << withheld;
+        QTest::newRow("the password as hex references")
+            << u"bad value "_s + htmlReferences(formPassword, true) << withheld;
+        QTest::newRow("the password as named references")
+            << u"bad value Tr0ub4dor &amp;3 p&auml;ssw&ouml;rd/x"_s << withheld;
+        QTest::newRow("the password escaped for a page twice")
+            << u"bad value Tr0ub4dor &amp;amp;3 p&amp;#228;ssw&amp;#xf6;rd/x"_s << withheld;
+        QTest::newRow("the password in Base64")
+            << u"echo "_s + QString::fromLatin1(passwordBytes.toBase64()) << withheld;
+        QTest::newRow("the password in Base64 for addresses, unpadded")
+            << u"echo "_s + QString::fromLatin1(passwordBytes.toBase64(QByteArray::Base64UrlEncoding |
+                                                                       QByteArray::OmitTrailingEquals))
+            << withheld;
+        QTest::newRow("the password's form in Base64, wrapped as mail is")
+            << u"state="_s + QString::fromLatin1(
+                                 QByteArray("password=Tr0ub4dor+%263+p%C3%A4ssw%C3%B6rd%2Fx").toBase64())
+                                 .insert(28, u"\r\n "_s)
+            << withheld;
+        QTest::newRow("the password in hex")
+            << u"body "_s + QString::fromLatin1(passwordBytes.toHex()) << withheld;
+        QTest::newRow("the password percent-encoded in Latin-1")
+            << u"bad path Tr0ub4dor%20%263%20p%E4ssw%F6rd%2Fx"_s << withheld;
+        QTest::newRow("the password's letters as %u escapes")
+            << u"bad path Tr0ub4dor &3 p%u00E4ssw%u00F6rd/x"_s << withheld;
+        QTest::newRow("the password's bytes as \\x escapes")
+            << u"value 'Tr0ub4dor &3 p\\xc3\\xa4ssw\\xc3\\xb6rd/x'"_s << withheld;
+        QTest::newRow("the password's bytes as octal escapes")
+            << u"value \"Tr0ub4dor &3 p\\303\\244ssw\\303\\266rd/x\""_s << withheld;
+        QTest::newRow("the password quoted-printable")
+            << u"value Tr0ub4dor &3 p=C3=A4ssw=C3=B6rd/x"_s << withheld;
+        QTest::newRow("the password decomposed")
+            << u"wrong: Tr0ub4dor &3 pa\u0308sswo\u0308rd/x"_s << withheld;
+        QTest::newRow("the password with no-break spaces")
+            << u"wrong: Tr0ub4dor\u00a0&3\u00a0p\u00e4ssw\u00f6rd/x"_s << withheld;
+        QTest::newRow("the password with a tab")
+            << u"wrong: Tr0ub4dor\t&3 p\u00e4ssw\u00f6rd/x"_s << withheld;
+        QTest::newRow("the password with invisible breaks")
+            << u"wrong: Tr0u\u200bb4dor &3 p\u00e4ss\u00adw\u00f6rd/x"_s << withheld;
+        QTest::newRow("the password in full-width letters")
+            << u"wrong: \uff34\uff52\uff10\uff55\uff42\uff14\uff44\uff4f\uff52 &3 p\u00e4ssw\u00f6rd/x"_s
+            << withheld;
+        QTest::newRow("the address as references")
+            << u"no account "_s + htmlReferences(address, true) << withheld;
+        QTest::newRow("the address in Base64")
+            << u"no account "_s + QString::fromLatin1(address.toUtf8().toBase64()) << withheld;
+        QTest::newRow("the token in Base64 for addresses")
+            << u"denied "_s + QString::fromLatin1(idToken.toUtf8().toBase64(QByteArray::Base64UrlEncoding))
+            << withheld;
+        QTest::newRow("the key with a zero-width joiner") << u"bad key api-key\u200d-0123"_s << withheld;
+
+        // Cuts come first: what they take out leaves the rest to be shown.
+        QTest::newRow("the password as typed is cut")
+            << u"wrong: Tr0ub4dor &3 p\u00e4ssw\u00f6rd/x!"_s << u"wrong: \u2026!"_s;
+        QTest::newRow("the token after its sign-in ended is cut")
+            << u"Permission denied for id-token-0123456789"_s << u"Permission denied for \u2026"_s;
+        QTest::newRow("plain server text stays")
+            << u"Service unavailable (retry in 300 s)"_s << u"Service unavailable (retry in 300 s)"_s;
+        QTest::newRow("escapes that hold no secret stay as written")
+            << u"Use &lt;b&gt; or %41 or \\u0041"_s << u"Use &lt;b&gt; or %41 or \\u0041"_s;
+        QTest::newRow("Base64 of something else stays")
+            << u"ref SGVsbG8sIHdvcmxkIQ== failed"_s << u"ref SGVsbG8sIHdvcmxkIQ== failed"_s;
+        QTest::newRow("a hex digest stays") << u"request 3f786850e387550fdab836ed7e6dc881de23001b failed"_s
+                                            << u"request 3f786850e387550fdab836ed7e6dc881de23001b failed"_s;
+    }
+
+    void serverWordsHoldNoSecretOfTheirRequest()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+
+        // Nothing is in use: the sign-in that sent them may have ended before the answer came.
+        const QStringList carried{formPassword, address, idToken, apiKey};
+        QCOMPARE(serverWords(text, carried), shown.isEmpty() ? withheldServerWords() : shown);
+    }
+
+    // A one-letter password withholds an answer only where it stands whole.
+    void aShortSecretWithholdsOnlyWhereItStandsWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withheld");
+
+        QTest::newRow("a support address and a case reference")
+            << u"Write to support@quillmarten.example quoting case CASE-2026-12-16-000123-X"_s << false;
+        QTest::newRow("Base64 whose bytes hold the letter") << u"ref dGhlIHggaXM= failed"_s << false;
+        QTest::newRow("standing whole as a reference") << u"password &#120; rejected"_s << true;
+        QTest::newRow("standing whole, quoted-printable") << u"password =78 rejected"_s << true;
+    }
+
+    void aShortSecretWithholdsOnlyWhereItStandsWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withheld);
+
+        QCOMPARE(serverWords(text, {u"x"_s}) == withheldServerWords(), withheld);
     }
 
     // A secret is cut while any copy of it lives, and no longer.

@@ -199,8 +199,8 @@ private Q_SLOTS:
 
         const auto refusal = [](const char *serviceCode) {
             return Thrower([serviceCode] {
-                throw AuthClientError::fromResponse(400, QByteArray("{\"error\":{\"message\":\"") +
-                                                             serviceCode + "\"}}");
+                throw AuthClientError::fromResponse(
+                    400, QByteArray("{\"error\":{\"message\":\"") + serviceCode + "\"}}", QStringList());
             });
         };
         const LoginViewModel::FocusField retyped{Field::password, true};

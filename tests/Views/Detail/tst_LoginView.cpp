@@ -219,8 +219,9 @@ private Q_SLOTS:
         if (refusal.isEmpty())
             sheet.signIns.fail(0, NetworkError(u"network.offline"_s, u"No connection."_s));
         else
-            sheet.signIns.fail(0, AuthClientError::fromResponse(400, "{\"error\":{\"message\":\"" +
-                                                                         refusal.toUtf8() + "\"}}"));
+            sheet.signIns.fail(
+                0, AuthClientError::fromResponse(
+                       400, "{\"error\":{\"message\":\"" + refusal.toUtf8() + "\"}}", QStringList()));
         QTRY_VERIFY(view.errorLine()->isVisible());
         QLineEdit *expected = field == u"email" ? view.emailField() : view.passwordField();
         QCOMPARE(QApplication::focusWidget(), expected);
