@@ -182,7 +182,10 @@ public:
                 if (character.space && inside && afterBreak(at) > at)
                     add(afterBreak(at));
             }
-            ends = std::move(next);
+            // Copied, not moved: Qt 6.4's move assignment of a QVarLengthArray leaks the memory of
+            // a target that had grown beyond its own storage.
+            ends.clear();
+            ends.append(next.constData(), next.size());
         }
         return ends;
     }

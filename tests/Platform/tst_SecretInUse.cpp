@@ -105,6 +105,8 @@ private Q_SLOTS:
             u"no account jane.doe%4\n0example.com"_s, u"no account \u2026"_s);
         row("own line: a token broken across lines", program, u"saw id-token-01234567\n89 twice"_s,
             u"saw \u2026 twice"_s);
+        row("a password of backslashes, each escaped or not", server,
+            u"bad a\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\b"_s, u"bad a\u2026b"_s, QString(8, u'\\'));
         row("a line break next to no secret stays", server, u"id-token-\nexpired"_s, u"id-token-\nexpired"_s);
 
         // A short secret is cut where it stands whole, and what the user has to quote stays.
