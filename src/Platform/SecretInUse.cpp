@@ -554,6 +554,10 @@ QString withoutSecrets(QString text, TextOrigin origin, const QStringList &carri
 
 QString serverWords(const QString &text, const QStringList &carried)
 {
+    // No refusal needs more to say why; reading a hostile server's megabytes in every spelling
+    // would hold the window up for seconds.
+    if (text.size() > longestServerWords)
+        return QStringLiteral("The server's answer was too long to show.");
     const QString cleaned = withoutSecrets(text, TextOrigin::server, carried);
     // The last test is fail-safe: whatever spelling the cuts missed, a secret that can still be
     // read there takes the server's words with it.

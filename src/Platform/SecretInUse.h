@@ -62,8 +62,10 @@ QString withoutSecrets(QString text, TextOrigin origin = TextOrigin::server,
 // address, password), fit to be held in an error, shown and logged: withoutSecrets() cuts every
 // spelling it knows of those and of the secrets in use. When a secret can still be found in what
 // is left (see quotesSecret()), the server's words are withheld whole, and withheldServerWords()
-// stands in their place.
+// stands in their place. Words longer than longestServerWords are not read: a fixed sentence says
+// they were too long to show.
 QString serverWords(const QString &text, const QStringList &carried);
+inline constexpr qsizetype longestServerWords = 64 * 1024;
 // What stands in for a server's words that quoted a secret.
 QString withheldServerWords();
 

@@ -81,6 +81,25 @@ QString textOfBytes(const QByteArray &bytes)
     return text;
 }
 
+// Decoded bytes as text: as textOfBytes() reads them and, where they hold a zero byte, also as
+// UTF-16 in either byte order, as some systems encode a text before they write it in Base64.
+QStringList textsOfBytes(const QByteArray &bytes)
+{
+    QStringList texts{textOfBytes(bytes)};
+    if (bytes.size() >= 2 && bytes.contains('\0')) {
+        QString littleEndian(bytes.size() / 2, Qt::Uninitialized);
+        QString bigEndian(bytes.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+            const uchar first = uchar(bytes[i]);
+            const uchar second = uchar(bytes[i + 1]);
+            littleEndian[i / 2] = QChar(char16_t(first | (second << 8)));
+            bigEndian[i / 2] = QChar(char16_t((first << 8) | second));
+        }
+        texts << littleEndian << bigEndian;
+    }
+    return texts;
+}
+
 // One round of undoing escapes over a text: each escape the text holds is replaced by what it
 // encodes. Bytes from neighbouring escapes are decoded together, so that the two bytes of "ä"
 // make one character whether they came as "%C3%A4", "\xc3\xa4", "\303\244" or "=C3=A4".
@@ -379,9 +398,9 @@ QStringList encodedRunsOf(QStringView text)
             continue;
         if (run.size() % 2 == 0 &&
             std::all_of(run.begin(), run.end(), [](QChar unit) { return hexValue(unit) >= 0; }))
-            decoded.append(textOfBytes(hexDecoded(run)));
+            decoded.append(textsOfBytes(hexDecoded(run)));
         for (qsizetype alignment = 0; alignment < 4; ++alignment)
-            decoded.append(textOfBytes(base64Decoded(run.sliced(alignment))));
+            decoded.append(textsOfBytes(base64Decoded(run.sliced(alignment))));
     }
     return decoded;
 }
@@ -410,14 +429,41 @@ QStringList undoneRounds(const QString &text)
     return rounds;
 }
 
+// `text` in Unicode's form `form`. Qt composes and decomposes a text in place, which takes time
+// in proportion to the square of its size when much of it changes (the Latin-1 letters of
+// decoded bytes); each piece is done on its own instead. A piece ends before an ASCII character,
+// which never combines with what comes before it, or before a character that starts a new
+// combination once the piece is long.
+QString normalizedInPieces(const QString &text, QString::NormalizationForm form)
+{
+    constexpr qsizetype longPiece = 64;
+    const auto ascii = [](QChar unit) { return unit.unicode() < 0x80; };
+    if (std::all_of(text.begin(), text.end(), ascii))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start + 1;
+        while (end < text.size() && !ascii(text[end]) &&
+               !(end - start >= longPiece && !text[end].isLowSurrogate() && text[end].combiningClass() == 0))
+            ++end;
+        if (end == start + 1 && ascii(text[start]))
+            out += text[start];
+        else
+            out += text.sliced(start, end - start).normalized(form);
+        start = end;
+    }
+    return out;
+}
+
 // `text` as it is compared: composed, case-folded, without invisible format characters and
 // controls. Compact, it leaves out blanks and "+" (a form's space) too; otherwise a run of them
 // is one space.
 QString folded(const QString &text, bool compact)
 {
-    const QString composed = text.normalized(QString::NormalizationForm_KC)
-                                 .toCaseFolded()
-                                 .normalized(QString::NormalizationForm_KC);
+    const QString composed =
+        normalizedInPieces(normalizedInPieces(text, QString::NormalizationForm_KC).toCaseFolded(),
+                           QString::NormalizationForm_KC);
     QString out;
     out.reserve(composed.size());
     bool blank = false;

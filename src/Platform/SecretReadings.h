@@ -14,8 +14,8 @@ namespace Quillmarten {
 // JSON, C and Python escapes ("\u00e4", "\U000000e4", "\u{e4}", "\xc3\xa4", octal "\303\244"),
 // quoted-printable bytes ("=C3=A4") and IDNA labels ("xn--…"), each applied again to what the
 // last round gave (an escape escaped twice); runs of Base64 (standard and URL-safe, at every
-// alignment) and of hex digits decoded as text. Each reading is compared after Unicode
-// compatibility composition, case folding, and with blanks, "+", invisible format characters and
+// alignment) and of hex digits decoded as text (UTF-8, Latin-1 or UTF-16). Each reading is compared after
+// Unicode compatibility composition, case folding, and with blanks, "+", invisible format characters and
 // controls left out, so that a secret broken across lines, spaced with a no-break space or a tab,
 // decomposed or written in full-width letters is found all the same.
 //

@@ -186,6 +186,13 @@ private Q_SLOTS:
                                  QByteArray("password=Tr0ub4dor+%263+p%C3%A4ssw%C3%B6rd%2Fx").toBase64())
                                  .insert(28, u"\r\n "_s)
             << withheld;
+        QTest::newRow("the password in UTF-16, in Base64 over two lines")
+            << u"echo "_s +
+                   QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(formPassword.utf16()),
+                                                  formPassword.size() * 2)
+                                           .toBase64())
+                       .insert(24, u"\n"_s)
+            << withheld;
         QTest::newRow("the password in hex")
             << u"body "_s + QString::fromLatin1(passwordBytes.toHex()) << withheld;
         QTest::newRow("the password percent-encoded in Latin-1")
@@ -229,6 +236,8 @@ private Q_SLOTS:
             << u"Use &lt;b&gt; or %41 or \\u0041"_s << u"Use &lt;b&gt; or %41 or \\u0041"_s;
         QTest::newRow("Base64 of something else stays")
             << u"ref SGVsbG8sIHdvcmxkIQ== failed"_s << u"ref SGVsbG8sIHdvcmxkIQ== failed"_s;
+        QTest::newRow("words too long to read")
+            << QString(longestServerWords + 1, u'a') << u"The server's answer was too long to show."_s;
         QTest::newRow("a hex digest stays") << u"request 3f786850e387550fdab836ed7e6dc881de23001b failed"_s
                                             << u"request 3f786850e387550fdab836ed7e6dc881de23001b failed"_s;
     }
