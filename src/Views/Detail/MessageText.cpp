@@ -1,15 +1,42 @@
 #include "Views/Detail/MessageText.h"
 
+#include "Views/Common/KeyboardFocus.h"
 #include "Views/Common/OutsideText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Quillmarten {
+
+namespace {
+
+// The height of the first `count` lines of `document` as it is laid out, or of all of it when it
+// has no more. The lines are as tall as the layout makes them, not a whole number of pixels each:
+// a bound of so many font heights would cut the last line shown.
+int heightOfLines(QTextDocument &document, int count)
+{
+    const QAbstractTextDocumentLayout *layout = document.documentLayout();
+    int counted = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const qreal top = layout->blockBoundingRect(block).top();
+        for (int line = 0; line < lines->lineCount(); ++line) {
+            if (++counted == count)
+                return static_cast<int>(std::ceil(top + lines->lineAt(line).rect().bottom()));
+        }
+    }
+    return static_cast<int>(std::ceil(document.size().height()));
+}
+
+} // namespace
 
 MessageText::MessageText(const QFont &font, TextTone tone, QWidget *parent)
     : QTextEdit(parent)
@@ -56,10 +83,9 @@ int MessageText::heightForWidth(int width) const
         laidOut.setPlainText(toPlainText());
         laidOut.setTextWidth(std::max(0, width - 2 * frameWidth()));
         m_hfwWidth = width;
-        m_hfwHeight = static_cast<int>(std::ceil(laidOut.size().height()));
+        m_hfwHeight = heightOfLines(laidOut, visibleLines);
     }
-    const int bound = visibleLines * fontMetrics().lineSpacing();
-    return std::min(m_hfwHeight, bound) + 2 * frameWidth();
+    return m_hfwHeight + 2 * frameWidth();
 }
 
 QSize MessageText::sizeHint() const
@@ -91,6 +117,36 @@ void MessageText::changeEvent(QEvent *event)
     default:
         break;
     }
+}
+
+void MessageText::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    // The text cursor alone is a hair at the start of a line: the style's focus mark covers the
+    // message shown. It is light enough to read through, where an outline would cover the first
+    // and the last letters of every line, which stand at the very edge.
+    QPainter painter(viewport());
+    KeyboardFocus::paintIndicator(painter, *this, viewport()->rect());
+}
+
+void MessageText::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void MessageText::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
+}
+
+void MessageText::scrollContentsBy(int dx, int dy)
+{
+    QTextEdit::scrollContentsBy(dx, dy);
+    // Scrolling moves what is drawn already, the focus mark with it; it is drawn anew in place.
+    if (hasFocus())
+        viewport()->update();
 }
 
 void MessageText::applyTone()

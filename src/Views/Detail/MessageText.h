@@ -9,8 +9,9 @@ namespace Quillmarten {
 // A message that may come from outside, such as a server's refusal, in a sheet: plain text in one
 // text style and tone, wrapped to the width it is given (inside a word when one word is wider),
 // that the mouse and the keyboard can select and copy. It is as tall as its text up to
-// `visibleLines` lines; a longer message scrolls, so that the sheet around it never outgrows the
-// screen. Without a frame or a background it looks like a label.
+// `visibleLines` whole lines; a longer message scrolls, so that the sheet around it never outgrows
+// the screen. Without a frame or a background it looks like a label; with the keyboard focus it is
+// marked as focused.
 class MessageText : public QTextEdit
 {
     Q_OBJECT
@@ -32,6 +33,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void applyTone();

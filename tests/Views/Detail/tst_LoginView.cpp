@@ -13,6 +13,7 @@
 #include "Views/Detail/ProgressButton.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -20,6 +21,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Quillmarten;
@@ -111,6 +115,29 @@ QString refusalOfLines(int count)
     for (int line = 1; line <= count; ++line)
         lines.append(u"Line %1 of the refusal."_s.arg(line));
     return lines.join(u'\n');
+}
+
+// The lines of `message` that its area cuts at its top or bottom edge, as it is scrolled now.
+QStringList linesCutAtTheEdges(const MessageText &message)
+{
+    const int top = message.verticalScrollBar()->value();
+    const int bottom = top + message.viewport()->height();
+    const QTextDocument &document = *message.document();
+    QStringList cut;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout &lines = *block.layout();
+        for (int index = 0; index < lines.lineCount(); ++index) {
+            const QTextLine line = lines.lineAt(index);
+            const QRectF area = line.rect().translated(0, blockTop);
+            // Less than a pixel is rounding.
+            for (const int edge : {top, bottom}) {
+                if (area.top() + 1 < edge && area.bottom() - 1 > edge)
+                    cut.append(block.text().mid(line.textStart(), line.textLength()));
+            }
+        }
+    }
+    return cut;
 }
 
 } // namespace
@@ -226,9 +253,10 @@ private Q_SLOTS:
     }
 
     // However long the refusal, the sheet fits on a screen 900 pixels high with every control in
-    // it: a long message scrolls in an area of its own, where nothing of it is cut off at the side.
-    // The keys alone reach it, scroll it to its end and copy all of it; a double click selects a
-    // word of it; Return from it still presses Sign In.
+    // it: a long message scrolls in an area of its own, where nothing of it is cut off at the side,
+    // nor a line at the top or the bottom at either end. The keys alone reach it, scroll it to its
+    // end and copy all of it; a double click selects a word of it; Return from it still presses
+    // Sign In.
     void refusalOfAnyLengthStaysOnTheScreen()
     {
         QFETCH(QString, message);
@@ -257,6 +285,7 @@ private Q_SLOTS:
         QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
         const QScrollBar *scroll = area->verticalScrollBar();
         QCOMPARE(scroll->maximum() > 0, scrolls);
+        QCOMPARE(linesCutAtTheEdges(*view.errorLine()), QStringList());
 
         view.passwordField()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -265,6 +294,7 @@ private Q_SLOTS:
         QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
         QTest::keyClick(shown, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(scroll->value(), scroll->maximum());
+        QCOMPARE(linesCutAtTheEdges(*view.errorLine()), QStringList());
         QTest::keySequence(shown, QKeySequence::SelectAll);
         QTest::keySequence(shown, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), message);
