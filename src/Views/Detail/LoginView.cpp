@@ -3,11 +3,11 @@
 #include "Platform/WebAddress.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/LoginViewModel.h"
-#include "Views/Common/OutsideText.h"
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
 #include "Views/Detail/DetailLabels.h"
+#include "Views/Detail/MessageText.h"
 #include "Views/Detail/ProgressButton.h"
 #include "Views/Detail/SheetButtons.h"
 #include "Views/Detail/ToneLabel.h"
@@ -55,7 +55,7 @@ LoginView::LoginView(LoginViewModel &viewModel, Dismiss dismiss, const QUrl &web
     , m_fields(new QWidget(this))
     , m_email(new QLineEdit(m_fields))
     , m_password(new QLineEdit(m_fields))
-    , m_error(new ToneLabel(QString(), TextStyles::font(TextStyle::caption), TextTone::failure, this))
+    , m_error(new MessageText(TextStyles::font(TextStyle::caption), TextTone::failure, this))
 {
     setFixedWidth(sheetWidth);
     auto *stack = new QVBoxLayout(this);
@@ -95,8 +95,6 @@ LoginView::LoginView(LoginViewModel &viewModel, Dismiss dismiss, const QUrl &web
     fields->addWidget(m_password);
     stack->addWidget(m_fields);
 
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_error);
 
     auto *links = new QHBoxLayout;
@@ -170,7 +168,7 @@ void LoginView::showState()
     const LoginViewModel::SubmitState &state = m_viewModel->submitState();
     const bool submitting = state.kind == Kind::submitting;
     m_fields->setEnabled(!submitting);
-    m_error->setText(OutsideText::shownMultiline(state.message));
+    m_error->setText(state.message);
     m_error->setVisible(state.kind == Kind::error);
     m_signIn->setBusy(submitting);
     m_signIn->setEnabled(m_viewModel->canSubmit() && !submitting);

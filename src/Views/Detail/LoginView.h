@@ -13,6 +13,7 @@ namespace Quillmarten {
 
 class LinkButton;
 class LoginViewModel;
+class MessageText;
 class ProgressButton;
 class ToneLabel;
 class Workspace;
@@ -40,7 +41,7 @@ public:
     QLineEdit *passwordField() const { return m_password; }
     ProgressButton *signInButton() const { return m_signIn; }
     QPushButton *cancelButton() const { return m_cancel; }
-    ToneLabel *errorLine() const { return m_error; }
+    MessageText *errorLine() const { return m_error; }
     // The account links that were built, in their order.
     QList<LinkButton *> accountLinks() const { return m_links; }
 
@@ -58,7 +59,7 @@ private:
     QWidget *m_fields;
     QLineEdit *m_email;
     QLineEdit *m_password;
-    ToneLabel *m_error;
+    MessageText *m_error;
     QList<LinkButton *> m_links;
     QPushButton *m_cancel;
     ProgressButton *m_signIn;

@@ -7,6 +7,7 @@
 #include "Views/Common/Palette.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/TextStyles.h"
+#include "Views/Detail/MessageText.h"
 #include "Views/Detail/ProgressButton.h"
 #include "Views/Detail/SheetButtons.h"
 #include "Views/Detail/StatusPicker.h"
@@ -166,9 +167,7 @@ ReportSheet::ReportSheet(ReportViewModel &viewModel, Dismiss dismiss, const QUrl
 
     auto *bottom = new QVBoxLayout;
     bottom->setSpacing(bottomSpacing);
-    m_error = new ToneLabel(QString(), TextStyles::font(TextStyle::caption), TextTone::failure, m_form);
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error = new MessageText(TextStyles::font(TextStyle::caption), TextTone::failure, m_form);
     bottom->addWidget(m_error);
     auto *buttons = new SheetButtons(
         tr("Submit"),
@@ -252,7 +251,7 @@ void ReportSheet::showState()
         m_submitLostFocus = true;
         m_focusTakenTo = QApplication::focusWidget();
     }
-    m_error->setText(OutsideText::shownMultiline(state.message));
+    m_error->setText(state.message);
     m_error->setVisible(state.kind == Kind::error);
     const bool succeeded = state.kind == Kind::success;
     m_overlay->setVisible(succeeded);

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace Quillmarten {
 
+class MessageText;
 class ProgressButton;
 class ReportViewModel;
 class Sleeper;
@@ -48,7 +49,7 @@ public:
     QPlainTextEdit *noteEditor() const { return m_note; }
     ProgressButton *submitButton() const { return m_submit; }
     QPushButton *cancelButton() const { return m_cancel; }
-    ToneLabel *errorLine() const { return m_error; }
+    MessageText *errorLine() const { return m_error; }
     ToneLabel *summaryLine() const { return m_summary; }
     SymbolBadge *firstReportNote() const { return m_firstReport; }
     SymbolBadge *releasePill() const { return m_releasePill; }
@@ -77,7 +78,7 @@ private:
     StatusPicker *m_picker;
     QPlainTextEdit *m_note;
     ToneLabel *m_summary;
-    ToneLabel *m_error;
+    MessageText *m_error;
     QPushButton *m_cancel;
     ProgressButton *m_submit;
     QWidget *m_overlay;

@@ -35,11 +35,11 @@ void ToneLabel::applyTone()
     applyTextTone(*this, m_tone);
 }
 
-void applyTextTone(QLabel &label, TextTone tone)
+void applyTextTone(QWidget &widget, TextTone tone, QPalette::ColorRole role)
 {
-    // The tone derives from the surroundings, never from the label's own, already toned palette.
+    // The tone derives from the surroundings, never from the widget's own, already toned palette.
     const QPalette base =
-        label.parentWidget() ? label.parentWidget()->palette() : QApplication::palette(&label);
+        widget.parentWidget() ? widget.parentWidget()->palette() : QApplication::palette(&widget);
     QColor colour;
     switch (tone) {
     case TextTone::primary:
@@ -53,11 +53,11 @@ void applyTextTone(QLabel &label, TextTone tone)
         break;
     }
     // Setting the colour is itself a palette change; stop once it holds.
-    if (label.palette().color(QPalette::WindowText) == colour)
+    if (widget.palette().color(role) == colour)
         return;
-    QPalette toned = label.palette();
-    toned.setColor(QPalette::WindowText, colour);
-    label.setPalette(toned);
+    QPalette toned = widget.palette();
+    toned.setColor(role, colour);
+    widget.setPalette(toned);
 }
 
 } // namespace Quillmarten

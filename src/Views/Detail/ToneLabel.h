@@ -14,8 +14,9 @@ enum class TextTone
     failure,
 };
 
-// Colours `label`'s text in `tone`, taken from the palette of its surroundings.
-void applyTextTone(QLabel &label, TextTone tone);
+// Colours the text of `widget` in `tone`, taken from the palette of its surroundings: a label's
+// text is its WindowText, a text view's its Text.
+void applyTextTone(QWidget &widget, TextTone tone, QPalette::ColorRole role = QPalette::WindowText);
 
 // A line or paragraph of plain text in one text style and tone. It keeps its tone when the
 // palette changes, and wraps when asked to.

@@ -1,19 +1,29 @@
 #include "FakeWorkspace.h"
+#include "FocusWalk.h"
+#include "HostileTexts.h"
 #include "PendingCalls.h"
 #include "Platform/AuthClientError.h"
 #include "Platform/Error.h"
+#include "SmallScreen.h"
 #include "ViewModels/LoginViewModel.h"
 #include "Views/Common/Palette.h"
 #include "Views/Detail/DetailLabels.h"
 #include "Views/Detail/LoginView.h"
+#include "Views/Detail/MessageText.h"
 #include "Views/Detail/ProgressButton.h"
-#include "Views/Detail/ToneLabel.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Quillmarten;
@@ -61,6 +71,15 @@ struct Sheet
         return QTest::qWaitForWindowExposed(&dialog);
     }
 
+    // Shown and taking the keys.
+    bool showActive()
+    {
+        if (!show())
+            return false;
+        dialog.activateWindow();
+        return QTest::qWaitForWindowActive(&dialog);
+    }
+
     void type(const QString &email, const QString &password)
     {
         QTest::keyClicks(view->emailField(), email);
@@ -79,6 +98,47 @@ struct Sheet
             signIns.succeed(call, true);
     }
 };
+
+// A refusal of about 3,000 characters, of words that wrap.
+QString longRefusal()
+{
+    QString text;
+    while (text.size() < 3000)
+        text +=
+            u"The account service refused the request because the credentials it was given do not match. "_s;
+    return text;
+}
+
+QString refusalOfLines(int count)
+{
+    QStringList lines;
+    for (int line = 1; line <= count; ++line)
+        lines.append(u"Line %1 of the refusal."_s.arg(line));
+    return lines.join(u'\n');
+}
+
+// The lines of `message` that its area cuts at its top or bottom edge, as it is scrolled now.
+QStringList linesCutAtTheEdges(const MessageText &message)
+{
+    const int top = message.verticalScrollBar()->value();
+    const int bottom = top + message.viewport()->height();
+    const QTextDocument &document = *message.document();
+    QStringList cut;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout &lines = *block.layout();
+        for (int index = 0; index < lines.lineCount(); ++index) {
+            const QTextLine line = lines.lineAt(index);
+            const QRectF area = line.rect().translated(0, blockTop);
+            // Less than a pixel is rounding.
+            for (const int edge : {top, bottom}) {
+                if (area.top() + 1 < edge && area.bottom() - 1 > edge)
+                    cut.append(block.text().mid(line.textStart(), line.textLength()));
+            }
+        }
+    }
+    return cut;
+}
 
 } // namespace
 
@@ -153,9 +213,9 @@ private Q_SLOTS:
         sheet.answer(message);
         QTRY_VERIFY(view.errorLine()->isVisible());
         QCOMPARE(view.errorLine()->text(), message);
-        QCOMPARE(view.errorLine()->palette().color(QPalette::WindowText), Palette::tint(Palette::Tint::red));
+        QCOMPARE(view.errorLine()->palette().color(QPalette::Text), Palette::tint(Palette::Tint::red));
         // In full, wrapped within the sheet.
-        QVERIFY(view.errorLine()->wordWrap());
+        QCOMPARE(view.errorLine()->lineWrapMode(), QTextEdit::WidgetWidth);
         QVERIFY(view.errorLine()->geometry().right() < LoginView::sheetWidth);
         QVERIFY(view.errorLine()->height() > 2 * view.errorLine()->fontMetrics().height());
         QVERIFY(!view.signInButton()->isBusy());
@@ -174,6 +234,83 @@ private Q_SLOTS:
         QCOMPARE(sheet.signIns.arguments.last(), (QStringList{u"jane@example.com"_s, u"wrong2"_s}));
         QVERIFY(view.errorLine()->isHidden());
 
+        QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+        QCOMPARE(sheet.dismissals, 1);
+        sheet.answer();
+        QTRY_COMPARE(sheet.successes, 1);
+    }
+
+    void refusalOfAnyLengthStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("scrolls");
+
+        QTest::newRow("one sentence") << u"The password is invalid."_s << false;
+        QTest::newRow("markup") << HostileTexts::markup() << false;
+        QTest::newRow("3,000 characters") << longRefusal() << true;
+        QTest::newRow("one word of 3,000 characters") << QString(3000, u'W') << true;
+        QTest::newRow("200 lines") << refusalOfLines(200) << true;
+    }
+
+    // However long the refusal, the sheet fits on a screen 900 pixels high with every control in
+    // it: a long message scrolls in an area of its own, where nothing of it is cut off at the side,
+    // nor a line at the top or the bottom at either end. The keys alone reach it, scroll it to its
+    // end and copy all of it; a double click selects a word of it; Return from it still presses
+    // Sign In.
+    void refusalOfAnyLengthStaysOnTheScreen()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, scrolls);
+
+        Sheet sheet;
+        QVERIFY(sheet.showActive());
+        LoginView &view = *sheet.view;
+        sheet.type(u"jane@example.com"_s, u"wrong"_s);
+        sheet.pressReturn();
+        sheet.answer(message);
+        QTRY_VERIFY(view.errorLine()->isVisible());
+        QCOMPARE(view.errorLine()->text(), message);
+
+        QWidget *shown = view.errorLine();
+        QVERIFY2(sheet.dialog.height() <= SmallScreen::sheetHeight,
+                 qPrintable(u"%1 pixels high"_s.arg(sheet.dialog.height())));
+        QList<QWidget *> controls{view.emailField(), view.passwordField(), shown, view.cancelButton(),
+                                  view.signInButton()};
+        for (LinkButton *link : view.accountLinks())
+            controls.append(link);
+        const QStringList outside = SmallScreen::controlsOutside(sheet.dialog, controls);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u", "_s)));
+        const auto *area = qobject_cast<QAbstractScrollArea *>(shown);
+        QVERIFY(area);
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        const QScrollBar *scroll = area->verticalScrollBar();
+        QCOMPARE(scroll->maximum() > 0, scrolls);
+        QCOMPARE(linesCutAtTheEdges(*view.errorLine()), QStringList());
+
+        view.passwordField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), shown);
+        const QStringList unmarked = controlsWithoutFocusIndicator({shown});
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+        QTest::keyClick(shown, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(scroll->value(), scroll->maximum());
+        QCOMPARE(linesCutAtTheEdges(*view.errorLine()), QStringList());
+        QTest::keySequence(shown, QKeySequence::SelectAll);
+        QTest::keySequence(shown, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), message);
+
+        QTest::keyClick(shown, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(scroll->value(), 0);
+        const QPoint firstWord(2, shown->fontMetrics().height() / 2);
+        QWidget *surface = shown->childAt(firstWord) ? shown->childAt(firstWord) : shown;
+        QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->mapFrom(shown, firstWord));
+        QTest::keySequence(shown, QKeySequence::Copy);
+        const QString word = QGuiApplication::clipboard()->text();
+        QVERIFY(!word.isEmpty());
+        QVERIFY(message.startsWith(word));
+
+        QTest::keyClick(shown, Qt::Key_Return);
+        QCOMPARE(sheet.signIns.count(), 2);
         QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
         QCOMPARE(sheet.dismissals, 1);
         sheet.answer();
@@ -203,9 +340,7 @@ private Q_SLOTS:
         QFETCH(QString, afterTyping);
 
         Sheet sheet;
-        QVERIFY(sheet.show());
-        sheet.dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&sheet.dialog));
+        QVERIFY(sheet.showActive());
         LoginView &view = *sheet.view;
         view.emailField()->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(QApplication::focusWidget(), u"jane@example.com"_s);

@@ -4,9 +4,11 @@
 #include "LocalBackendProcess.h"
 #include "LocalReportFlow.h"
 #include "SheetWindow.h"
+#include "SmallScreen.h"
 #include "ViewModelPrinters.h"
 #include "ViewModels/ReportViewModel.h"
 #include "Views/Common/Palette.h"
+#include "Views/Detail/MessageText.h"
 #include "Views/Detail/ProgressButton.h"
 #include "Views/Detail/ReportSheet.h"
 #include "Views/Detail/StatusPicker.h"
@@ -210,10 +212,26 @@ private Q_SLOTS:
         QCOMPARE(window.coordinator.reportsRefreshToken(), 1);
     }
 
+    void failureKeepsTheSheetOpen_data()
+    {
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("two lines")
+            << u"You don't have permission to write this report. Sign out and in again, "
+               u"then try once more."_s;
+        QString refusal;
+        while (refusal.size() < 3000)
+            refusal += u"The database refused the write because the rules of this path do not allow it. "_s;
+        QTest::newRow("3,000 characters") << refusal;
+    }
+
     // A refused write shows the database's message above the buttons; the sheet stays open with
-    // the status and the note, and the next attempt clears the message.
+    // the status and the note, and the next attempt clears the message. However long the message,
+    // the sheet fits on a screen 900 pixels high with every control in it.
     void failureKeepsTheSheetOpen()
     {
+        QFETCH(QString, message);
+
         LocalReportFlow local(*m_backend);
         const auto database = std::make_shared<FakeFirebaseDatabaseClient>(LocalReportFlow::databaseTree());
         const auto window = reportingWindow(local, database);
@@ -222,18 +240,20 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->statusPicker()->segment(CompatibilityStatus::someProblems), Qt::LeftButton);
         QTest::keyClicks(sheet->noteEditor(), u"Slow to open"_s);
 
-        const QString message =
-            u"You don't have permission to write this report. Sign out and in again, then try "
-            u"once more."_s;
         database->updateFailure = DatabaseError(u"database.permissionDenied"_s, message, 401);
         // Return from the picker reaches Submit, the sheet's default button.
         QTest::keyClick(sheet->statusPicker()->segment(CompatibilityStatus::someProblems), Qt::Key_Return);
         QTRY_VERIFY(sheet->errorLine()->isVisible());
         QCOMPARE(sheet->errorLine()->text(), message);
-        QCOMPARE(sheet->errorLine()->palette().color(QPalette::WindowText),
-                 Palette::tint(Palette::Tint::red));
+        QCOMPARE(sheet->errorLine()->palette().color(QPalette::Text), Palette::tint(Palette::Tint::red));
         QVERIFY(sheet->errorLine()->height() > 2 * sheet->errorLine()->fontMetrics().height());
         QVERIFY(sheet->errorLine()->geometry().right() < ReportSheet::sheetWidth);
+        QVERIFY2(sheet->window()->height() <= SmallScreen::sheetHeight,
+                 qPrintable(u"%1 pixels high"_s.arg(sheet->window()->height())));
+        const QStringList outside = SmallScreen::controlsOutside(
+            *sheet->window(), {sheet->statusPicker(), sheet->noteEditor(), sheet->errorLine(),
+                               sheet->cancelButton(), sheet->submitButton()});
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u", "_s)));
         QVERIFY(window->presenter->reportSheet());
         QVERIFY(sheet->successOverlay()->isHidden());
         QVERIFY(checked(*sheet, CompatibilityStatus::someProblems));

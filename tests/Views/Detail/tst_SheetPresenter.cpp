@@ -9,9 +9,9 @@
 #include "ViewModels/LoginViewModel.h"
 #include "ViewModels/ReportViewModel.h"
 #include "Views/Detail/LoginView.h"
+#include "Views/Detail/MessageText.h"
 #include "Views/Detail/ProgressButton.h"
 #include "Views/Detail/ReportSheet.h"
-#include "Views/Detail/ToneLabel.h"
 
 #include <QApplication>
 #include <QDialog>
