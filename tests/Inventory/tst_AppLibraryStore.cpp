@@ -1106,11 +1106,14 @@ private Q_SLOTS:
         QTRY_COMPARE(matches(store.rows()), QStringList({u"Alpha:alpha"_s, u"Beta:beta"_s}));
         QTRY_VERIFY(store.rows().at(1).info.has_value());
         QCOMPARE(store.rows().at(1).info->sizeBytes, std::optional<qint64>(4096));
-        // Given time for a patch that would follow.
+        // Given time for a patch that would follow. A busy machine may let the size reach the old
+        // rows first, while the worker is still at the new ones; nothing follows the new rows.
         QTest::qWait(100);
-        QCOMPARE(published.size(), 1);
-        QCOMPARE(published.first().first, QStringList({u"Alpha:alpha"_s, u"Beta:beta"_s}));
-        QCOMPARE(published.first().second, std::optional<qint64>(4096));
+        const auto newRows = std::find_if(published.cbegin(), published.cend(), [](const auto &rows) {
+            return rows.first == QStringList({u"Alpha:alpha"_s, u"Beta:beta"_s});
+        });
+        QCOMPARE(published.cend() - newRows, 1);
+        QCOMPARE(newRows->second, std::optional<qint64>(4096));
     }
 };
 
