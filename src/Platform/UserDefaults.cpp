@@ -373,7 +373,7 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     if (atStart) {
         // A file that cannot be opened may have held anything.
         RecoveredObject recovered =
-            contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true, {}};
+            contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true, {}, {}};
         values = recovered.members.toVariantMap();
         unreadable.lostNames = std::move(recovered.lostNames);
         unreadable.lostUnnamed = recovered.lostUnnamed;
