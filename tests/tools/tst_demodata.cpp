@@ -424,6 +424,18 @@ private Q_SLOTS:
         QCOMPARE(defaults.stringListValue(SourceDirectoryStore::settingsKey()),
                  std::optional<QStringList>(expected.replaceInStrings(u"DEMO"_s, demo)));
     }
+
+    // Settings that cannot be saved keep the folder in memory only; the tool says so, with why.
+    void settingsThatCannotBeSavedAreAnError()
+    {
+        QTemporaryDir folder;
+        QVERIFY(writeFile(folder.filePath(u"config"_s), "{}"));
+        const QString file = folder.filePath(u"config/settings.json"_s);
+
+        const QString error = DemoData::putSourceFolderFirst(file, folder.filePath(u"Applications"_s));
+
+        QCOMPARE(error, u"cannot write the settings file "_s + file + u": Not a directory"_s);
+    }
 };
 
 // The bundles' icons are drawn with the application's fonts.

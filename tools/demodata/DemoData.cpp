@@ -632,8 +632,9 @@ QString putSourceFolderFirst(const QString &defaultsFile, const QString &folder)
             folders.append(path);
     }
     defaults.setValue(SourceDirectoryStore::settingsKey(), folders);
-    if (defaults.stringListValue(SourceDirectoryStore::settingsKey()) != folders)
-        return QStringLiteral("cannot write the settings file ") + defaults.fileName();
+    // The settings keep the folders in memory when they cannot be saved.
+    if (const std::optional<QString> failure = defaults.saveFailure())
+        return u"cannot write the settings file " + defaults.fileName() + u": " + *failure;
     return {};
 }
 
