@@ -28,15 +28,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs the demo data tool; its standard output, or none when it failed.
+// Runs the demo data tool; its standard output, or none when it failed. `errors` gets what it said
+// on its standard error, also when it did not fail.
 std::optional<QString> runTool(const QStringList &arguments, QString *errors)
 {
     QProcess tool;
     tool.start(QStringLiteral(QUILLMARTEN_DEMODATA_EXECUTABLE), arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        *errors = QString::fromUtf8(tool.readAllStandardError());
+    const bool finished = tool.waitForFinished(60000);
+    *errors = QString::fromUtf8(tool.readAllStandardError());
+    if (!finished || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return std::nullopt;
-    }
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
@@ -425,16 +426,22 @@ private Q_SLOTS:
                  std::optional<QStringList>(expected.replaceInStrings(u"DEMO"_s, demo)));
     }
 
-    // Settings that cannot be saved keep the folder in memory only; the tool says so, with why.
-    void settingsThatCannotBeSavedAreAnError()
+    // Settings that cannot be saved are left to the program too, which tells the user; the tool
+    // says why the demo applications are not among the folders, and the run goes on.
+    void settingsTheToolCannotSaveAreLeftToTheProgram()
     {
-        QTemporaryDir folder;
-        QVERIFY(writeFile(folder.filePath(u"config"_s), "{}"));
-        const QString file = folder.filePath(u"config/settings.json"_s);
+        QTemporaryDir configHome;
+        QVERIFY(writeFile(configHome.filePath(u"Quillmarten"_s), "{}"));
 
-        const QString error = DemoData::putSourceFolderFirst(file, folder.filePath(u"Applications"_s));
+        QString errors;
+        QVERIFY2(prepare(configHome.path(), &errors), qPrintable(errors));
 
-        QCOMPARE(error, u"cannot write the settings file "_s + file + u": Not a directory"_s);
+        QVERIFY2(errors.contains(
+                     u"cannot write the settings file "_s + configHome.path() +
+                     u"/Quillmarten/Quillmarten.json: Not a directory; the demo applications are not "_s
+                     u"among the folders the program scans"_s),
+                 qPrintable(errors));
+        QCOMPARE(readFile(configHome.filePath(u"Quillmarten"_s)), QByteArray("{}"));
     }
 };
 
