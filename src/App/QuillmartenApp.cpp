@@ -301,6 +301,9 @@ void QuillmartenApp::start()
     QApplication::setWindowIcon(programIcon());
     KeyboardFocus::showInEveryWindow();
     buildSharedObjects();
+    if (m_dependencies.defaults)
+        connect(m_dependencies.defaults, &UserDefaults::saveFailed, this,
+                [this](const QString &reason) { tellOfUnsavedSettings(reason, nullptr); });
     tellOfUnreadableSettings(openMainWindow());
 }
 
@@ -309,9 +312,29 @@ void QuillmartenApp::tellOfUnreadableSettings(QWidget *window)
     // Said once, over the first window: the log alone leaves the user with folders and switches
     // that changed for no reason they can see.
     const UserDefaults *defaults = m_dependencies.defaults;
-    if (!defaults || !defaults->unreadableAtStart())
+    if (!defaults)
         return;
-    QMessageBox *notice = warningMessage(unreadableSettingsMessage(*defaults->unreadableAtStart()), window);
+    if (!defaults->unreadableAtStart()) {
+        if (defaults->saveFailure())
+            tellOfUnsavedSettings(*defaults->saveFailure(), window);
+        return;
+    }
+    QMessageBox *notice = warningMessage(
+        unreadableSettingsMessage(*defaults->unreadableAtStart(), defaults->saveFailure()), window);
+    m_toldUnsavedSettings = defaults->saveFailure().has_value();
+    m_settingsFileNotice = notice;
+    notice->open();
+}
+
+void QuillmartenApp::tellOfUnsavedSettings(const QString &reason, QWidget *window)
+{
+    // Once: saves that fail again after one succeeded are the log's to tell, and the window's
+    // word that changes may not last still stands.
+    if (m_toldUnsavedSettings)
+        return;
+    m_toldUnsavedSettings = true;
+    QMessageBox *notice =
+        warningMessage(unsavedSettingsMessage(m_dependencies.defaults->fileName(), reason), window);
     m_settingsFileNotice = notice;
     notice->open();
 }

@@ -187,8 +187,8 @@ public:
     // Made by start().
     CommandRouter *router() const { return m_router; }
     MenuBuilder *menus() const { return m_menus; }
-    // What start() said over the main window about a settings file it could not read, while it
-    // is open.
+    // What start() said over the main window about a settings file it could not read, or what
+    // was said later about settings that could not be saved, while it is open.
     QWidget *settingsFileNotice() const;
 
     // What the next window is handed.
@@ -206,6 +206,8 @@ private:
     void quit();
     QWidget *makeDetailWindow(const QString &bundlePath);
     void tellOfUnreadableSettings(QWidget *window);
+    // Over `window`, or over the window in front without one.
+    void tellOfUnsavedSettings(const QString &reason, QWidget *window);
 
     Dependencies m_dependencies;
     std::shared_ptr<ReportService> m_reportService;
@@ -225,6 +227,7 @@ private:
     DetailWindowRegistry *m_detailWindows = nullptr;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_settingsFileNotice;
+    bool m_toldUnsavedSettings = false;
     // Qt's own line about a page it could not open only repeats the window's message.
     std::unique_ptr<QtMessageFilter> m_qtMessageFilter;
     // Null where the platform keeps the windows' frames.

@@ -8,16 +8,27 @@
 
 namespace Quillmarten {
 
-namespace {
-
-const QString installIDKey = QStringLiteral("analytics.installID");
-const QString firstLaunchRecordedKey = QStringLiteral("analytics.firstLaunchRecorded");
-const QString reportedOSKeysKey = QStringLiteral("analytics.reportedOSKeys");
-const QString reportedAppVersionsKey = QStringLiteral("analytics.reportedAppVersions");
-
-} // namespace
-
 AnalyticsStore::~AnalyticsStore() = default;
+
+QString UserDefaultsAnalyticsStore::installIDKey()
+{
+    return QStringLiteral("analytics.installID");
+}
+
+QString UserDefaultsAnalyticsStore::firstLaunchRecordedKey()
+{
+    return QStringLiteral("analytics.firstLaunchRecorded");
+}
+
+QString UserDefaultsAnalyticsStore::reportedOSKeysKey()
+{
+    return QStringLiteral("analytics.reportedOSKeys");
+}
+
+QString UserDefaultsAnalyticsStore::reportedAppVersionsKey()
+{
+    return QStringLiteral("analytics.reportedAppVersions");
+}
 
 UserDefaultsAnalyticsStore::UserDefaultsAnalyticsStore(UserDefaults &defaults)
     : m_defaults(defaults)
@@ -32,42 +43,42 @@ QString UserDefaultsAnalyticsStore::installID()
     };
     // A settings file set aside for a mistake hands its identifier on with the other settings
     // that can still be read of it.
-    const std::optional<QString> stored = m_defaults.stringValue(installIDKey);
+    const std::optional<QString> stored = m_defaults.stringValue(installIDKey());
     if (usable(stored))
         return *stored;
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    m_defaults.setValue(installIDKey, made);
+    m_defaults.setValue(installIDKey(), made);
     return made;
 }
 
 bool UserDefaultsAnalyticsStore::firstLaunchRecorded() const
 {
-    return m_defaults.boolValue(firstLaunchRecordedKey).value_or(false);
+    return m_defaults.boolValue(firstLaunchRecordedKey()).value_or(false);
 }
 
 void UserDefaultsAnalyticsStore::setFirstLaunchRecorded(bool recorded)
 {
-    m_defaults.setValue(firstLaunchRecordedKey, recorded);
+    m_defaults.setValue(firstLaunchRecordedKey(), recorded);
 }
 
 QSet<QString> UserDefaultsAnalyticsStore::reportedOSKeys() const
 {
-    return stringSet(reportedOSKeysKey);
+    return stringSet(reportedOSKeysKey());
 }
 
 void UserDefaultsAnalyticsStore::setReportedOSKeys(const QSet<QString> &keys)
 {
-    setStringSet(reportedOSKeysKey, keys);
+    setStringSet(reportedOSKeysKey(), keys);
 }
 
 QSet<QString> UserDefaultsAnalyticsStore::reportedAppVersions() const
 {
-    return stringSet(reportedAppVersionsKey);
+    return stringSet(reportedAppVersionsKey());
 }
 
 void UserDefaultsAnalyticsStore::setReportedAppVersions(const QSet<QString> &versions)
 {
-    setStringSet(reportedAppVersionsKey, versions);
+    setStringSet(reportedAppVersionsKey(), versions);
 }
 
 QSet<QString> UserDefaultsAnalyticsStore::stringSet(const QString &key) const

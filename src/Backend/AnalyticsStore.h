@@ -30,6 +30,12 @@ class UserDefaultsAnalyticsStore : public AnalyticsStore
 public:
     explicit UserDefaultsAnalyticsStore(UserDefaults &defaults);
 
+    // The keys of the settings, one per property.
+    static QString installIDKey();
+    static QString firstLaunchRecordedKey();
+    static QString reportedOSKeysKey();
+    static QString reportedAppVersionsKey();
+
     // A stored identifier is returned as it is; without one, or when the stored one cannot be a
     // segment of a database path, a new upper-case UUID is stored.
     QString installID() override;

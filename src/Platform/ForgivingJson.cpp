@@ -4,7 +4,10 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace Quillmarten {
 
@@ -86,6 +89,15 @@ std::optional<QJsonObject> readMember(const QByteArray &piece)
     return read(mended);
 }
 
+// The text whose quotes stand at `quote` and one before `end`, when it reads.
+std::optional<QString> textAt(const QByteArray &bytes, qsizetype quote, qsizetype end)
+{
+    const QJsonDocument text = QJsonDocument::fromJson('[' + bytes.mid(quote, end - quote) + ']');
+    if (!text.isArray() || !text.array().first().isString())
+        return std::nullopt;
+    return text.array().first().toString();
+}
+
 // The name a member that cannot be read begins with, when that much of it can be read.
 std::optional<QString> nameOf(const QByteArray &piece)
 {
@@ -97,10 +109,7 @@ std::optional<QString> nameOf(const QByteArray &piece)
     const qsizetype colon = skipSpace(piece, end);
     if (!closed || colon >= piece.size() || piece.at(colon) != ':')
         return std::nullopt;
-    const QJsonDocument name = QJsonDocument::fromJson('[' + piece.mid(quote, end - quote) + ']');
-    if (!name.isArray() || !name.array().first().isString())
-        return std::nullopt;
-    return name.array().first().toString();
+    return textAt(piece, quote, end);
 }
 
 // Whether the text that opens at `quote` names a member: its quote closes and a colon follows.
@@ -119,6 +128,12 @@ bool isOpening(char c)
 bool isClosing(char c)
 {
     return c == '}' || c == ']';
+}
+
+// Whether `c` ends a bare value such as a number, true or false.
+bool isPunctuation(char c)
+{
+    return isOpening(c) || isClosing(c) || c == ',' || c == ':' || c == '"';
 }
 
 // Whether the line from `from` to `end` ends in an opening brace or bracket.
@@ -172,9 +187,572 @@ private:
     qsizetype m_lists = 0;
 };
 
-} // namespace
+char closerOf(char opening)
+{
+    return opening == '{' ? '}' : ']';
+}
 
-RecoveredObject readObjectForgiving(const QByteArray &bytes)
+// Whether every brace and bracket outside the texts has its partner, counted as the members are
+// read.
+bool bracesBalance(const QByteArray &bytes)
+{
+    qsizetype braces = 0;
+    qsizetype brackets = 0;
+    const auto count = [&](char c) {
+        if (c == '{' || c == '}')
+            braces += c == '{' ? 1 : -1;
+        else if (c == '[' || c == ']')
+            brackets += c == '[' ? 1 : -1;
+    };
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (bytes.at(i) != '"') {
+            count(bytes.at(i++));
+            continue;
+        }
+        bool closed = false;
+        const qsizetype end = textEnd(bytes, i, closed);
+        if (!closed && endsOpening(bytes, i + 1, end)) {
+            for (qsizetype j = i + 1; j < end; ++j)
+                count(bytes.at(j));
+        }
+        i = end;
+    }
+    return braces == 0 && brackets == 0;
+}
+
+// Finds the braces and brackets a text lacks or has one too many of, from what stands around
+// them, and gives the text with each of them mended. What cannot be told apart from a text cut
+// short is left alone: a text that stops inside a value may have held anything after it.
+class BraceMender
+{
+public:
+    explicit BraceMender(const QByteArray &bytes);
+
+    // The text with every mistake mended: missing braces put in, braces too many taken out.
+    QByteArray mended() const;
+    const QList<BraceMistake> &mistakes() const { return m_mistakes; }
+
+private:
+    enum class Expect
+    {
+        name,
+        colon,
+        value,
+        next,
+    };
+
+    // An object or list that is open at the reading position.
+    struct Open
+    {
+        char kind = '{';
+        // Where its opener stands; -1 when the text lacks it.
+        qsizetype openerAt = -1;
+        // The indentation of the line it opens on.
+        qsizetype openerIndent = 0;
+        // The indentation of its first member or item, when that starts a line; -1 otherwise.
+        qsizetype memberIndent = -1;
+        bool hasMembers = false;
+        // The member whose value it is.
+        std::optional<QString> member;
+        // One past its last byte that is no comma or space: where a missing closer belongs.
+        qsizetype contentEnd = 0;
+        // Lists: an item came last, and a comma is owed before the next.
+        bool afterItem = false;
+        // Objects: what the text owes next, and the member being read.
+        Expect expect = Expect::name;
+        std::optional<QString> name;
+        qsizetype nameIndent = 0;
+        // Where the member's value begins, or would: past the colon and the blanks after it.
+        qsizetype valueAt = -1;
+        // Only texts and commas stood after the member's colon: its list may have lost its
+        // opening bracket, when there are several of them or they stand on lines of their own.
+        bool textsSinceColon = false;
+        qsizetype textsAfterColon = 0;
+        bool textsLaidOut = false;
+        // The value of its last member or item, when that was an object or a list that a brace
+        // or bracket at `lastCloserAt` closed.
+        std::shared_ptr<const Open> lastClosed;
+        qsizetype lastCloserAt = -1;
+
+        // Its members stand deeper than the line that opens it, as the program lays them out.
+        bool laidOut() const { return memberIndent > openerIndent; }
+    };
+
+    struct Edit
+    {
+        qsizetype at = 0;
+        // Inserts `brace` before the byte at `at`, or takes that byte out.
+        bool insert = false;
+        char brace = 0;
+    };
+
+    void read(qsizetype from);
+    void onName(qsizetype quote, qsizetype end, bool first);
+    void onValue(qsizetype end, bool text, bool first);
+    void onStrayQuote(qsizetype quote, qsizetype end, bool first);
+    void onOpener(qsizetype at, bool first);
+    void onCloser(qsizetype at, bool first);
+    void onComma();
+    void onColon(qsizetype at);
+    void atEnd();
+
+    void closeByLayout(bool closer);
+    void reopenByLayout(bool closer);
+    // The innermost value closes, and the outer one has its value or item.
+    Open close();
+    void closeMissing();
+    void closeAt(qsizetype at);
+    void reopenTop();
+    void noteMember(Open &open, bool first) const;
+    void missing(char brace, qsizetype at, const std::optional<QString> &member);
+    void extra(qsizetype at, const std::optional<QString> &member);
+
+    const QByteArray &m_bytes;
+    // Brace and bracket counts that do not balance: some brace or bracket is missing or one too
+    // many, and the layout of the lines is trusted over the braces to tell where.
+    const bool m_unbalanced;
+    std::vector<Open> m_open;
+    // The object itself, once a brace closed it.
+    std::optional<Open> m_closedTop;
+    qsizetype m_topCloserAt = -1;
+    qsizetype m_lineStart = 0;
+    qsizetype m_lineIndent = 0;
+    bool m_lineHasToken = false;
+    qsizetype m_lastEnd = 0;
+    bool m_lastEndsValue = false;
+    QList<Edit> m_edits;
+    QList<BraceMistake> m_mistakes;
+};
+
+BraceMender::BraceMender(const QByteArray &bytes)
+    : m_bytes(bytes)
+    , m_unbalanced(!bracesBalance(bytes))
+{
+    const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    m_lineStart = from;
+    const qsizetype open = skipSpace(bytes, from);
+    if (open >= bytes.size())
+        return;
+    for (qsizetype i = from; i < open; ++i) {
+        if (bytes.at(i) == '\n')
+            m_lineStart = i + 1;
+    }
+    m_lineIndent = open - m_lineStart;
+    m_lineHasToken = true;
+    Open object;
+    if (bytes.at(open) == '{') {
+        object.openerAt = open;
+        object.openerIndent = m_lineIndent;
+        object.contentEnd = open + 1;
+        m_open.push_back(object);
+        read(open + 1);
+    } else if (bytes.at(open) == '"' && startsMember(bytes, open)) {
+        // A name where the text begins: the object lost its opening brace.
+        missing('{', from, std::nullopt);
+        object.contentEnd = open;
+        m_open.push_back(object);
+        m_lineHasToken = false;
+        read(open);
+    } else {
+        return;
+    }
+    atEnd();
+    std::stable_sort(m_mistakes.begin(), m_mistakes.end(),
+                     [](const BraceMistake &a, const BraceMistake &b) { return a.at < b.at; });
+}
+
+void BraceMender::read(qsizetype from)
+{
+    for (qsizetype i = from; i < m_bytes.size();) {
+        const char c = m_bytes.at(i);
+        if (c == '\n') {
+            m_lineStart = i + 1;
+            m_lineHasToken = false;
+            ++i;
+            continue;
+        }
+        if (isSpace(c)) {
+            ++i;
+            continue;
+        }
+        const bool first = !m_lineHasToken;
+        if (first)
+            m_lineIndent = i - m_lineStart;
+        m_lineHasToken = true;
+        qsizetype end = i + 1;
+        m_lastEndsValue = true;
+        if (c == '"') {
+            bool closed = false;
+            end = textEnd(m_bytes, i, closed);
+            if (!closed && endsOpening(m_bytes, i + 1, end)) {
+                onStrayQuote(i, end, first);
+            } else if (closed && startsMember(m_bytes, i)) {
+                onName(i, end, first);
+                m_lastEndsValue = false;
+            } else {
+                onValue(end, true, first);
+            }
+        } else if (isOpening(c)) {
+            onOpener(i, first);
+        } else if (isClosing(c)) {
+            onCloser(i, first);
+        } else if (c == ',') {
+            onComma();
+            m_lastEndsValue = false;
+        } else if (c == ':') {
+            onColon(i);
+            m_lastEndsValue = false;
+        } else {
+            while (end < m_bytes.size() && !isSpace(m_bytes.at(end)) && !isPunctuation(m_bytes.at(end)))
+                ++end;
+            onValue(end, false, first);
+        }
+        m_lastEnd = end;
+        i = end;
+    }
+}
+
+void BraceMender::onName(qsizetype quote, qsizetype end, bool first)
+{
+    if (m_open.empty()) {
+        // A member after the object's end: the brace that ended it was one too many.
+        if (!m_closedTop)
+            return;
+        reopenTop();
+    }
+    if (first && m_unbalanced)
+        closeByLayout(false);
+    // A list holds no names: a name after its items stands after its end.
+    while (m_open.size() > 1 && m_open.back().kind == '[')
+        closeMissing();
+    if (first && m_unbalanced)
+        reopenByLayout(false);
+    Open *open = &m_open.back();
+    if (open->expect == Expect::value && (!first || m_lineIndent > open->nameIndent)) {
+        // A name where the member's value would begin: the value is an object that lost its
+        // opening brace.
+        missing('{', open->valueAt, open->name);
+        Open object;
+        object.openerIndent = open->nameIndent;
+        object.member = open->name;
+        object.contentEnd = open->valueAt;
+        open->expect = Expect::next;
+        open->textsSinceColon = false;
+        open->lastClosed.reset();
+        m_open.push_back(object);
+        open = &m_open.back();
+    }
+    noteMember(*open, first);
+    open->name = textAt(m_bytes, quote, end);
+    open->nameIndent = m_lineIndent;
+    open->expect = Expect::colon;
+    open->textsSinceColon = false;
+    open->contentEnd = end;
+    open->lastClosed.reset();
+}
+
+void BraceMender::onValue(qsizetype end, bool text, bool first)
+{
+    if (m_open.empty())
+        return;
+    if (first && m_unbalanced)
+        reopenByLayout(false);
+    Open &open = m_open.back();
+    if (open.kind == '{') {
+        if (open.expect == Expect::value) {
+            open.textsSinceColon = text;
+            open.textsAfterColon = text ? 1 : 0;
+            open.textsLaidOut = text && first && m_lineIndent > open.nameIndent;
+        } else if (open.expect == Expect::name && open.textsSinceColon && text) {
+            ++open.textsAfterColon;
+        } else {
+            open.textsSinceColon = false;
+        }
+        open.expect = Expect::next;
+    } else {
+        noteMember(open, first);
+        open.afterItem = true;
+    }
+    open.contentEnd = end;
+    open.lastClosed.reset();
+}
+
+void BraceMender::onStrayQuote(qsizetype quote, qsizetype end, bool first)
+{
+    if (m_open.empty())
+        return;
+    // A name whose quote went astray, and the line opens its value; the reader keeps what the
+    // value holds inside it, and so does the mending.
+    Open &open = m_open.back();
+    if (open.kind == '{') {
+        noteMember(open, first);
+        open.name.reset();
+        open.expect = Expect::next;
+        open.textsSinceColon = false;
+    }
+    open.contentEnd = end;
+    open.lastClosed.reset();
+    for (qsizetype j = quote + 1; j < end; ++j) {
+        const char c = m_bytes.at(j);
+        if (isOpening(c)) {
+            Open value;
+            value.kind = c;
+            value.openerAt = j;
+            value.openerIndent = m_lineIndent;
+            value.contentEnd = j + 1;
+            m_open.push_back(value);
+        } else if (isClosing(c) && m_open.size() > 1 && closerOf(m_open.back().kind) == c) {
+            m_open.pop_back();
+        }
+    }
+}
+
+void BraceMender::onOpener(qsizetype at, bool first)
+{
+    // After the object's end the reader tells the rest as text that cannot be read.
+    if (m_open.empty())
+        return;
+    if (first && m_unbalanced)
+        reopenByLayout(false);
+    Open &open = m_open.back();
+    // An object holds no value without a name, and a value follows another only after a comma.
+    if (open.kind == '{' ? open.expect == Expect::name || open.expect == Expect::next : open.afterItem) {
+        extra(at, open.member);
+        return;
+    }
+    Open value;
+    value.kind = m_bytes.at(at);
+    value.openerAt = at;
+    value.openerIndent = m_lineIndent;
+    value.contentEnd = at + 1;
+    if (open.kind == '{') {
+        value.member = open.name;
+        open.expect = Expect::next;
+        open.textsSinceColon = false;
+    } else {
+        value.member = open.member;
+        noteMember(open, first);
+    }
+    open.lastClosed.reset();
+    m_open.push_back(value);
+}
+
+void BraceMender::onCloser(qsizetype at, bool first)
+{
+    const char c = m_bytes.at(at);
+    if (m_open.empty()) {
+        if (m_closedTop)
+            extra(at, std::nullopt);
+        return;
+    }
+    if (first && m_unbalanced) {
+        closeByLayout(true);
+        reopenByLayout(true);
+    }
+    if (c == '}') {
+        // A brace cannot close a list: the list lost its bracket.
+        while (m_open.back().kind == '[')
+            closeMissing();
+        closeAt(at);
+        return;
+    }
+    if (m_open.size() > 1 && m_open.back().kind == '{' && m_open[m_open.size() - 2].kind == '[') {
+        // A bracket cannot close an object: an object in the list lost its closing brace, or,
+        // when it holds no member, its opening brace was one too many.
+        const Open &object = m_open.back();
+        if (object.hasMembers || object.openerAt < 0) {
+            closeMissing();
+        } else {
+            extra(object.openerAt, m_open[m_open.size() - 2].member);
+            m_open.pop_back();
+        }
+    }
+    Open &open = m_open.back();
+    if (open.kind == '[') {
+        closeAt(at);
+    } else if (open.textsSinceColon && open.valueAt >= 0 && (open.textsLaidOut || open.textsAfterColon > 1)) {
+        // The texts after the member's colon were the items of a list that lost its opening
+        // bracket.
+        missing('[', open.valueAt, open.name);
+        open.textsSinceColon = false;
+        open.expect = Expect::next;
+        open.contentEnd = at + 1;
+        open.lastClosed.reset();
+    } else {
+        extra(at, open.member);
+    }
+}
+
+void BraceMender::onComma()
+{
+    if (m_open.empty())
+        return;
+    Open &open = m_open.back();
+    if (open.kind == '{')
+        open.expect = Expect::name;
+    else
+        open.afterItem = false;
+}
+
+void BraceMender::onColon(qsizetype at)
+{
+    if (m_open.empty())
+        return;
+    Open &open = m_open.back();
+    if (open.kind == '{' && open.expect == Expect::colon) {
+        open.expect = Expect::value;
+        open.valueAt = at + 1;
+        while (open.valueAt < m_bytes.size() &&
+               (m_bytes.at(open.valueAt) == ' ' || m_bytes.at(open.valueAt) == '\t'))
+            ++open.valueAt;
+    }
+}
+
+void BraceMender::atEnd()
+{
+    // A text cut short stops at a byte the program wrote, and the program writes no empty line:
+    // one after the last value shows that the text ran to its end, and only its closers are
+    // missing.
+    if (m_open.empty() || !m_lastEndsValue)
+        return;
+    const QByteArray rest = m_bytes.mid(m_lastEnd);
+    if (rest.count('\n') < 2)
+        return;
+    while (m_open.size() > 1)
+        closeMissing();
+    missing('}', m_open.back().contentEnd, std::nullopt);
+    m_open.clear();
+}
+
+void BraceMender::closeByLayout(bool closer)
+{
+    // A line that stands no deeper than the line that opened a value is none of its members
+    // (a member), nor its closer (a closer that stands less deep).
+    while (m_open.size() > 1) {
+        const Open &inner = m_open.back();
+        if (!inner.laidOut() ||
+            (closer ? m_lineIndent >= inner.openerIndent : m_lineIndent > inner.openerIndent))
+            break;
+        closeMissing();
+    }
+}
+
+void BraceMender::reopenByLayout(bool closer)
+{
+    // A member that stands as deep as the members of the value closed before it, deeper than
+    // those around it, belongs to that value; so does a closer that stands as deep as the line
+    // that opened it. The brace or bracket that closed it was one too many.
+    Open &open = m_open.back();
+    if (!open.lastClosed)
+        return;
+    const Open &closed = *open.lastClosed;
+    const bool belongs = closer ? m_lineIndent > open.openerIndent && m_lineIndent == closed.openerIndent &&
+                                      (closed.laidOut() || !closed.hasMembers)
+                                : open.laidOut() && m_lineIndent > open.memberIndent &&
+                                      (closed.hasMembers ? m_lineIndent == closed.memberIndent
+                                                         : m_lineIndent > closed.openerIndent);
+    if (!belongs)
+        return;
+    extra(open.lastCloserAt, closed.member);
+    Open reopened = closed;
+    reopened.expect = Expect::next;
+    open.lastClosed.reset();
+    m_open.push_back(reopened);
+}
+
+BraceMender::Open BraceMender::close()
+{
+    Open inner = m_open.back();
+    m_open.pop_back();
+    if (!m_open.empty()) {
+        Open &outer = m_open.back();
+        outer.expect = Expect::next;
+        outer.afterItem = true;
+        outer.textsSinceColon = false;
+        outer.lastClosed.reset();
+    }
+    return inner;
+}
+
+void BraceMender::closeMissing()
+{
+    const Open inner = close();
+    missing(closerOf(inner.kind), inner.contentEnd, inner.member);
+    Open &outer = m_open.back();
+    outer.contentEnd = std::max(outer.contentEnd, inner.contentEnd);
+}
+
+void BraceMender::closeAt(qsizetype at)
+{
+    Open closed = close();
+    if (m_open.empty()) {
+        m_closedTop = std::move(closed);
+        m_topCloserAt = at;
+        return;
+    }
+    Open &outer = m_open.back();
+    outer.lastClosed = std::make_shared<const Open>(std::move(closed));
+    outer.lastCloserAt = at;
+    outer.contentEnd = at + 1;
+}
+
+void BraceMender::reopenTop()
+{
+    extra(m_topCloserAt, std::nullopt);
+    Open object = *m_closedTop;
+    m_closedTop.reset();
+    object.expect = Expect::next;
+    object.lastClosed.reset();
+    m_open.push_back(object);
+}
+
+void BraceMender::noteMember(Open &open, bool first) const
+{
+    if (open.hasMembers)
+        return;
+    open.hasMembers = true;
+    open.memberIndent = first ? m_lineIndent : -1;
+}
+
+void BraceMender::missing(char brace, qsizetype at, const std::optional<QString> &member)
+{
+    m_edits.append({at, true, brace});
+    m_mistakes.append({BraceMistake::Kind::missing, brace, at, member});
+}
+
+void BraceMender::extra(qsizetype at, const std::optional<QString> &member)
+{
+    m_edits.append({at, false, 0});
+    m_mistakes.append({BraceMistake::Kind::extra, m_bytes.at(at), at, member});
+}
+
+QByteArray BraceMender::mended() const
+{
+    if (m_edits.isEmpty())
+        return m_bytes;
+    QList<Edit> edits = m_edits;
+    // A brace put in where one is taken out goes before it.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.at < b.at || (a.at == b.at && a.insert && !b.insert);
+    });
+    QByteArray mended;
+    mended.reserve(m_bytes.size() + edits.size());
+    qsizetype from = 0;
+    for (const Edit &edit : std::as_const(edits)) {
+        if (edit.at > from) {
+            mended.append(m_bytes.constData() + from, edit.at - from);
+            from = edit.at;
+        }
+        if (edit.insert)
+            mended.append(edit.brace);
+        else if (edit.at == from)
+            from = edit.at + 1;
+    }
+    mended.append(m_bytes.constData() + from, m_bytes.size() - from);
+    return mended;
+}
+
+RecoveredObject readMembers(const QByteArray &bytes)
 {
     RecoveredObject recovered;
     qsizetype open = 0;
@@ -270,6 +848,19 @@ RecoveredObject readObjectForgiving(const QByteArray &bytes)
         if (!recovered.members.contains(name))
             recovered.lostNames.append(name);
     }
+    return recovered;
+}
+
+} // namespace
+
+RecoveredObject readObjectForgiving(const QByteArray &bytes)
+{
+    const BraceMender mender(bytes);
+    RecoveredObject recovered = readMembers(mender.mended());
+    // The mended text differs in size; what the file lacks after its end is counted in its own.
+    if (recovered.endsEarlyAt)
+        recovered.endsEarlyAt = bytes.size();
+    recovered.braceMistakes = mender.mistakes();
     return recovered;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Platform/ForgivingJson.h"
+#include "Platform/RegularFile.h"
 #include "Platform/WholeFile.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -41,7 +43,9 @@ std::optional<QString> decodeJson(const QByteArray &bytes, QSettings::SettingsMa
 
 bool readJson(QIODevice &device, QSettings::SettingsMap &map)
 {
-    return !decodeJson(device.readAll(), map);
+    if (device.size() > UserDefaults::maxFileSize)
+        return false;
+    return !decodeJson(device.read(UserDefaults::maxFileSize), map);
 }
 
 // What the last write of the settings file met, for the object that asked for it: the settings
@@ -95,19 +99,51 @@ bool isIntegerType(int typeId)
 }
 
 // Why the settings file cannot be read; nothing when it can, or when there is none. `contents`
-// gets what it holds, unless it cannot even be opened.
+// gets what it holds, unless it cannot even be opened. Something that is no regular file is
+// never opened, and no more than the largest settings file is read.
 std::optional<QString> readFailure(const QString &path, std::optional<QByteArray> &contents)
 {
     // A link to a file that is not there holds no settings, as no file does; they are written
     // through the link, which stays.
     if (!QFileInfo(path).exists())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    contents = file.readAll();
+    std::variant<QByteArray, RegularFile::ReadFailure> read =
+        RegularFile::read(path, UserDefaults::maxFileSize);
+    if (const auto *failure = std::get_if<RegularFile::ReadFailure>(&read))
+        return failure->reason;
+    contents = std::move(std::get<QByteArray>(read));
     QSettings::SettingsMap ignored;
     return decodeJson(*contents, ignored);
+}
+
+// Why the settings object must never open what stands at `path` (links followed): it opens it as
+// a file and reads it to its end, and a named pipe blocks that open while a device never ends.
+// Nothing when it is a regular file, or when nothing is there.
+std::optional<QString> notRegularFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return std::nullopt;
+    return info.isDir() ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
+}
+
+// The reason of the log for braces and brackets the file lacks or has too many of.
+QString braceReason(const QList<BraceMistake> &mistakes)
+{
+    QStringList told;
+    for (const BraceMistake &mistake : mistakes) {
+        const bool opening = mistake.brace == '{' || mistake.brace == '[';
+        const QString brace =
+            (opening ? u"opening " : u"closing ") +
+            QString::fromLatin1(mistake.brace == '{' || mistake.brace == '}' ? "brace" : "bracket");
+        const QString of = mistake.member ? u" of " + *mistake.member : QStringLiteral(" of the file");
+        const QString at = QString::number(mistake.at);
+        if (mistake.kind == BraceMistake::Kind::missing)
+            told.append(u"the " + brace + of + u" is missing at byte " + at);
+        else
+            told.append(u"an " + brace + u" too many stands at byte " + at);
+    }
+    return told.join(u"; ");
 }
 
 // The settings object says only that it could not start a new file, when its lock file or the
@@ -145,6 +181,11 @@ std::optional<QString> keepAside(const QString &path, QString &failure)
             return target;
         if (errno == EEXIST)
             continue;
+        // A folder that may not be written, a full disk: a copy would fail the same way.
+        if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
+            failure = qt_error_string(errno);
+            return std::nullopt;
+        }
         // A file system without hard links gets a copy, which appears whole too.
         const QFileInfo taken(target);
         if (taken.exists() || taken.isSymLink())
@@ -168,16 +209,28 @@ QString programName()
 } // namespace
 
 UserDefaults::UserDefaults(QObject *parent)
-    : QObject(parent)
-    , m_settings(std::in_place, jsonFormat(), QSettings::UserScope, programName(), programName())
-{
-    setAsideIfUnreadable(true);
-}
+    : UserDefaults(standardFileName(), parent)
+{}
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
-    , m_settings(std::in_place, filePath, jsonFormat())
+    , m_filePath(filePath)
 {
+    if (const std::optional<QString> reason = notRegularFile(filePath)) {
+        UnreadableFile unreadable;
+        unreadable.path = filePath;
+        unreadable.reason = *reason;
+        unreadable.unopened = true;
+        // It may stand in for a file that held anything.
+        unreadable.lostUnnamed = true;
+        m_unreadableAtStart = std::move(unreadable);
+        stayInMemory({},
+                     u"settings file " + QFileInfo(filePath).fileName() + u" could not be read (" + *reason +
+                         u") and was left where it is",
+                     *reason);
+        return;
+    }
+    m_settings.emplace(filePath, jsonFormat());
     setAsideIfUnreadable(true);
 }
 
@@ -205,7 +258,10 @@ UserDefaults &UserDefaults::standard()
 
 QString UserDefaults::standardFileName()
 {
-    return QSettings(jsonFormat(), QSettings::UserScope, programName(), programName()).fileName();
+    // Where a settings object of the program's name in the user's scope keeps them, found without
+    // making one: it would open the file at once, whatever stands there.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + programName() +
+           u'/' + programName() + u".json";
 }
 
 std::optional<QString> UserDefaults::unreadableReason(const QString &filePath)
@@ -300,6 +356,10 @@ std::optional<QVariantMap> UserDefaults::mapValue(const QString &key) const
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
+    // Before the settings object holds a change: one that holds a change it has not saved reads
+    // the file again when it goes, whatever stands there by then.
+    if (m_settings)
+        setAsideIfUnreadable(false);
     if (m_memory)
         m_memory->insert(key, value);
     else
@@ -309,6 +369,8 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
 
 void UserDefaults::remove(const QString &key)
 {
+    if (m_settings)
+        setAsideIfUnreadable(false);
     // Removing a key that is not there changes nothing, and there is nothing to write.
     const bool present = contains(key);
     if (m_memory)
@@ -320,16 +382,12 @@ void UserDefaults::remove(const QString &key)
 
 QString UserDefaults::fileName() const
 {
-    return m_settings ? m_settings->fileName() : QString();
+    return m_filePath;
 }
 
 void UserDefaults::didWrite(bool changed)
 {
     m_unsaved = m_unsaved || changed;
-    // The file may have been edited since it was read, and the settings object would write over
-    // a file it cannot read.
-    if (m_settings)
-        setAsideIfUnreadable(false);
     // Written through at once, so a crash loses no setting.
     if (m_settings && m_unsaved)
         writeThrough();
@@ -343,28 +401,58 @@ void UserDefaults::writeThrough()
     std::optional<QString> failure = lastWrite.failure;
     // Not attempted: the settings object could not even start the new file.
     if (!lastWrite.attempted)
-        failure = unwrittenReason(m_settings->fileName(), encodeJson(currentValues()));
+        failure = unwrittenReason(m_filePath, encodeJson(currentValues()));
     noteSave(failure);
 }
 
 void UserDefaults::noteSave(const std::optional<QString> &failure)
 {
-    if (failure && !m_writeFailing)
-        tell(WholeFile::failureLine(m_settings->fileName(), *failure));
-    m_writeFailing = failure.has_value();
-    m_unsaved = m_writeFailing;
+    if (failure && !m_saveFailure) {
+        tell(WholeFile::failureLine(m_filePath, *failure));
+        announceSaveFailure(*failure);
+    }
+    m_saveFailure = failure;
+    m_unsaved = failure.has_value();
+}
+
+void UserDefaults::announceSaveFailure(const QString &reason)
+{
+    QMetaObject::invokeMethod(
+        this, [this, reason] { Q_EMIT saveFailed(reason); }, Qt::QueuedConnection);
+}
+
+void UserDefaults::stayInMemory(QSettings::SettingsMap values, const QString &line, const QString &reason)
+{
+    // A settings object that goes saves what it holds unsaved; the caller saw to it that it
+    // holds nothing.
+    m_settings.reset();
+    m_memory = std::move(values);
+    tell(line + u"; changes to the settings last only until the program quits");
+    if (!m_saveFailure)
+        announceSaveFailure(reason);
+    m_saveFailure = reason;
 }
 
 void UserDefaults::setAsideIfUnreadable(bool atStart)
 {
     // The settings object writes through a link, so a file behind a link is set aside where it
     // is, and the link stays.
-    const QString file = m_settings->fileName();
+    const QString file = m_filePath;
     const QString resolved = QFileInfo(file).canonicalFilePath();
     const QString path = resolved.isEmpty() ? file : resolved;
+    const QString told = u"settings file " + QFileInfo(file).fileName() + u" could not be read (";
+    if (const std::optional<QString> reason = notRegularFile(path)) {
+        stayInMemory(currentValues(), told + *reason + u") and was left where it is", *reason);
+        return;
+    }
     std::optional<QByteArray> contents;
     const std::optional<QString> reason = readFailure(path, contents);
     if (!reason)
+        return;
+    const QFileInfo info(path);
+    // Kept already: the settings in use are saved in its place once a save succeeds.
+    if (m_kept && m_kept->size == info.size() && m_kept->modified == info.lastModified() &&
+        m_kept->contents == contents && QFileInfo::exists(m_kept->path))
         return;
     UnreadableFile unreadable;
     unreadable.path = file;
@@ -373,40 +461,42 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     if (atStart) {
         // A file that cannot be opened may have held anything.
         RecoveredObject recovered =
-            contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true, {}};
+            contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true, {}, {}};
         values = recovered.members.toVariantMap();
         unreadable.lostNames = std::move(recovered.lostNames);
         unreadable.lostUnnamed = recovered.lostUnnamed;
+        unreadable.unopened = !contents;
         unreadable.endsEarlyAt = recovered.endsEarlyAt;
+        unreadable.braceMistakes = recovered.braceMistakes;
         unreadable.carried = values.keys();
-        // The strict reader's reason names the unfinished text, one past the end; the log says
-        // what happened to the file, as the window does.
+        // The strict reader's reason names the unfinished text, one past the end, or the byte where
+        // a brace too few or too many left it lost; the log says what happened to the file, as the
+        // window does.
         if (recovered.endsEarlyAt)
             unreadable.reason = QStringLiteral("it ends early at byte %1, and what came after is lost")
                                     .arg(*recovered.endsEarlyAt);
+        else if (!recovered.braceMistakes.isEmpty())
+            unreadable.reason = braceReason(recovered.braceMistakes);
     } else {
         values = currentValues();
     }
-    const QString told =
-        u"settings file " + QFileInfo(file).fileName() + u" could not be read (" + unreadable.reason + u')';
     QString failure;
     unreadable.keptAt = keepAside(path, failure);
     if (unreadable.keptAt) {
+        m_kept = KeptFile{*unreadable.keptAt, info.size(), info.lastModified(), contents};
         for (auto value = values.cbegin(); value != values.cend(); ++value)
             m_settings->setValue(value.key(), value.value());
-        tell(told + u"; moved it to " + QFileInfo(*unreadable.keptAt).fileName() + u" beside it and " +
-             (atStart ? u"started from what could still be read of it"
-                      : u"saved the settings in use in its place"));
+        tell(
+            told + unreadable.reason + u"); kept it as " + QFileInfo(*unreadable.keptAt).fileName() +
+            u" beside it and " +
+            (atStart ? u"started from what could still be read of it" : u"went on with the settings in use"));
         // On the disk before anything else happens, also when nothing could be carried over. The
         // new file takes the original's place in one step once it is whole, so that a start cut
         // short finds either of them there, never no file.
         noteSave(WholeFile::replace(path, encodeJson(values)));
     } else {
-        // Nothing may write over the file, so the settings stay in memory for the rest of the run.
-        m_settings.reset();
-        m_memory = values;
-        tell(told + u" nor moved aside (" + failure +
-             u"); changes to the settings last only until the program quits");
+        // Nothing may write over the file.
+        stayInMemory(values, told + unreadable.reason + u") nor kept aside (" + failure + u')', failure);
     }
     if (atStart)
         m_unreadableAtStart = std::move(unreadable);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Platform/ForgivingJson.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSettings>
 #include <QStringList>
@@ -15,7 +19,9 @@ namespace Quillmarten {
 // restarts), so each typed getter can tell "absent" and "another kind" apart from a real value.
 // People edit the file by hand, so a file that cannot be read (one stray comma) is never written
 // over: it is kept beside itself under a dated name, byte for byte, and the settings go on with
-// every member that can still be read of it. Lives on the main thread.
+// every member that can still be read of it. Something at the file's place that is no regular
+// file (a named pipe, a device, a folder) is never opened: the settings then stay in memory.
+// Lives on the main thread.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -30,6 +36,9 @@ public:
     // Settings that start from `fileContents`, read as the settings file is read, and stay in
     // memory: nothing is ever written or locked (fuzzing, where a file per input is too slow).
     static std::unique_ptr<UserDefaults> inMemory(const QByteArray &fileContents, QObject *parent = nullptr);
+
+    // A settings file larger than this is not read: it holds no settings the program wrote.
+    static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
 
     // The process-wide instance; create it on the main thread.
     static UserDefaults &standard();
@@ -71,6 +80,11 @@ public:
         QStringList lostNames;
         // Some part of the file could not be read even for the names of its settings.
         bool lostUnnamed = false;
+        // Nothing of it was read: it could not be opened, is no regular file, or is too large.
+        bool unopened = false;
+        // The braces and brackets it lacks or has too many of; the settings were read as though
+        // they were mended.
+        QList<BraceMistake> braceMistakes;
         // The file ends before its settings close, at this byte: it was cut short, and whatever
         // came after is lost.
         std::optional<qsizetype> endsEarlyAt;
@@ -94,6 +108,10 @@ public:
     // names it in turnedOff. True when `key` is off for that reason.
     bool keepOffIfLost(const QString &key);
 
+    // Why the settings cannot be saved, while they cannot: changes made meanwhile last only until
+    // the program quits, unless a later save succeeds. None while they are saved.
+    const std::optional<QString> &saveFailure() const { return m_saveFailure; }
+
 Q_SIGNALS:
     // Queued to the event loop after every write or removal, whatever the key.
     void changed();
@@ -102,9 +120,22 @@ Q_SIGNALS:
     // while writes keep failing). The line names the file and the reason, for the log. Queued to
     // the event loop, also when it happened during construction.
     void fileTrouble(const QString &line);
+    // The settings could not be saved, for `reason` (the system's words); said again only after
+    // a save has succeeded since. Queued to the event loop, also when it happened during
+    // construction.
+    void saveFailed(const QString &reason);
 
 private:
     explicit UserDefaults(QSettings::SettingsMap values, QObject *parent);
+
+    // The file set aside, as it was when it was kept.
+    struct KeptFile
+    {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+        std::optional<QByteArray> contents;
+    };
 
     // `changed` says whether the settings now differ from what was last saved.
     void didWrite(bool changed);
@@ -112,20 +143,26 @@ private:
     // After a save of everything the settings hold: tells a failure, once while saves keep
     // failing, and leaves the settings to be saved again at the next write.
     void noteSave(const std::optional<QString> &failure);
-    // Sets the file aside when it cannot be read. At construction the settings then start from
-    // what can still be read of it; later they go on with the values in use, saved in the file's
-    // place.
+    void announceSaveFailure(const QString &reason);
+    // Sets the file aside when it cannot be read, once for the same file. At construction the
+    // settings then start from what can still be read of it; later they go on with the values in
+    // use, and save them in the file's place.
     void setAsideIfUnreadable(bool atStart);
+    // Nothing may be written at the file's place for the rest of the run: the settings go on with
+    // `values` in memory.
+    void stayInMemory(QSettings::SettingsMap values, const QString &line, const QString &reason);
     QSettings::SettingsMap currentValues() const;
     void tell(const QString &line);
 
+    QString m_filePath;
     // Exactly one of the two holds the values.
     std::optional<QSettings> m_settings;
     std::optional<QSettings::SettingsMap> m_memory;
     std::optional<UnreadableFile> m_unreadableAtStart;
+    std::optional<KeptFile> m_kept;
     // Changes the file does not hold yet: the settings object writes only when there are some.
     bool m_unsaved = false;
-    bool m_writeFailing = false;
+    std::optional<QString> m_saveFailure;
 };
 
 } // namespace Quillmarten

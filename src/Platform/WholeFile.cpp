@@ -1,5 +1,6 @@
 #include "Platform/WholeFile.h"
 
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -57,6 +58,10 @@ std::optional<QString> write(QFileDevice &file, const QByteArray &bytes)
 
 std::optional<QString> replace(const QString &path, const QByteArray &bytes)
 {
+    // The saving file refuses a file that may not be written in words that name the user's
+    // folders; the system's own say why, such as a read-only file system.
+    if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return systemReason(errno);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return deviceReason(file, QStringLiteral("could not be created"));

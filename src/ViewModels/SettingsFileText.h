@@ -4,16 +4,29 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Quillmarten {
 
 // Setting names beyond this many are summed up as a count.
 inline constexpr qsizetype maxShownLostSettings = 8;
 
+// A setting of the settings file in words the user knows from the windows; a name the program
+// does not use, in quotes as the file has it.
+QString settingInWords(const QString &name);
+
 // What the window says once when the settings file could not be read at start: that it had a
-// mistake and why, or that it was cut short and where it ends, where the original is kept, what
-// was carried over, which settings went back to their defaults (the source folders in words of
-// their own), and that update checks stay off when their switch was lost. The path, the reason
-// and the names come from the file: show them as plain text.
-QString unreadableSettingsMessage(const UserDefaults::UnreadableFile &file);
+// mistake and why (in words, for a brace or bracket too few or too many, with its byte), that it
+// was cut short and where it ends, or that it could not be read at all, where the original is
+// kept, what was carried over, which settings went back to their defaults (in words, the source
+// folders in words of their own), that update checks stay off when their switch was lost, and,
+// with `saveFailure`, that the settings cannot be saved and why. The path, the reasons and the
+// names come from the file: show them as plain text.
+QString unreadableSettingsMessage(const UserDefaults::UnreadableFile &file,
+                                  const std::optional<QString> &saveFailure);
+
+// What the window says once when the settings file at `path` cannot be saved, for `reason`:
+// changes made now last only until the program quits. Show it as plain text.
+QString unsavedSettingsMessage(const QString &path, const QString &reason);
 
 } // namespace Quillmarten

@@ -11,16 +11,19 @@
 #include "CapturedLog.h"
 #include "FakeSystemFacts.h"
 #include "FakeWorkspace.h"
+#include "FileSizeLimit.h"
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "LibraryStoreFixture.h"
 #include "OfflineAuthClient.h"
 #include "ScriptedUpdateController.h"
+#include "ViewModels/AppListViewModel.h"
 #include "ViewModels/CommandRouter.h"
 #include "ViewModels/SettingsFileText.h"
 #include "Views/Main/SettingsView.h"
 #include "WindowParts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -242,12 +245,74 @@ private Q_SLOTS:
             return;
         QCOMPARE(notice->parentWidget(), app.mainWindows().first());
         QTRY_VERIFY(notice->isVisible());
-        QCOMPARE(notice->text(), unreadableSettingsMessage(*defaults.unreadableAtStart()));
+        QCOMPARE(notice->text(),
+                 unreadableSettingsMessage(*defaults.unreadableAtStart(), defaults.saveFailure()));
         QCOMPARE(notice->textFormat(), Qt::PlainText);
         notice->accept();
         // Once: another main window says nothing more.
         app.openMainWindow();
         QTRY_VERIFY(!app.settingsFileNotice());
+    }
+
+    // Settings that cannot be saved are told in the window once, with the reason, since changes
+    // then last only until the program quits; a settings file that could not be read says it in
+    // its own notice. Saves that fail again after one succeeded are not told again.
+    void tellsOnceThatTheSettingsCannotBeSaved_data()
+    {
+        QTest::addColumn<bool>("folderInTheFilesPlace"); // else: a full disk at a change
+
+        QTest::newRow("a full disk at a change") << false;
+        QTest::newRow("a folder in the settings file's place") << true;
+    }
+
+    void tellsOnceThatTheSettingsCannotBeSaved()
+    {
+        QFETCH(bool, folderInTheFilesPlace);
+        AppFixture fixture;
+        const QString path = fixture.library.folder.filePath(u"settings/Quillmarten.json"_s);
+        QVERIFY(QDir().mkpath(folderInTheFilesPlace ? path : QFileInfo(path).path()));
+        UserDefaults defaults(path);
+        QSignalSpy failed(&defaults, &UserDefaults::saveFailed);
+        QuillmartenApp::Dependencies dependencies = fixture.dependencies();
+        dependencies.defaults = &defaults;
+        QuillmartenApp app(std::move(dependencies));
+        app.start();
+        const QString lens = AppListViewModel::lensSetting();
+        const auto changeOnAFullDisk = [&] {
+            const FileSizeLimit full(8);
+            QVERIFY(full.isActive());
+            defaults.setValue(lens, QString(100, u'x'));
+        };
+
+        if (!folderInTheFilesPlace)
+            changeOnAFullDisk();
+        QTRY_VERIFY(app.settingsFileNotice());
+        auto *notice = qobject_cast<QMessageBox *>(app.settingsFileNotice());
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(defaults.saveFailure());
+        QCOMPARE(notice->text(),
+                 folderInTheFilesPlace
+                     ? unreadableSettingsMessage(*defaults.unreadableAtStart(), defaults.saveFailure())
+                     : unsavedSettingsMessage(path, *defaults.saveFailure()));
+        QVERIFY2(
+            notice->text().contains(u"(%1), so changes you make now last only until Quillmarten quits."_s.arg(
+                folderInTheFilesPlace ? u"Is a directory"_s : u"File too large"_s)),
+            qPrintable(notice->text()));
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        notice->accept();
+        QTRY_VERIFY(!app.settingsFileNotice());
+
+        if (!folderInTheFilesPlace) {
+            defaults.setValue(lens, u"info"_s);
+            QVERIFY(!defaults.saveFailure());
+            changeOnAFullDisk();
+        } else {
+            defaults.setValue(lens, u"info"_s);
+        }
+        QTRY_COMPARE(failed.count(), folderInTheFilesPlace ? 1 : 2);
+        QTest::qWait(20);
+        QVERIFY(!app.settingsFileNotice());
     }
 
     void launchFacts_data()

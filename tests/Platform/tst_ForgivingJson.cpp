@@ -11,6 +11,7 @@ using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<qsizetype>)
+Q_DECLARE_METATYPE(QList<Quillmarten::BraceMistake>)
 
 namespace {
 
@@ -30,6 +31,34 @@ QByteArray replaced(QByteArray text, const QByteArray &before, const QByteArray 
     return text.replace(before, after);
 }
 
+QByteArray removed(QByteArray text, qsizetype at, qsizetype count = 1)
+{
+    return text.remove(at, count);
+}
+
+QByteArray inserted(QByteArray text, qsizetype at, const QByteArray &what)
+{
+    return text.insert(at, what);
+}
+
+// One past the value before `at`: where the program writes a closing brace or bracket.
+qsizetype valueEndBefore(const QByteArray &text, qsizetype at)
+{
+    while (at > 0 && QByteArrayView(" \n,").contains(text.at(at - 1)))
+        --at;
+    return at;
+}
+
+QList<BraceMistake> missing(char brace, qsizetype at, const std::optional<QString> &member = std::nullopt)
+{
+    return {{BraceMistake::Kind::missing, brace, at, member}};
+}
+
+QList<BraceMistake> extra(char brace, qsizetype at, const std::optional<QString> &member = std::nullopt)
+{
+    return {{BraceMistake::Kind::extra, brace, at, member}};
+}
+
 } // namespace
 
 class ForgivingJsonTest : public QObject
@@ -44,86 +73,97 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lostNames");
         QTest::addColumn<bool>("lostUnnamed");
         QTest::addColumn<std::optional<qsizetype>>("endsEarlyAt");
+        QTest::addColumn<QList<BraceMistake>>("braceMistakes");
 
         const std::optional<qsizetype> none;
+        const QList<BraceMistake> noMistake;
         const QByteArray folders = R"("sourceDirectories": ["/Volumes/Apps", "/home/me/Mac"])";
         QTest::newRow("no mistake") << QByteArray("{" + folders + R"(, "checkAppUpdates": false})")
                                     << QByteArray("{" + folders + R"(, "checkAppUpdates": false})")
-                                    << QStringList() << false << none;
+                                    << QStringList() << false << none << noMistake;
         QTest::newRow("a comma before the closing brace")
             << QByteArray("{" + folders + R"(, "checkAppUpdates": false,})")
-            << QByteArray("{" + folders + R"(, "checkAppUpdates": false})") << QStringList() << false << none;
+            << QByteArray("{" + folders + R"(, "checkAppUpdates": false})") << QStringList() << false << none
+            << noMistake;
         QTest::newRow("a comma before a closing bracket")
             << QByteArray(R"({"sourceDirectories": ["/Volumes/Apps",], "tableLens": "info"})")
             << QByteArray(R"({"sourceDirectories": ["/Volumes/Apps"], "tableLens": "info"})") << QStringList()
-            << false << none;
+            << false << none << noMistake;
         QTest::newRow("a missing comma between members")
             << QByteArray("{\n  \"tableLens\": \"info\"\n  \"checkAppUpdates\": false\n}")
             << QByteArray(R"({"tableLens": "info", "checkAppUpdates": false})") << QStringList() << false
-            << none;
+            << none << noMistake;
         QTest::newRow("a value that cannot be read")
             << QByteArray("{" + folders + R"(, "tableLens": info, "checkAppUpdates": false})")
             << QByteArray("{" + folders + R"(, "checkAppUpdates": false})") << QStringList{u"tableLens"_s}
-            << false << none;
+            << false << none << noMistake;
+        // A brace cannot close a list.
+        const QByteArray listLeftOpen =
+            "{\"checkAppUpdates\": false, \"sourceDirectories\": [\"/Volumes/Apps\"}";
         QTest::newRow("a list left open")
-            << QByteArray("{\"checkAppUpdates\": false, \"sourceDirectories\": [\"/Volumes/Apps\"}")
-            << QByteArray(R"({"checkAppUpdates": false})") << QStringList{u"sourceDirectories"_s} << false
-            << none;
+            << listLeftOpen
+            << QByteArray(R"({"checkAppUpdates": false, "sourceDirectories": ["/Volumes/Apps"]})")
+            << QStringList() << false << none
+            << missing(']', listLeftOpen.indexOf('}'), u"sourceDirectories"_s);
         QTest::newRow("a text without its closing quote")
             << QByteArray("{\n\"tableLens\": \"info,\n\"checkAppUpdates\": false\n}")
-            << QByteArray(R"({"checkAppUpdates": false})") << QStringList{u"tableLens"_s} << false << none;
+            << QByteArray(R"({"checkAppUpdates": false})") << QStringList{u"tableLens"_s} << false << none
+            << noMistake;
         QTest::newRow("a name without its closing quote")
             << QByteArray("{\n\"tableLens: \"info\",\n\"checkAppUpdates\": false\n}")
-            << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << true << none;
+            << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << true << none << noMistake;
         QTest::newRow("the last that reads counts")
             << QByteArray(R"({"focusKey": "macos14", "focusKey": "macos15", "focusKey": macos16})")
-            << QByteArray(R"({"focusKey": "macos15"})") << QStringList() << false << none;
+            << QByteArray(R"({"focusKey": "macos15"})") << QStringList() << false << none << noMistake;
         QTest::newRow("one brace too many")
             << QByteArray(R"({"mainWindowFrame": {"x": 1}}, "checkAppUpdates": false})")
             << QByteArray(R"({"mainWindowFrame": {"x": 1}, "checkAppUpdates": false})") << QStringList()
-            << false << none;
+            << false << none << extra('}', 28);
         const QByteArray cutInAList = "{" + folders + ", \"analytics.reportedOSKeys\": [\"macos14\", \"mac";
         QTest::newRow("cut off inside a member")
             << cutInAList << QByteArray("{" + folders + "}") << QStringList{u"analytics.reportedOSKeys"_s}
-            << false << std::optional(cutInAList.size());
+            << false << std::optional(cutInAList.size()) << noMistake;
         QTest::newRow("bytes that are no text in one value")
             << QByteArray("{\"tableLens\": \"\xff\xfe\", \"checkAppUpdates\": false}")
-            << QByteArray(R"({"checkAppUpdates": false})") << QStringList{u"tableLens"_s} << false << none;
+            << QByteArray(R"({"checkAppUpdates": false})") << QStringList{u"tableLens"_s} << false << none
+            << noMistake;
         QTest::newRow("a comment") << QByteArray("{\n// mine\n\"checkAppUpdates\": false\n}")
                                    << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << true
-                                   << none;
+                                   << none << noMistake;
         QTest::newRow("a byte order mark")
             << QByteArray("\xEF\xBB\xBF{\"checkAppUpdates\": false,}")
-            << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << false << none;
-        QTest::newRow("a list instead of an object") << QByteArray(R"([{"checkAppUpdates": false}])")
-                                                     << QByteArray("{}") << QStringList() << true << none;
+            << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << false << none << noMistake;
+        QTest::newRow("a list instead of an object")
+            << QByteArray(R"([{"checkAppUpdates": false}])") << QByteArray("{}") << QStringList() << true
+            << none << noMistake;
         QTest::newRow("another format") << QByteArray("[General]\ncheckAppUpdates=false\n")
-                                        << QByteArray("{}") << QStringList() << true << none;
-        QTest::newRow("bytes that are no text")
-            << QByteArray("\xff\xfe\x00{\x01", 5) << QByteArray("{}") << QStringList() << true << none;
-        QTest::newRow("nothing") << QByteArray(" \n") << QByteArray("{}") << QStringList() << false << none;
+                                        << QByteArray("{}") << QStringList() << true << none << noMistake;
+        QTest::newRow("bytes that are no text") << QByteArray("\xff\xfe\x00{\x01", 5) << QByteArray("{}")
+                                                << QStringList() << true << none << noMistake;
+        QTest::newRow("nothing") << QByteArray(" \n") << QByteArray("{}") << QStringList() << false << none
+                                 << noMistake;
 
         QTest::newRow("text after the end")
             << QByteArray(R"({"checkAppUpdates": false} and more)")
-            << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << true << none;
+            << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << true << none << noMistake;
 
         // A quote too many or too few at a name whose value is an object or a list: what the value
         // holds is no setting of its own.
         const QVariantMap inUse = settingsInUse();
-        const QByteArray asWritten = settingsFileAsWritten(inUse);
+        QByteArray asWritten = settingsFileAsWritten(inUse);
         const QByteArray frame = R"("mainWindowFrame")";
         QTest::newRow("a quote doubled before a name that opens an object")
             << replaced(asWritten, frame, "\"" + frame) << jsonOf(without(inUse, u"mainWindowFrame"_s))
-            << QStringList() << true << none;
+            << QStringList() << true << none << noMistake;
         QTest::newRow("a quote left out before a name that opens an object")
             << replaced(asWritten, frame, frame.mid(1)) << jsonOf(without(inUse, u"mainWindowFrame"_s))
-            << QStringList() << true << none;
+            << QStringList() << true << none << noMistake;
         QTest::newRow("a quote left out after a name that opens an object")
             << replaced(asWritten, frame, frame.chopped(1)) << jsonOf(without(inUse, u"mainWindowFrame"_s))
-            << QStringList() << true << none;
+            << QStringList() << true << none << noMistake;
         QTest::newRow("a quote doubled before a name that opens a list")
             << replaced(asWritten, R"("sourceDirectories")", "\"\"sourceDirectories\"")
-            << jsonOf(without(inUse, u"sourceDirectories"_s)) << QStringList() << true << none;
+            << jsonOf(without(inUse, u"sourceDirectories"_s)) << QStringList() << true << none << noMistake;
 
         // Cut short, as a full disk or a crash leaves a file: every member before the cut is read,
         // and the end is told apart from a mistake.
@@ -131,27 +171,88 @@ private Q_SLOTS:
         QVERIFY(installID.endsWith(inUse.value(u"analytics.installID"_s).toString().toUtf8().left(27)));
         QTest::newRow("cut short inside the install id")
             << installID << QByteArray(R"({"analytics.firstLaunchRecorded": true})")
-            << QStringList{u"analytics.installID"_s} << false << std::optional<qsizetype>(100);
+            << QStringList{u"analytics.installID"_s} << false << std::optional<qsizetype>(100) << noMistake;
         const QByteArray inTheFrame = asWritten.left(asWritten.indexOf(R"("width")"));
         QTest::newRow("cut short inside an object")
             << inTheFrame
             << jsonOf(without(without(without(inUse, u"mainWindowFrame"_s), u"sourceDirectories"_s),
                               u"tableLens"_s))
-            << QStringList{u"mainWindowFrame"_s} << false << std::optional(inTheFrame.size());
+            << QStringList{u"mainWindowFrame"_s} << false << std::optional(inTheFrame.size()) << noMistake;
         const QByteArray betweenMembers = asWritten.left(asWritten.indexOf(R"("focusKey")"));
         QTest::newRow("cut short between members")
             << betweenMembers
             << jsonOf({{u"analytics.firstLaunchRecorded"_s, true},
                        {u"analytics.installID"_s, inUse.value(u"analytics.installID"_s)},
                        {u"checkAppUpdates"_s, false}})
-            << QStringList() << false << std::optional(betweenMembers.size());
+            << QStringList() << false << std::optional(betweenMembers.size()) << noMistake;
         const QByteArray beforeTheEnd = asWritten.left(asWritten.lastIndexOf('}'));
         QTest::newRow("cut short before the closing brace")
-            << beforeTheEnd << jsonOf(inUse) << QStringList() << false << std::optional(beforeTheEnd.size());
+            << beforeTheEnd << jsonOf(inUse) << QStringList() << false << std::optional(beforeTheEnd.size())
+            << noMistake;
         const QByteArray afterABraceTooMany = R"({"mainWindowFrame": {"x": 1}}, "checkAppUpdates": false)";
         QTest::newRow("cut short after a brace too many")
             << afterABraceTooMany << QByteArray(R"({"mainWindowFrame": {"x": 1}, "checkAppUpdates": false})")
-            << QStringList() << false << std::optional(afterABraceTooMany.size());
+            << QStringList() << false << std::optional(afterABraceTooMany.size()) << extra('}', 28);
+
+        // A brace or bracket too few or too many in the file as the program writes it: where the
+        // braces leave the members unsure, the lines' indentation tells which value each member
+        // belongs to, and the file that runs to its last byte is no file cut short.
+        const QVariantMap withDetail = settingsAfterADetailWindow();
+        const QByteArray whole = jsonOf(withDetail);
+        asWritten = settingsFileAsWritten(withDetail);
+        const qsizetype detailClose = asWritten.indexOf("    },\n    \"focusKey\"") + 4;
+        QTest::newRow("the closing brace of an object left out")
+            << removed(asWritten, detailClose) << whole << QStringList() << false << none
+            << missing('}', valueEndBefore(asWritten, detailClose), u"detailWindowFrame"_s);
+        QTest::newRow("the line of an object's closing brace left out")
+            << removed(asWritten, detailClose - 4, 7) << whole << QStringList() << false << none
+            << missing('}', valueEndBefore(asWritten, detailClose), u"detailWindowFrame"_s);
+        const qsizetype frameOpen = asWritten.indexOf(R"("mainWindowFrame": {)") + 19;
+        QTest::newRow("the opening brace of an object left out")
+            << removed(asWritten, frameOpen) << whole << QStringList() << false << none
+            << missing('{', frameOpen, u"mainWindowFrame"_s);
+        const qsizetype afterHeight = asWritten.indexOf(R"("height": 700)") + 13;
+        QTest::newRow("a closing brace too many after a member of an object")
+            << inserted(asWritten, afterHeight, "}") << whole << QStringList() << false << none
+            << extra('}', afterHeight, u"mainWindowFrame"_s);
+        QTest::newRow("a closing brace too many on a line of its own in an object")
+            << inserted(asWritten, afterHeight + 2, "    }\n") << whole << QStringList() << false << none
+            << extra('}', afterHeight + 6, u"mainWindowFrame"_s);
+        QTest::newRow("an opening brace too many in an object")
+            << inserted(asWritten, frameOpen + 1, "{") << whole << QStringList() << false << none
+            << extra('{', frameOpen + 1, u"mainWindowFrame"_s);
+        QTest::newRow("the object's opening brace left out")
+            << asWritten.mid(1) << whole << QStringList() << false << none << missing('{', 0);
+        const qsizetype lastBrace = asWritten.lastIndexOf('}');
+        QTest::newRow("the object's closing brace left out")
+            << removed(asWritten, lastBrace) << whole << QStringList() << false << none
+            << missing('}', valueEndBefore(asWritten, lastBrace));
+        const qsizetype afterFocus = asWritten.indexOf(R"("focusKey": "sequoia")") + 21;
+        QTest::newRow("a closing brace too many between members")
+            << inserted(asWritten, afterFocus, "}") << whole << QStringList() << false << none
+            << extra('}', afterFocus);
+        const qsizetype frameLine = asWritten.indexOf(R"(    "mainWindowFrame")");
+        QTest::newRow("an opening brace too many on a line of its own")
+            << inserted(asWritten, frameLine, "    {\n") << whole << QStringList() << false << none
+            << extra('{', frameLine + 4);
+        const qsizetype listClose = asWritten.indexOf("    ],") + 4;
+        QTest::newRow("the closing bracket of a list left out")
+            << removed(asWritten, listClose) << whole << QStringList() << false << none
+            << missing(']', valueEndBefore(asWritten, listClose), u"sourceDirectories"_s);
+        const qsizetype listOpen = asWritten.indexOf(R"("sourceDirectories": [)") + 21;
+        QTest::newRow("the opening bracket of a list left out")
+            << removed(asWritten, listOpen) << whole << QStringList() << false << none
+            << missing('[', listOpen, u"sourceDirectories"_s);
+        QTest::newRow("a closing bracket too many")
+            << inserted(asWritten, listClose + 1, "]") << whole << QStringList() << false << none
+            << extra(']', listClose + 1);
+        // Braces that balance are trusted over lines laid out otherwise.
+        QTest::newRow("lines laid out otherwise than the braces")
+            << QByteArray(
+                   "{\n    \"mainWindowFrame\": {\n        \"height\": 700,\n    \"width\": 1100\n    },\n"
+                   "    \"tableLens\": \"info\",\n}\n")
+            << QByteArray(R"({"mainWindowFrame": {"height": 700, "width": 1100}, "tableLens": "info"})")
+            << QStringList() << false << none << noMistake;
     }
 
     void readsWhatAHandEditLeft()
@@ -161,12 +262,14 @@ private Q_SLOTS:
         QFETCH(QStringList, lostNames);
         QFETCH(bool, lostUnnamed);
         QFETCH(std::optional<qsizetype>, endsEarlyAt);
+        QFETCH(QList<BraceMistake>, braceMistakes);
 
         const RecoveredObject recovered = readObjectForgiving(text);
         QCOMPARE(recovered.members, QJsonDocument::fromJson(expected).object());
         QCOMPARE(recovered.lostNames, lostNames);
         QCOMPARE(recovered.lostUnnamed, lostUnnamed);
         QCOMPARE(recovered.endsEarlyAt, endsEarlyAt);
+        QCOMPARE(recovered.braceMistakes, braceMistakes);
     }
 };
 

@@ -1,9 +1,11 @@
 #include "FileSizeLimit.h"
+#include "OrdinaryUser.h"
 #include "Platform/UserDefaults.h"
 #include "SettingsFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -11,7 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
@@ -22,6 +31,68 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<QStringList>)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+namespace {
+
+// What keeps the settings from being saved.
+enum class SaveTrouble
+{
+    readOnlyFileWithAMistake,
+    readOnlyFile,
+    readOnlyFolder,
+    folderInTheFilesPlace,
+    fileInTheFoldersPlace,
+    fullDisk,
+};
+
+// What stands at the settings file's place.
+enum class NoFile
+{
+    namedPipe,
+    linkToADevice,
+    folder,
+    fileTooLarge,
+};
+
+// Opens a named pipe for writing when it is still wanted after a while, and closes it: a reader
+// blocked in opening it goes on and finds it empty, so that a test of a reader that must never
+// block fails instead of hanging.
+class PipeRelease
+{
+public:
+    explicit PipeRelease(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(3), [this] { return m_finished; }))
+                return;
+            const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {}
+    ~PipeRelease()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    const QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(SaveTrouble)
+Q_DECLARE_METATYPE(NoFile)
 
 class UserDefaultsTest : public QObject
 {
@@ -195,6 +266,13 @@ private Q_SLOTS:
                                    << QVariantMap{{u"analytics.firstLaunchRecorded"_s, true}}
                                    << QStringList{u"analytics.installID"_s} << false
                                    << std::optional<qsizetype>(100);
+        // A brace left out is no cut: the file runs to its last byte, and the settings after the
+        // object that lost its brace stand whole.
+        const QVariantMap withDetail = settingsAfterADetailWindow();
+        QByteArray braceLeftOut = settingsFileAsWritten(withDetail);
+        braceLeftOut.remove(braceLeftOut.indexOf("    },\n    \"focusKey\"") + 4, 1);
+        QTest::newRow("a closing brace left out")
+            << braceLeftOut << withDetail << QStringList() << false << std::optional<qsizetype>();
     }
 
     void anUnreadableFileIsSetAsideNotWrittenOver()
@@ -471,6 +549,184 @@ private Q_SLOTS:
         QCOMPARE(reader.boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
         QCOMPARE(reader.stringValue(QStringLiteral("note")), std::optional(QString(size, u'x')));
         QCOMPARE(reader.stringValue(QStringLiteral("focusKey")), std::optional(QStringLiteral("sequoia")));
+    }
+
+    // Settings that cannot be saved, for whatever reason, are said to fail once, with the
+    // system's reason, for the window to tell; no line says they were saved, the settings in use
+    // go on in memory, and a file that cannot be read is kept aside once, not at every change.
+    void settingsThatCannotBeSavedAreToldOnce_data()
+    {
+        QTest::addColumn<SaveTrouble>("trouble");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<int>("keptAside");
+
+        QTest::newRow("a read-only file with a mistake in a folder that may be written")
+            << SaveTrouble::readOnlyFileWithAMistake << u"Permission denied"_s << true << 1;
+        QTest::newRow("a read-only file")
+            << SaveTrouble::readOnlyFile << u"Permission denied"_s << false << 0;
+        QTest::newRow("a read-only folder")
+            << SaveTrouble::readOnlyFolder << u"Permission denied"_s << false << 0;
+        QTest::newRow("a folder in the file's place")
+            << SaveTrouble::folderInTheFilesPlace << u"Is a directory"_s << true << 0;
+        QTest::newRow("a file in the folder's place")
+            << SaveTrouble::fileInTheFoldersPlace << u"Not a directory"_s << false << 0;
+        QTest::newRow("a full disk") << SaveTrouble::fullDisk << u"File too large"_s << false << 0;
+    }
+
+    void settingsThatCannotBeSavedAreToldOnce()
+    {
+        QFETCH(SaveTrouble, trouble);
+        QFETCH(QString, reason);
+        QFETCH(bool, unreadable);
+        QFETCH(int, keptAside);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"config"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const auto everyone = QFileDevice::Permissions(0x7777);
+        QVERIFY(QFile::setPermissions(dir.path(), everyone) && QFile::setPermissions(folder, everyone));
+        QString path = folder + u"/settings.json"_s;
+        const QByteArray whole = settingsFileAsWritten(settingsInUse());
+        std::optional<QByteArray> before = whole;
+        switch (trouble) {
+        case SaveTrouble::readOnlyFileWithAMistake:
+            before = whole.left(100);
+            QVERIFY(writeFile(path, *before));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther));
+            break;
+        case SaveTrouble::readOnlyFile:
+            QVERIFY(writeFile(path, whole));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther));
+            break;
+        case SaveTrouble::readOnlyFolder:
+            before.reset();
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+            break;
+        case SaveTrouble::folderInTheFilesPlace:
+            before.reset();
+            QVERIFY(QDir().mkpath(path));
+            break;
+        case SaveTrouble::fileInTheFoldersPlace:
+            before.reset();
+            QVERIFY(writeFile(folder + u"/parent"_s, "{}"));
+            path = folder + u"/parent/settings.json"_s;
+            break;
+        case SaveTrouble::fullDisk:
+            QVERIFY(writeFile(path, whole));
+            QVERIFY(QFile::setPermissions(path, everyone));
+            break;
+        }
+
+        {
+            const OrdinaryUser user;
+            QVERIFY(user.isActive());
+            std::optional<FileSizeLimit> full;
+            if (trouble == SaveTrouble::fullDisk) {
+                full.emplace(8);
+                QVERIFY(full->isActive());
+            }
+            UserDefaults defaults(path);
+            QSignalSpy failed(&defaults, &UserDefaults::saveFailed);
+            QSignalSpy told(&defaults, &UserDefaults::fileTrouble);
+            QCOMPARE(defaults.startedFromUnreadableFile(), unreadable);
+            for (const QString &lens : {u"info"_s, u"compatibility"_s, u"info"_s}) {
+                defaults.setValue(u"tableLens"_s, lens);
+                QTest::qWait(5);
+            }
+            defaults.remove(u"focusKey"_s);
+
+            QTRY_COMPARE(failed.count(), 1);
+            QTest::qWait(20);
+            QCOMPARE(failed.count(), 1);
+            QVERIFY2(failed.at(0).at(0).toString().contains(reason),
+                     qPrintable(failed.at(0).at(0).toString()));
+            QVERIFY(defaults.saveFailure());
+            QVERIFY2(defaults.saveFailure()->contains(reason), qPrintable(*defaults.saveFailure()));
+            QCOMPARE(defaults.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+            QVERIFY(!defaults.contains(u"focusKey"_s));
+            for (const QList<QVariant> &line : std::as_const(told))
+                QVERIFY2(!line.at(0).toString().contains(QRegularExpression(u"\\bsaved\\b"_s)),
+                         qPrintable(line.at(0).toString()));
+        }
+
+        QCOMPARE(setAsideFiles(QFileInfo(path).path()).size(), keptAside);
+        if (before)
+            QCOMPARE(readFile(path), *before);
+        QVERIFY(QFile::setPermissions(folder, everyone));
+    }
+
+    // Something at the settings file's place that is no regular file is never opened, so that a
+    // named pipe cannot block the start nor a device fill the memory; a file larger than any
+    // settings file is not read. The settings go on in memory, told as lost, unless the file
+    // could be kept aside.
+    void somethingThatIsNoFileIsNeverOpened_data()
+    {
+        QTest::addColumn<NoFile>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("keptAside");
+
+        QTest::newRow("a named pipe") << NoFile::namedPipe << u"Not a regular file"_s << false;
+        QTest::newRow("a link to a device") << NoFile::linkToADevice << u"Not a regular file"_s << false;
+        QTest::newRow("a folder") << NoFile::folder << u"Is a directory"_s << false;
+        QTest::newRow("a file larger than any settings file")
+            << NoFile::fileTooLarge << u"File too large"_s << true;
+    }
+
+    void somethingThatIsNoFileIsNeverOpened()
+    {
+        QFETCH(NoFile, what);
+        QFETCH(QString, reason);
+        QFETCH(bool, keptAside);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        switch (what) {
+        case NoFile::namedPipe:
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            break;
+        case NoFile::linkToADevice:
+            QVERIFY(QFile::link(u"/dev/zero"_s, path));
+            break;
+        case NoFile::folder:
+            QVERIFY(QDir().mkpath(path));
+            break;
+        case NoFile::fileTooLarge: {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(UserDefaults::maxFileSize + 1));
+            break;
+        }
+        }
+        const QFileInfo standing(path);
+
+        {
+            const PipeRelease release(path);
+            QElapsedTimer start;
+            start.start();
+            UserDefaults defaults(path);
+            defaults.setValue(u"tableLens"_s, u"info"_s);
+            QVERIFY2(start.elapsed() < 2000, "the settings waited for what stands at their file's place");
+            QSignalSpy failed(&defaults, &UserDefaults::saveFailed);
+
+            QVERIFY(defaults.startedFromUnreadableFile());
+            const UserDefaults::UnreadableFile &unreadable = *defaults.unreadableAtStart();
+            QCOMPARE(unreadable.reason, reason);
+            QVERIFY(unreadable.unopened);
+            QVERIFY(unreadable.lostUnnamed);
+            QCOMPARE(unreadable.keptAt.has_value(), keptAside);
+            QCOMPARE(defaults.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+            if (!keptAside) {
+                QTRY_COMPARE(failed.count(), 1);
+                QCOMPARE(defaults.saveFailure(), std::optional(reason));
+            }
+        }
+
+        QCOMPARE(setAsideFiles(dir.path()).size(), keptAside ? 1 : 0);
+        const QFileInfo after(path);
+        QCOMPARE(after.isSymLink(), standing.isSymLink());
+        QCOMPARE(after.isDir(), standing.isDir());
+        QCOMPARE(after.isFile(), !keptAside ? standing.isFile() : true);
     }
 };
 

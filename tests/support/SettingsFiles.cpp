@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +26,16 @@ QVariantMap settingsInUse()
     };
 }
 
+QVariantMap settingsAfterADetailWindow()
+{
+    QVariantMap settings = settingsInUse();
+    settings.insert(
+        u"detailWindowFrame"_s,
+        QVariantMap{
+            {u"height"_s, 640}, {u"maximized"_s, false}, {u"width"_s, 460}, {u"x"_s, 100}, {u"y"_s, 80}});
+    return settings;
+}
+
 QByteArray settingsFileAsWritten(const QVariantMap &settings)
 {
     QTemporaryDir folder;
@@ -35,6 +46,14 @@ QByteArray settingsFileAsWritten(const QVariantMap &settings)
             writer.setValue(setting.key(), setting.value());
     }
     return readFile(path);
+}
+
+char *toString(const BraceMistake &mistake)
+{
+    const QString text = (mistake.kind == BraceMistake::Kind::missing ? u"missing "_s : u"extra "_s) +
+                         QLatin1Char(mistake.brace) + u" at "_s + QString::number(mistake.at) + u" of "_s +
+                         mistake.member.value_or(u"(the object)"_s);
+    return QTest::toString(text);
 }
 
 } // namespace Quillmarten

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ForgivingJson.h"
+
 #include <QByteArray>
 #include <QVariantMap>
 
@@ -9,8 +11,13 @@ namespace Quillmarten {
 // and first-launch mark, update checks turned off, one source folder, the focus, the lens and the
 // main window's frame.
 QVariantMap settingsInUse();
+// The same with the frame of the detail windows, one of two objects among the settings.
+QVariantMap settingsAfterADetailWindow();
 
 // The bytes of the settings file the program writes for `settings`, in its order and layout.
 QByteArray settingsFileAsWritten(const QVariantMap &settings);
+
+// For QCOMPARE.
+char *toString(const BraceMistake &mistake);
 
 } // namespace Quillmarten

@@ -1,5 +1,6 @@
 #include "Backend/AppIcon.h"
 #include "Backend/ReportService.h"
+#include "FileSizeLimit.h"
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "LocalBackendProcess.h"
@@ -28,15 +29,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs the demo data tool; its standard output, or none when it failed.
+// Runs the demo data tool; its standard output, or none when it failed. `errors` gets what it said
+// on its standard error, also when it did not fail.
 std::optional<QString> runTool(const QStringList &arguments, QString *errors)
 {
     QProcess tool;
     tool.start(QStringLiteral(QUILLMARTEN_DEMODATA_EXECUTABLE), arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        *errors = QString::fromUtf8(tool.readAllStandardError());
+    const bool finished = tool.waitForFinished(60000);
+    *errors = QString::fromUtf8(tool.readAllStandardError());
+    if (!finished || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return std::nullopt;
-    }
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
@@ -391,25 +393,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("stored"); // "DEMO" stands for the demo folder
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("fullDisk"); // the settings cannot be saved
 
-        QTest::newRow("nothing stored") << QStringList() << QStringList{u"DEMO"_s};
+        QTest::newRow("nothing stored") << QStringList() << QStringList{u"DEMO"_s} << false;
+        // Nothing to write, so nothing fails.
+        QTest::newRow("first already, on a full disk")
+            << QStringList{u"DEMO"_s, u"/srv/apps"_s} << QStringList{u"DEMO"_s, u"/srv/apps"_s} << true;
         QTest::newRow("the user's folders stay after it")
             << QStringList{u"/Volumes/Mac/Applications"_s, u"/srv/apps"_s}
-            << QStringList{u"DEMO"_s, u"/Volumes/Mac/Applications"_s, u"/srv/apps"_s};
+            << QStringList{u"DEMO"_s, u"/Volumes/Mac/Applications"_s, u"/srv/apps"_s} << false;
         QTest::newRow("moved to the front, not repeated")
             << QStringList{u"/srv/apps"_s, u"DEMO/"_s, u"DEMO/../Applications"_s}
-            << QStringList{u"DEMO"_s, u"/srv/apps"_s};
+            << QStringList{u"DEMO"_s, u"/srv/apps"_s} << false;
         QStringList full;
         for (int i = 0; i < SourceDirectoryStore::maxDirectories; ++i)
             full.append(u"/srv/apps"_s + QString::number(i));
         QTest::newRow("never more than the program keeps")
-            << full << (QStringList{u"DEMO"_s} + full.first(SourceDirectoryStore::maxDirectories - 1));
+            << full << (QStringList{u"DEMO"_s} + full.first(SourceDirectoryStore::maxDirectories - 1))
+            << false;
     }
 
     void theDemoFolderComesFirst()
     {
         QFETCH(QStringList, stored);
         QFETCH(QStringList, expected);
+        QFETCH(bool, fullDisk);
 
         QTemporaryDir folder;
         const QString demo = folder.filePath(u"Applications"_s);
@@ -418,11 +426,36 @@ private Q_SLOTS:
             UserDefaults(file).setValue(SourceDirectoryStore::settingsKey(),
                                         stored.replaceInStrings(u"DEMO"_s, demo));
 
-        QCOMPARE(DemoData::putSourceFolderFirst(file, demo), QString());
+        {
+            std::optional<FileSizeLimit> full;
+            if (fullDisk) {
+                full.emplace(8);
+                QVERIFY(full->isActive());
+            }
+            QCOMPARE(DemoData::putSourceFolderFirst(file, demo), QString());
+        }
         UserDefaults defaults(file);
         QCOMPARE(SourceDirectoryStore(defaults).directories().value(0), QUrl::fromLocalFile(demo));
         QCOMPARE(defaults.stringListValue(SourceDirectoryStore::settingsKey()),
                  std::optional<QStringList>(expected.replaceInStrings(u"DEMO"_s, demo)));
+    }
+
+    // Settings that cannot be saved are left to the program too, which tells the user; the tool
+    // says why the demo applications are not among the folders, and the run goes on.
+    void settingsTheToolCannotSaveAreLeftToTheProgram()
+    {
+        QTemporaryDir configHome;
+        QVERIFY(writeFile(configHome.filePath(u"Quillmarten"_s), "{}"));
+
+        QString errors;
+        QVERIFY2(prepare(configHome.path(), &errors), qPrintable(errors));
+
+        QVERIFY2(errors.contains(
+                     u"cannot write the settings file "_s + configHome.path() +
+                     u"/Quillmarten/Quillmarten.json: Not a directory; the demo applications are not "_s
+                     u"among the folders the program scans"_s),
+                 qPrintable(errors));
+        QCOMPARE(readFile(configHome.filePath(u"Quillmarten"_s)), QByteArray("{}"));
     }
 };
 

@@ -625,15 +625,20 @@ QString putSourceFolderFirst(const QString &defaultsFile, const QString &folder)
     const QString first =
         SourceDirectoryStore::standardizedPath(QUrl::fromLocalFile(QDir(folder).absolutePath()));
     QStringList folders{first};
-    for (const QString &path :
-         defaults.stringListValue(SourceDirectoryStore::settingsKey()).value_or(QStringList())) {
+    const std::optional<QStringList> stored = defaults.stringListValue(SourceDirectoryStore::settingsKey());
+    for (const QString &path : stored.value_or(QStringList())) {
         if (folders.size() < SourceDirectoryStore::maxDirectories &&
             SourceDirectoryStore::standardizedPath(QUrl::fromLocalFile(path)) != first)
             folders.append(path);
     }
+    // Written only when it changes, so that a file that may not be written but already holds the
+    // folder first is no trouble.
+    if (stored == folders)
+        return {};
     defaults.setValue(SourceDirectoryStore::settingsKey(), folders);
-    if (defaults.stringListValue(SourceDirectoryStore::settingsKey()) != folders)
-        return QStringLiteral("cannot write the settings file ") + defaults.fileName();
+    // The settings keep the folders in memory when they cannot be saved.
+    if (const std::optional<QString> failure = defaults.saveFailure())
+        return u"cannot write the settings file " + defaults.fileName() + u": " + *failure;
     return {};
 }
 

@@ -83,7 +83,7 @@ QJsonObject backendConfig(QJsonObject deployment, const QUrl &baseURL);
 
 // Puts `folder` first among the source folders in `defaultsFile`, keeping the others the user
 // added. A settings file that cannot be read is left exactly as it is, for the program. Returns an
-// error text.
+// error text, also when the settings cannot be saved.
 QString putSourceFolderFirst(const QString &defaultsFile, const QString &folder);
 
 // The program's version as built, and the newer one its feed offers.

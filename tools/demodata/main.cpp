@@ -75,8 +75,11 @@ int prepare(const QUrl &baseURL, const QString &deploymentFile, const QString &d
     // The program's own settings file under that configuration folder, wherever it keeps it.
     qputenv("XDG_CONFIG_HOME", QDir(configHome).absolutePath().toUtf8());
     const QString defaultsFile = UserDefaults::standardFileName();
-    if (QString error = DemoData::putSourceFolderFirst(defaultsFile, applications); !error.isEmpty())
-        return fail(error);
+    // The program tells the user itself of settings it cannot save, as of a file it cannot read.
+    if (const QString error = DemoData::putSourceFolderFirst(defaultsFile, applications); !error.isEmpty())
+        QTextStream(stderr) << "quillmarten-demodata: " << error
+                            << "; the demo applications are not among the folders the program scans"
+                            << Qt::endl;
     return 0;
 }
 
