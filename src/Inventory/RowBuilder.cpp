@@ -50,8 +50,8 @@ BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const Match &match,
         previousRow.insert(previous.ids.at(i), i);
 
     // Matching a few thousand applications, most of them against every name in the catalog, is
-    // the last step before the first rows: stretches of the list are matched on threads of their
-    // own and put together in order.
+    // the last step before the first rows: stretches of the list are matched at once, on this
+    // thread and the background pool's, and put together in order.
     const size_t partCount = stretchCount(size_t(apps.size()), appsPerPart);
     std::vector<BuiltRows> parts(partCount);
     runInStretches(size_t(apps.size()), partCount, [&](size_t index, size_t begin, size_t end) {
