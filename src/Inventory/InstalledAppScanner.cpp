@@ -177,9 +177,9 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
                           : makeInstalledApp(QUrl::fromLocalFile(path));
         }
     });
-    // Each reading thread leaves the pages of what it parsed with the process otherwise.
-    if (partCount > 1)
-        giveBackFreedMemory();
+    // The reading threads keep the pages of what they parsed for the next work they take; once
+    // they add up, they go back.
+    giveBackFreedMemoryOnceGrown();
     for (size_t i = 0; i < read.size(); ++i) {
         if (!read[i])
             continue;
