@@ -168,7 +168,7 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     }
 
     std::vector<std::optional<InstalledApp>> read(size_t(paths.size()));
-    const size_t partCount = stretchCount(read.size(), bundlesPerPart);
+    const size_t partCount = scanReadingParts(paths.size());
     runInStretches(read.size(), partCount, [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const QString &path = paths.at(qsizetype(i));
@@ -191,6 +191,11 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     logger.info(
         QStringLiteral("scanned %1 apps across %2 directories").arg(scan.apps.size()).arg(folders.size()));
     return scan;
+}
+
+std::size_t scanReadingParts(qsizetype bundles)
+{
+    return stretchCount(size_t(bundles), bundlesPerPart);
 }
 
 std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)

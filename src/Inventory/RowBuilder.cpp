@@ -52,7 +52,7 @@ BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const Match &match,
     // Matching a few thousand applications, most of them against every name in the catalog, is
     // the last step before the first rows: stretches of the list are matched at once, on this
     // thread and the background pool's, and put together in order.
-    const size_t partCount = stretchCount(size_t(apps.size()), appsPerPart);
+    const size_t partCount = rowBuildingParts(apps.size());
     std::vector<BuiltRows> parts(partCount);
     runInStretches(size_t(apps.size()), partCount, [&](size_t index, size_t begin, size_t end) {
         BuiltRows &part = parts[index];
@@ -100,6 +100,11 @@ BuiltRows buildRows(const QList<InstalledApp> &apps, const RememberedMatches &re
     return buildRowsMatching(
         apps, [&remembered](const InstalledApp &app) { return remembered.find(app).value_or(std::nullopt); },
         infoByPath, updateByPath, previous);
+}
+
+std::size_t rowBuildingParts(qsizetype apps)
+{
+    return stretchCount(size_t(apps), appsPerPart);
 }
 
 AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,

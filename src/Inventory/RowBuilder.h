@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 
 namespace Quillmarten {
@@ -42,6 +43,10 @@ BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchSe
 BuiltRows buildRows(const QList<InstalledApp> &apps, const RememberedMatches &remembered,
                     const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
                     const BuiltRows &previous);
+
+// How many parts buildRows() cuts `apps` applications into, built at once on the calling thread and
+// on threads of the background pool.
+std::size_t rowBuildingParts(qsizetype apps);
 
 // One row for an application whose match is already known.
 AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,
