@@ -1,7 +1,6 @@
 // Rebuilding the rows of 1,000 installed applications against a 30,000-record catalog: half of
 // them match exactly, a quarter only by suggestion and a quarter not at all. The baseline is the
-// same rebuild with the suggestion step left out, cut into the same parts on the same threads,
-// measured in the same run.
+// same rebuild with the suggestion step left out, measured in the same run.
 
 #include "CatalogGenerator.h"
 #include "MedianReporter.h"
@@ -9,7 +8,6 @@
 #include "Inventory/MatchService.h"
 #include "Inventory/RowBuilder.h"
 #include "Models/CatalogDecoder.h"
-#include "Platform/Parallel.h"
 
 #include <QElapsedTimer>
 
@@ -19,7 +17,6 @@
 #include <cstdio>
 #include <numeric>
 #include <random>
-#include <utility>
 #include <vector>
 
 using namespace Quillmarten;
@@ -147,24 +144,10 @@ const Fixture &fixture()
 void withoutSuggestions(benchmark::State &state)
 {
     const Fixture &f = fixture();
-    // Cut into the rebuild's parts on the same threads: lookups and rows spread over several cores
-    // take more CPU time than on one (the cores share caches and memory, and the rows are freed on
-    // another core than the one that made them), and the baseline pays that as the rebuild does.
-    const size_t partCount = rowBuildingParts(f.apps.size());
+    const MatchOfApp exactOnly = [&f](const InstalledApp &app) { return f.matcher->exactMatch(app); };
     for (auto _ : state) {
-        std::vector<QList<AppRow>> parts(partCount);
-        runInStretches(size_t(f.apps.size()), partCount, [&](size_t index, size_t begin, size_t end) {
-            QList<AppRow> &part = parts[index];
-            part.reserve(qsizetype(end - begin));
-            for (qsizetype i = qsizetype(begin); i < qsizetype(end); ++i) {
-                const InstalledApp &app = f.apps.at(i);
-                part.append(buildRow(app, f.matcher->exactMatch(app), f.infoByPath, f.updateByPath));
-            }
-        });
-        QList<AppRow> rows;
-        rows.reserve(f.apps.size());
-        for (QList<AppRow> &part : parts)
-            rows.append(std::move(part));
+        QList<AppRow> rows =
+            buildRowsMatching(f.apps, exactOnly, f.infoByPath, f.updateByPath, BuiltRows()).rows;
         benchmark::DoNotOptimize(rows);
     }
 }

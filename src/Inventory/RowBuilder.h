@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace Quillmarten {
@@ -44,9 +44,12 @@ BuiltRows buildRows(const QList<InstalledApp> &apps, const RememberedMatches &re
                     const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
                     const BuiltRows &previous);
 
-// How many parts buildRows() cuts `apps` applications into, built at once on the calling thread and
-// on threads of the background pool.
-std::size_t rowBuildingParts(qsizetype apps);
+// The same with the match of each application from `match`, which is called on several threads at
+// once.
+using MatchOfApp = std::function<std::optional<AppMatch>(const InstalledApp &)>;
+BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const MatchOfApp &match,
+                            const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
+                            const BuiltRows &previous);
 
 // One row for an application whose match is already known.
 AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,
