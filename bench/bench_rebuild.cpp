@@ -144,11 +144,10 @@ const Fixture &fixture()
 void withoutSuggestions(benchmark::State &state)
 {
     const Fixture &f = fixture();
+    const MatchOfApp exactOnly = [&f](const InstalledApp &app) { return f.matcher->exactMatch(app); };
     for (auto _ : state) {
-        QList<AppRow> rows;
-        rows.reserve(f.apps.size());
-        for (const InstalledApp &app : f.apps)
-            rows.append(buildRow(app, f.matcher->exactMatch(app), f.infoByPath, f.updateByPath));
+        QList<AppRow> rows =
+            buildRowsMatching(f.apps, exactOnly, f.infoByPath, f.updateByPath, BuiltRows()).rows;
         benchmark::DoNotOptimize(rows);
     }
 }

@@ -1,6 +1,6 @@
 // A scan of 1,000 generated bundles (half with XML, half with binary Info.plist; fat and thin
 // executables), against bare reads of the same Info.plist files and of the first 4 KB of each
-// executable, measured in the same run.
+// executable, cut into the same parts on the same threads as the scan, measured in the same run.
 
 #include "BundleGenerator.h"
 #include "MainPriorityWork.h"
@@ -8,6 +8,7 @@
 
 #include "Inventory/InstalledAppScanner.h"
 #include "Logging/RotatingLogFile.h"
+#include "Platform/Parallel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -62,13 +64,20 @@ qint64 readFile(const QString &path, std::optional<qint64> limit = std::nullopt)
 void baseline(benchmark::State &state)
 {
     const Fixture &f = fixture();
+    // Cut into the scan's parts on the same threads: what spreading work over several cores costs
+    // falls on both sides, so that the ratio does not change with the cores.
+    const size_t partCount = scanReadingParts(bundleCount);
     for (auto _ : state) {
-        qint64 bytes = 0;
-        for (int i = 0; i < bundleCount; ++i) {
-            bytes += readFile(f.infoPlists.at(i));
-            bytes += readFile(f.executables.at(i), 4096);
-        }
-        benchmark::DoNotOptimize(bytes);
+        std::atomic<qint64> bytes = 0;
+        runInStretches(size_t(bundleCount), partCount, [&](size_t, size_t begin, size_t end) {
+            qint64 read = 0;
+            for (qsizetype i = qsizetype(begin); i < qsizetype(end); ++i) {
+                read += readFile(f.infoPlists.at(i));
+                read += readFile(f.executables.at(i), 4096);
+            }
+            bytes += read;
+        });
+        benchmark::DoNotOptimize(bytes.load());
     }
 }
 

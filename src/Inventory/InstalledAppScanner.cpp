@@ -168,7 +168,7 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     }
 
     std::vector<std::optional<InstalledApp>> read(size_t(paths.size()));
-    const size_t partCount = stretchCount(read.size(), bundlesPerPart);
+    const size_t partCount = scanReadingParts(paths.size());
     runInStretches(read.size(), partCount, [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const QString &path = paths.at(qsizetype(i));
@@ -177,9 +177,9 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
                           : makeInstalledApp(QUrl::fromLocalFile(path));
         }
     });
-    // Each reading thread leaves the pages of what it parsed with the process otherwise.
-    if (partCount > 1)
-        giveBackFreedMemory();
+    // The reading threads keep the pages of what they parsed for the next work they take; once
+    // they add up, they go back.
+    giveBackFreedMemoryOnceGrown();
     for (size_t i = 0; i < read.size(); ++i) {
         if (!read[i])
             continue;
@@ -191,6 +191,11 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     logger.info(
         QStringLiteral("scanned %1 apps across %2 directories").arg(scan.apps.size()).arg(folders.size()));
     return scan;
+}
+
+std::size_t scanReadingParts(qsizetype bundles)
+{
+    return stretchCount(size_t(bundles), bundlesPerPart);
 }
 
 std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <cstddef>
 #include <optional>
 
 namespace Quillmarten {
@@ -31,6 +32,10 @@ struct InstalledAppScan
 // and kept in `unreadable`. Logs one summary line. Runs on the caller's thread and keeps nothing.
 InstalledAppScan scanInstalledApps(const QList<QUrl> &folders,
                                    const AppLogger &logger = AppLogger::scanner());
+
+// How many parts a scan cuts `bundles` bundles into, read at once on the calling thread and on
+// threads of the background pool.
+std::size_t scanReadingParts(qsizetype bundles);
 
 // The application in the bundle at `bundleURL`; none when no bundle folder is there (see
 // Bundle::folder()). A bundle that cannot be read still gives one, with its readFailure.

@@ -11,8 +11,13 @@ namespace Quillmarten {
 
 namespace {
 
-// From twice this many applications on, the rows are built on several threads.
-constexpr size_t appsPerPart = 256;
+// From twice this many applications on, the rows are built on several threads. A row built on
+// another core costs the process about a microsecond and a half more than one built here, nearly
+// as much as building a row that matched exactly: the thread that asked for the rows frees their
+// memory into another thread's allocator arena, that thread takes it back from there on its next
+// rows, and the cache lines of both go back and forth between the cores. A thousand rows take a
+// few milliseconds on one core, so below a few thousand the cores would only burn more time.
+constexpr size_t appsPerPart = 1024;
 
 const QStringList &releaseKeys()
 {
@@ -37,10 +42,7 @@ QList<AppRow> buildRows(const QList<InstalledApp> &apps, const std::optional<Mat
     return buildRows(apps, matcher, infoByPath, updateByPath, BuiltRows()).rows;
 }
 
-namespace {
-
-template<typename Match>
-BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const Match &match,
+BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const MatchOfApp &match,
                             const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
                             const BuiltRows &previous)
 {
@@ -50,8 +52,8 @@ BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const Match &match,
         previousRow.insert(previous.ids.at(i), i);
 
     // Matching a few thousand applications, most of them against every name in the catalog, is
-    // the last step before the first rows: stretches of the list are matched on threads of their
-    // own and put together in order.
+    // the last step before the first rows: stretches of the list are matched at once, on this
+    // thread and the background pool's, and put together in order.
     const size_t partCount = stretchCount(size_t(apps.size()), appsPerPart);
     std::vector<BuiltRows> parts(partCount);
     runInStretches(size_t(apps.size()), partCount, [&](size_t index, size_t begin, size_t end) {
@@ -81,8 +83,6 @@ BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const Match &match,
     }
     return built;
 }
-
-} // namespace
 
 BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchService> &matcher,
                     const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,

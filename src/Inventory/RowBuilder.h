@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace Quillmarten {
@@ -42,6 +43,13 @@ BuiltRows buildRows(const QList<InstalledApp> &apps, const std::optional<MatchSe
 BuiltRows buildRows(const QList<InstalledApp> &apps, const RememberedMatches &remembered,
                     const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
                     const BuiltRows &previous);
+
+// The same with the match of each application from `match`, which is called on several threads at
+// once.
+using MatchOfApp = std::function<std::optional<AppMatch>(const InstalledApp &)>;
+BuiltRows buildRowsMatching(const QList<InstalledApp> &apps, const MatchOfApp &match,
+                            const QHash<QString, AppInfo> &infoByPath, const UpdateInfoMap &updateByPath,
+                            const BuiltRows &previous);
 
 // One row for an application whose match is already known.
 AppRow buildRow(const InstalledApp &app, std::optional<AppMatch> match,

@@ -228,8 +228,8 @@ DecodedCatalog decodeCatalogReporting(const QByteArray &document, size_t threads
         members.push_back(member);
 
     // Building tens of thousands of records is most of a decode, and most of that is the first
-    // touch of the memory they take: stretches of the members are built on threads of their own,
-    // each into memory of its own.
+    // touch of the memory they take: stretches of the members are built at once, on this thread
+    // and the background pool's, each into memory of its own.
     const size_t partCount = stretchCount(members.size(), membersPerPart, threads);
     std::vector<DecodedPart> parts(partCount);
     Budget budget{mayHoldOversizedText(parser)};

@@ -95,7 +95,8 @@ CatalogIndex::CatalogIndex(CatalogApps records)
     for (auto it = apps.cbegin(); it != apps.cend(); ++it)
         entries.push_back(it);
 
-    // The two tables are independent; for a large catalog each is filled on a thread of its own.
+    // The two tables are independent; for a large catalog they are filled at once, on this thread
+    // and one of the background pool's.
     if (entries.size() >= 4096 && parallelParts() > 1) {
         runInParallel(2, [&](size_t index) {
             if (index == 0)

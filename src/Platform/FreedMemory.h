@@ -12,6 +12,13 @@ namespace Quillmarten {
 // back soon after on the main-priority thread, once however often it is asked meanwhile.
 void giveBackFreedMemory();
 
+// As giveBackFreedMemory(), for work that frees a little at a time, and often (a scan's parsing):
+// the memory goes back only once the process has grown by a few megabytes since memory last went
+// back. Handing memory back costs about the same however little there is (every arena is walked,
+// and every core the process has run on stops to forget the pages), and the next such work faults
+// the pages in again; below that growth the pages stay for it to reuse.
+void giveBackFreedMemoryOnceGrown();
+
 enum class FreedMemory
 {
     kept,

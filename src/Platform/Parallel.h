@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
-#include <thread>
 #include <vector>
 
 namespace Quillmarten {
@@ -19,28 +18,30 @@ inline std::size_t parallelParts()
     return std::size_t(std::min(backgroundThreadCount(), most));
 }
 
-// Runs work(index) for every index below `count`, all but the first on threads of their own
-// started for it, and returns once every one has ended. The exception of the lowest index that
-// threw is thrown again then. The work shares nothing with the main thread's objects. The threads
-// start at the caller's priority where the system passes it on (Linux does).
+// Runs work(index) for every index below `count`, on the calling thread and on up to count - 1
+// threads of the background pool (scheduled as background work), and returns once every one has
+// ended; the calling thread does itself the parts no pool thread has begun. The exception of the
+// lowest index that threw is thrown again then. The work shares nothing with the main thread's
+// objects. The pool's threads outlive the call: a thread started for each part would cost every
+// call a stack and an empty allocator cache, on a core where nothing the work reads is cached yet,
+// and its end would stop every core the process has run on to give its stack back.
 template<typename Work> void runInParallel(std::size_t count, const Work &work)
 {
-    std::vector<std::exception_ptr> failures(count);
-    const auto run = [&](std::size_t index) {
-        try {
-            work(index);
-        } catch (...) {
-            failures[index] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(count > 0 ? count - 1 : 0);
-        for (std::size_t index = 1; index < count; ++index)
-            helpers.emplace_back(run, index);
-        if (count > 0)
-            run(0);
+    if (count <= 1) {
+        if (count == 1)
+            work(0);
+        return;
     }
+    std::vector<std::exception_ptr> failures(count);
+    forEachRange(backgroundPool(), int(count) - 1, qsizetype(count), 1, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index) {
+            try {
+                work(std::size_t(index));
+            } catch (...) {
+                failures[std::size_t(index)] = std::current_exception();
+            }
+        }
+    });
     for (const std::exception_ptr &failure : failures) {
         if (failure)
             std::rethrow_exception(failure);

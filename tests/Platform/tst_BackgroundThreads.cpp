@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <semaphore>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -199,6 +201,73 @@ private Q_SLOTS:
             QCOMPARE(visits[size_t(i)].load(), 1);
         if (poolHeld)
             QVERIFY(!helped.load());
+    }
+
+    void runInParallelTakesNoThreadOfItsOwn_data()
+    {
+        QTest::addColumn<int>("callers");
+        QTest::newRow("called from the main thread") << 0;
+        QTest::newRow("called from a thread of the pool") << 1;
+        QTest::newRow("called from every thread of the pool at once") << backgroundThreadCount();
+    }
+
+    // Every part runs on the calling thread or on a thread of the background pool, which outlives
+    // the call: a thread started for each call would cost every call a stack, an empty allocator
+    // cache and a core where nothing is cached yet. Pool threads that call it all at once do their
+    // parts themselves rather than wait for one another.
+    void runInParallelTakesNoThreadOfItsOwn()
+    {
+        QFETCH(int, callers);
+        struct Calls
+        {
+            std::atomic<int> partsElsewhere = 0;
+            std::latch together;
+            explicit Calls(int callers)
+                : together(std::max(callers, 1))
+            {}
+        };
+        const auto calls = std::make_shared<Calls>(callers);
+        const auto call = [calls] {
+            const QThread *const caller = QThread::currentThread();
+            for (int round = 0; round < 3; ++round) {
+                runInParallel(4, [&](size_t) {
+                    const QThread *const thread = QThread::currentThread();
+                    if (thread != caller && !backgroundPool().contains(thread))
+                        ++calls->partsElsewhere;
+                });
+            }
+        };
+        if (callers == 0) {
+            call();
+        } else {
+            QList<QFuture<void>> running;
+            for (int caller = 0; caller < callers; ++caller) {
+                running.append(QtConcurrent::run(&backgroundPool(), [calls, call] {
+                    calls->together.arrive_and_wait();
+                    call();
+                }));
+            }
+            for (const QFuture<void> &done : std::as_const(running))
+                QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
+        }
+        QCOMPARE(calls->partsElsewhere.load(), 0);
+    }
+
+    // Every part runs, and the exception of the lowest index that threw is the one thrown.
+    void runInParallelThrowsTheLowestFailure()
+    {
+        std::atomic<int> ran = 0;
+        try {
+            runInParallel(4, [&](size_t index) {
+                ++ran;
+                if (index == 1 || index == 3)
+                    throw std::runtime_error(std::to_string(index));
+            });
+            QFAIL("nothing was thrown");
+        } catch (const std::runtime_error &error) {
+            QCOMPARE(QByteArray(error.what()), QByteArrayLiteral("1"));
+        }
+        QCOMPARE(ran.load(), 4);
     }
 
     // Asked again while it waits, the work runs once; asked while it runs, once more after.
