@@ -54,6 +54,17 @@ ReadFailure notRegularFile(const struct stat &status)
 
 } // namespace
 
+std::optional<QString> whyNotRegularFile(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (path.isEmpty() || path.contains(QChar(u'\0')) ||
+        ::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt;
+    return notRegularFile(status).reason;
+}
+
 Descriptor openDescriptor(const QString &path)
 {
     ReadFailure ignored;

@@ -56,6 +56,10 @@ Descriptor openDescriptor(const QString &path);
 // The same, saying in `failure` why the descriptor is not open.
 Descriptor openDescriptor(const QString &path, ReadFailure &failure);
 
+// Why what stands at `path` (symbolic links followed) is no regular file, such as "Is a
+// directory", without opening it; none when it is a regular file or when nothing is there.
+std::optional<QString> whyNotRegularFile(const QString &path);
+
 // The same as an unbuffered QFile: read it in large pieces (RandomAccessReader does).
 std::unique_ptr<QFile> open(const QString &path);
 

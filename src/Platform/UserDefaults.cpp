@@ -116,17 +116,6 @@ std::optional<QString> readFailure(const QString &path, std::optional<QByteArray
     return decodeJson(*contents, ignored);
 }
 
-// Why the settings object must never open what stands at `path` (links followed): it opens it as
-// a file and reads it to its end, and a named pipe blocks that open while a device never ends.
-// Nothing when it is a regular file, or when nothing is there.
-std::optional<QString> notRegularFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return std::nullopt;
-    return info.isDir() ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
-}
-
 // The reason of the log for braces and brackets the file lacks or has too many of.
 QString braceReason(const QList<BraceMistake> &mistakes)
 {
@@ -216,7 +205,9 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_filePath(filePath)
 {
-    if (const std::optional<QString> reason = notRegularFile(filePath)) {
+    // The settings object opens the file and reads it to its end: a named pipe would block that
+    // open, and a device would never end.
+    if (const std::optional<QString> reason = RegularFile::whyNotRegularFile(filePath)) {
         UnreadableFile unreadable;
         unreadable.path = filePath;
         unreadable.reason = *reason;
@@ -441,7 +432,7 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     const QString resolved = QFileInfo(file).canonicalFilePath();
     const QString path = resolved.isEmpty() ? file : resolved;
     const QString told = u"settings file " + QFileInfo(file).fileName() + u" could not be read (";
-    if (const std::optional<QString> reason = notRegularFile(path)) {
+    if (const std::optional<QString> reason = RegularFile::whyNotRegularFile(path)) {
         stayInMemory(currentValues(), told + *reason + u") and was left where it is", *reason);
         return;
     }
