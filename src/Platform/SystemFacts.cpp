@@ -203,9 +203,12 @@ std::optional<QString> LiveSystemFacts::modelFromRawValue(const std::optional<QB
         bytes.truncate(zero);
     if (bytes.endsWith('\n'))
         bytes.chop(1);
-    if (bytes.trimmed().isEmpty())
+    // Blank as the user would read it: a no-break space or an ideographic space is as empty as a
+    // plain one.
+    QString model = QString::fromUtf8(bytes);
+    if (model.trimmed().isEmpty())
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return model;
 }
 
 std::optional<QString> LiveSystemFacts::computerNameFrom(const std::optional<QByteArray> &machineInfo,

@@ -55,6 +55,8 @@ private Q_SLOTS:
         QTest::newRow("all zeros") << std::optional(QByteArray(8, '\0')) << none;
         QTest::newRow("only a line feed") << std::optional(QByteArray("\n")) << none;
         QTest::newRow("only blanks") << std::optional(QByteArray("   \n")) << none;
+        QTest::newRow("only a no-break space") << std::optional(QByteArray("\xc2\xa0")) << none;
+        QTest::newRow("only an ideographic space") << std::optional(QByteArray("\xe3\x80\x80\n")) << none;
         QTest::newRow("file with line feed") << std::optional(QByteArray("Precision 5570\n"))
                                              << std::optional(QStringLiteral("Precision 5570"));
         QTest::newRow("no terminator")
