@@ -1,5 +1,6 @@
 #include "Platform/ForgivingJson.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -144,6 +145,20 @@ bool endsOpening(const QByteArray &bytes, qsizetype from, qsizetype end)
     return end > from && isOpening(bytes.at(end - 1));
 }
 
+// Whether the text whose quote stands at `quote`, ending at `end` unclosed or `closed`, is no text:
+// it runs to the end of a line that ends in a brace or bracket, so its quote was a stray one at a
+// name (doubled, or the other of its pair left out), and the line opens the name's value.
+bool strayQuoteOpensValue(const QByteArray &bytes, qsizetype quote, qsizetype end, bool closed)
+{
+    return !closed && endsOpening(bytes, quote + 1, end);
+}
+
+// Where the object begins: past a byte order mark and blanks.
+qsizetype objectStart(const QByteArray &bytes)
+{
+    return skipSpace(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+}
+
 // The objects and lists open around the reading position, innermost last.
 class Nesting
 {
@@ -211,7 +226,7 @@ bool bracesBalance(const QByteArray &bytes)
         }
         bool closed = false;
         const qsizetype end = textEnd(bytes, i, closed);
-        if (!closed && endsOpening(bytes, i + 1, end)) {
+        if (strayQuoteOpensValue(bytes, i, end, closed)) {
             for (qsizetype j = i + 1; j < end; ++j)
                 count(bytes.at(j));
         }
@@ -278,14 +293,6 @@ private:
         bool laidOut() const { return memberIndent > openerIndent; }
     };
 
-    struct Edit
-    {
-        qsizetype at = 0;
-        // Inserts `brace` before the byte at `at`, or takes that byte out.
-        bool insert = false;
-        char brace = 0;
-    };
-
     void read(qsizetype from);
     void onName(qsizetype quote, qsizetype end, bool first);
     void onValue(qsizetype end, bool text, bool first);
@@ -302,6 +309,8 @@ private:
     Open close();
     void closeMissing();
     void closeAt(qsizetype at);
+    // The value whose opener stands at `at`, on the line being read.
+    Open openedAt(qsizetype at) const;
     void reopenTop();
     void noteMember(Open &open, bool first) const;
     void missing(char brace, qsizetype at, const std::optional<QString> &member);
@@ -320,7 +329,6 @@ private:
     bool m_lineHasToken = false;
     qsizetype m_lastEnd = 0;
     bool m_lastEndsValue = false;
-    QList<Edit> m_edits;
     QList<BraceMistake> m_mistakes;
 };
 
@@ -330,7 +338,7 @@ BraceMender::BraceMender(const QByteArray &bytes)
 {
     const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     m_lineStart = from;
-    const qsizetype open = skipSpace(bytes, from);
+    const qsizetype open = objectStart(bytes);
     if (open >= bytes.size())
         return;
     for (qsizetype i = from; i < open; ++i) {
@@ -384,7 +392,7 @@ void BraceMender::read(qsizetype from)
         if (c == '"') {
             bool closed = false;
             end = textEnd(m_bytes, i, closed);
-            if (!closed && endsOpening(m_bytes, i + 1, end)) {
+            if (strayQuoteOpensValue(m_bytes, i, end, closed)) {
                 onStrayQuote(i, end, first);
             } else if (closed && startsMember(m_bytes, i)) {
                 onName(i, end, first);
@@ -495,12 +503,7 @@ void BraceMender::onStrayQuote(qsizetype quote, qsizetype end, bool first)
     for (qsizetype j = quote + 1; j < end; ++j) {
         const char c = m_bytes.at(j);
         if (isOpening(c)) {
-            Open value;
-            value.kind = c;
-            value.openerAt = j;
-            value.openerIndent = m_lineIndent;
-            value.contentEnd = j + 1;
-            m_open.push_back(value);
+            m_open.push_back(openedAt(j));
         } else if (isClosing(c) && m_open.size() > 1 && closerOf(m_open.back().kind) == c) {
             m_open.pop_back();
         }
@@ -520,11 +523,7 @@ void BraceMender::onOpener(qsizetype at, bool first)
         extra(at, open.member);
         return;
     }
-    Open value;
-    value.kind = m_bytes.at(at);
-    value.openerAt = at;
-    value.openerIndent = m_lineIndent;
-    value.contentEnd = at + 1;
+    Open value = openedAt(at);
     if (open.kind == '{') {
         value.member = open.name;
         open.expect = Expect::next;
@@ -696,6 +695,16 @@ void BraceMender::closeAt(qsizetype at)
     outer.contentEnd = at + 1;
 }
 
+BraceMender::Open BraceMender::openedAt(qsizetype at) const
+{
+    Open value;
+    value.kind = m_bytes.at(at);
+    value.openerAt = at;
+    value.openerIndent = m_lineIndent;
+    value.contentEnd = at + 1;
+    return value;
+}
+
 void BraceMender::reopenTop()
 {
     extra(m_topCloserAt, std::nullopt);
@@ -716,34 +725,34 @@ void BraceMender::noteMember(Open &open, bool first) const
 
 void BraceMender::missing(char brace, qsizetype at, const std::optional<QString> &member)
 {
-    m_edits.append({at, true, brace});
     m_mistakes.append({BraceMistake::Kind::missing, brace, at, member});
 }
 
 void BraceMender::extra(qsizetype at, const std::optional<QString> &member)
 {
-    m_edits.append({at, false, 0});
     m_mistakes.append({BraceMistake::Kind::extra, m_bytes.at(at), at, member});
 }
 
 QByteArray BraceMender::mended() const
 {
-    if (m_edits.isEmpty())
+    if (m_mistakes.isEmpty())
         return m_bytes;
-    QList<Edit> edits = m_edits;
-    // A brace put in where one is taken out goes before it.
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
-        return a.at < b.at || (a.at == b.at && a.insert && !b.insert);
+    // A missing brace is put in before the byte where it belongs; one too many is taken out. A
+    // brace put in where one is taken out goes before it.
+    QList<BraceMistake> edits = m_mistakes;
+    const auto inserts = [](const BraceMistake &edit) { return edit.kind == BraceMistake::Kind::missing; };
+    std::stable_sort(edits.begin(), edits.end(), [&](const BraceMistake &a, const BraceMistake &b) {
+        return a.at < b.at || (a.at == b.at && inserts(a) && !inserts(b));
     });
     QByteArray mended;
     mended.reserve(m_bytes.size() + edits.size());
     qsizetype from = 0;
-    for (const Edit &edit : std::as_const(edits)) {
+    for (const BraceMistake &edit : std::as_const(edits)) {
         if (edit.at > from) {
             mended.append(m_bytes.constData() + from, edit.at - from);
             from = edit.at;
         }
-        if (edit.insert)
+        if (inserts(edit))
             mended.append(edit.brace);
         else if (edit.at == from)
             from = edit.at + 1;
@@ -755,10 +764,7 @@ QByteArray BraceMender::mended() const
 RecoveredObject readMembers(const QByteArray &bytes)
 {
     RecoveredObject recovered;
-    qsizetype open = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        open = 3;
-    open = skipSpace(bytes, open);
+    const qsizetype open = objectStart(bytes);
     if (open >= bytes.size())
         return recovered;
     if (bytes.at(open) != '{') {
@@ -805,10 +811,8 @@ RecoveredObject readMembers(const QByteArray &bytes)
             }
             bool closed = false;
             const qsizetype end = textEnd(bytes, i, closed);
-            // A text that runs to the end of a line ending in a brace or bracket is no text: its
-            // quote was a stray one at a name (doubled, or the other of its pair left out), and the
-            // line opens the name's value. The members inside it must stay inside.
-            if (!closed && endsOpening(bytes, i + 1, end)) {
+            // The members inside a value opened after a stray quote must stay inside.
+            if (strayQuoteOpensValue(bytes, i, end, closed)) {
                 for (qsizetype j = i + 1; j < end; ++j) {
                     if (isOpening(bytes.at(j)))
                         nesting.open(bytes.at(j));
@@ -852,6 +856,35 @@ RecoveredObject readMembers(const QByteArray &bytes)
 }
 
 } // namespace
+
+QString braceMistakeText(const BraceMistake &mistake, QString (*memberInWords)(const QString &))
+{
+    const auto translated = [](const char *text) {
+        return QCoreApplication::translate("BraceMistake", text);
+    };
+    const bool brace = mistake.brace == '{' || mistake.brace == '}';
+    const bool opening = mistake.brace == '{' || mistake.brace == '[';
+    const QString at = QString::number(mistake.at);
+    if (mistake.kind == BraceMistake::Kind::extra) {
+        const char *text = brace ? (opening ? "there is an opening brace too many at byte %1"
+                                            : "there is a closing brace too many at byte %1")
+                                 : (opening ? "there is an opening bracket too many at byte %1"
+                                            : "there is a closing bracket too many at byte %1");
+        return translated(text).arg(at);
+    }
+    if (!mistake.member) {
+        const char *text = brace ? (opening ? "an opening brace is missing at byte %1"
+                                            : "a closing brace is missing at byte %1")
+                                 : (opening ? "an opening bracket is missing at byte %1"
+                                            : "a closing bracket is missing at byte %1");
+        return translated(text).arg(at);
+    }
+    const char *text = brace ? (opening ? "the opening brace of %1 is missing at byte %2"
+                                        : "the closing brace of %1 is missing at byte %2")
+                             : (opening ? "the opening bracket of %1 is missing at byte %2"
+                                        : "the closing bracket of %1 is missing at byte %2");
+    return translated(text).arg(memberInWords(*mistake.member), at);
+}
 
 RecoveredObject readObjectForgiving(const QByteArray &bytes)
 {

@@ -31,6 +31,10 @@ struct BraceMistake
     bool operator==(const BraceMistake &) const = default;
 };
 
+// The mistake in words, such as "the closing brace of the main window's position and size is
+// missing at byte 699", with the member it belongs to as `memberInWords` names it.
+QString braceMistakeText(const BraceMistake &mistake, QString (*memberInWords)(const QString &));
+
 // What can still be read of a JSON object that someone edited by hand and got wrong.
 struct RecoveredObject
 {

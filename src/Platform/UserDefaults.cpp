@@ -116,22 +116,13 @@ std::optional<QString> readFailure(const QString &path, std::optional<QByteArray
     return decodeJson(*contents, ignored);
 }
 
-// The reason of the log for braces and brackets the file lacks or has too many of.
+// The reason of the log for braces and brackets the file lacks or has too many of, with the
+// settings named as the file names them.
 QString braceReason(const QList<BraceMistake> &mistakes)
 {
     QStringList told;
-    for (const BraceMistake &mistake : mistakes) {
-        const bool opening = mistake.brace == '{' || mistake.brace == '[';
-        const QString brace =
-            (opening ? u"opening " : u"closing ") +
-            QString::fromLatin1(mistake.brace == '{' || mistake.brace == '}' ? "brace" : "bracket");
-        const QString of = mistake.member ? u" of " + *mistake.member : QStringLiteral(" of the file");
-        const QString at = QString::number(mistake.at);
-        if (mistake.kind == BraceMistake::Kind::missing)
-            told.append(u"the " + brace + of + u" is missing at byte " + at);
-        else
-            told.append(u"an " + brace + u" too many stands at byte " + at);
-    }
+    for (const BraceMistake &mistake : mistakes)
+        told.append(braceMistakeText(mistake, [](const QString &name) { return name; }));
     return told.join(u"; ");
 }
 
@@ -208,17 +199,7 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     // The settings object opens the file and reads it to its end: a named pipe would block that
     // open, and a device would never end.
     if (const std::optional<QString> reason = RegularFile::whyNotRegularFile(filePath)) {
-        UnreadableFile unreadable;
-        unreadable.path = filePath;
-        unreadable.reason = *reason;
-        unreadable.unopened = true;
-        // It may stand in for a file that held anything.
-        unreadable.lostUnnamed = true;
-        m_unreadableAtStart = std::move(unreadable);
-        stayInMemory({},
-                     u"settings file " + QFileInfo(filePath).fileName() + u" could not be read (" + *reason +
-                         u") and was left where it is",
-                     *reason);
+        leaveUnopened({}, *reason, true);
         return;
     }
     m_settings.emplace(filePath, jsonFormat());
@@ -424,6 +405,25 @@ void UserDefaults::stayInMemory(QSettings::SettingsMap values, const QString &li
     m_saveFailure = reason;
 }
 
+QString UserDefaults::unreadableLine(const QString &reason) const
+{
+    return u"settings file " + QFileInfo(m_filePath).fileName() + u" could not be read (" + reason + u')';
+}
+
+void UserDefaults::leaveUnopened(QSettings::SettingsMap values, const QString &reason, bool atStart)
+{
+    if (atStart) {
+        UnreadableFile unreadable;
+        unreadable.path = m_filePath;
+        unreadable.reason = reason;
+        unreadable.unopened = true;
+        // It may stand in for a file that held anything.
+        unreadable.lostUnnamed = true;
+        m_unreadableAtStart = std::move(unreadable);
+    }
+    stayInMemory(std::move(values), unreadableLine(reason) + u" and was left where it is", reason);
+}
+
 void UserDefaults::setAsideIfUnreadable(bool atStart)
 {
     // The settings object writes through a link, so a file behind a link is set aside where it
@@ -431,9 +431,8 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     const QString file = m_filePath;
     const QString resolved = QFileInfo(file).canonicalFilePath();
     const QString path = resolved.isEmpty() ? file : resolved;
-    const QString told = u"settings file " + QFileInfo(file).fileName() + u" could not be read (";
     if (const std::optional<QString> reason = RegularFile::whyNotRegularFile(path)) {
-        stayInMemory(currentValues(), told + *reason + u") and was left where it is", *reason);
+        leaveUnopened(currentValues(), *reason, atStart);
         return;
     }
     std::optional<QByteArray> contents;
@@ -478,7 +477,7 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
         for (auto value = values.cbegin(); value != values.cend(); ++value)
             m_settings->setValue(value.key(), value.value());
         tell(
-            told + unreadable.reason + u"); kept it as " + QFileInfo(*unreadable.keptAt).fileName() +
+            unreadableLine(unreadable.reason) + u"; kept it as " + QFileInfo(*unreadable.keptAt).fileName() +
             u" beside it and " +
             (atStart ? u"started from what could still be read of it" : u"went on with the settings in use"));
         // On the disk before anything else happens, also when nothing could be carried over. The
@@ -487,7 +486,8 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
         noteSave(WholeFile::replace(path, encodeJson(values)));
     } else {
         // Nothing may write over the file.
-        stayInMemory(values, told + unreadable.reason + u") nor kept aside (" + failure + u')', failure);
+        stayInMemory(values, unreadableLine(unreadable.reason) + u" nor kept aside (" + failure + u')',
+                     failure);
     }
     if (atStart)
         m_unreadableAtStart = std::move(unreadable);

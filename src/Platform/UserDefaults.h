@@ -148,6 +148,12 @@ private:
     // settings then start from what can still be read of it; later they go on with the values in
     // use, and save them in the file's place.
     void setAsideIfUnreadable(bool atStart);
+    // "settings file … could not be read (`reason`)", for the log.
+    QString unreadableLine(const QString &reason) const;
+    // Something that is no regular file stands at the file's place, for `reason`: it is never
+    // opened, and the settings go on with `values` in memory. At construction it is the file
+    // that could not be read at start.
+    void leaveUnopened(QSettings::SettingsMap values, const QString &reason, bool atStart);
     // Nothing may be written at the file's place for the rest of the run: the settings go on with
     // `values` in memory.
     void stayInMemory(QSettings::SettingsMap values, const QString &line, const QString &reason);

@@ -19,33 +19,6 @@ QString translated(const char *text)
     return QCoreApplication::translate("SettingsFileText", text);
 }
 
-// One brace or bracket too few or too many, with the byte where it belongs or stands.
-QString braceMistakeText(const BraceMistake &mistake)
-{
-    const bool brace = mistake.brace == '{' || mistake.brace == '}';
-    const bool opening = mistake.brace == '{' || mistake.brace == '[';
-    const QString at = QString::number(mistake.at);
-    if (mistake.kind == BraceMistake::Kind::extra) {
-        const char *text = brace ? (opening ? "there is an opening brace too many at byte %1"
-                                            : "there is a closing brace too many at byte %1")
-                                 : (opening ? "there is an opening bracket too many at byte %1"
-                                            : "there is a closing bracket too many at byte %1");
-        return translated(text).arg(at);
-    }
-    if (!mistake.member) {
-        const char *text = brace ? (opening ? "an opening brace is missing at byte %1"
-                                            : "a closing brace is missing at byte %1")
-                                 : (opening ? "an opening bracket is missing at byte %1"
-                                            : "a closing bracket is missing at byte %1");
-        return translated(text).arg(at);
-    }
-    const char *text = brace ? (opening ? "the opening brace of %1 is missing at byte %2"
-                                        : "the closing brace of %1 is missing at byte %2")
-                             : (opening ? "the opening bracket of %1 is missing at byte %2"
-                                        : "the closing bracket of %1 is missing at byte %2");
-    return translated(text).arg(settingInWords(*mistake.member), at);
-}
-
 QString savedNotText(const QString &reason)
 {
     return translated("Quillmarten can't save your settings (%1), so changes you make now last only until "
@@ -55,7 +28,7 @@ QString savedNotText(const QString &reason)
 
 QString braceMistakesText(const QList<BraceMistake> &mistakes)
 {
-    const QString first = braceMistakeText(mistakes.constFirst());
+    const QString first = braceMistakeText(mistakes.constFirst(), &settingInWords);
     if (mistakes.size() == 1)
         return first;
     QStringList bytes;
