@@ -19,15 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace Quillmarten;
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
 
-    // No name is both read and lost, and every brace told of is within the text.
+    // No name is both read and lost, and every mistake told of is within the text, on the line
+    // that holds it, a brace too many where it stands.
     const RecoveredObject recovered = readObjectForgiving(bytes);
     for (const QString &name : recovered.lostNames) {
         if (recovered.members.contains(name))
             __builtin_trap();
     }
-    for (const BraceMistake &mistake : recovered.braceMistakes) {
+    for (const JsonMistake &mistake : recovered.mistakes) {
         if (mistake.at < 0 || mistake.at > bytes.size() ||
-            (mistake.kind == BraceMistake::Kind::extra && bytes.at(mistake.at) != mistake.brace))
+            mistake.line != bytes.left(mistake.at).count('\n') + 1 ||
+            (mistake.kind == JsonMistake::Kind::extraBrace && bytes.at(mistake.at) != mistake.brace))
             __builtin_trap();
     }
     // Any object the strict reader takes, written out as the program writes it, reads the same
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const QByteArray written = strict.toJson(format);
             const RecoveredObject again = readObjectForgiving(written);
             if (again.members != QJsonDocument::fromJson(written).object() || !again.lostNames.isEmpty() ||
-                again.lostUnnamed || again.endsEarlyAt || !again.braceMistakes.isEmpty())
+                again.lostUnnamed || again.endsEarlyAt || !again.mistakes.isEmpty())
                 __builtin_trap();
         }
     }

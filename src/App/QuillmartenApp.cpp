@@ -301,9 +301,13 @@ void QuillmartenApp::start()
     QApplication::setWindowIcon(programIcon());
     KeyboardFocus::showInEveryWindow();
     buildSharedObjects();
-    if (m_dependencies.defaults)
+    if (m_dependencies.defaults) {
         connect(m_dependencies.defaults, &UserDefaults::saveFailed, this,
                 [this](const QString &reason) { tellOfUnsavedSettings(reason, nullptr); });
+        // A hand edit read while the program runs is told as one read at the start is.
+        connect(m_dependencies.defaults, &UserDefaults::unreadableFileRead, this,
+                [this](const UserDefaults::UnreadableFile &file) { tellOfUnreadableFile(file, nullptr); });
+    }
     tellOfUnreadableSettings(openMainWindow());
 }
 
@@ -319,9 +323,15 @@ void QuillmartenApp::tellOfUnreadableSettings(QWidget *window)
             tellOfUnsavedSettings(*defaults->saveFailure(), window);
         return;
     }
-    QMessageBox *notice = warningMessage(
-        unreadableSettingsMessage(*defaults->unreadableAtStart(), defaults->saveFailure()), window);
-    m_toldUnsavedSettings = defaults->saveFailure().has_value();
+    tellOfUnreadableFile(*defaults->unreadableAtStart(), window);
+}
+
+void QuillmartenApp::tellOfUnreadableFile(const UserDefaults::UnreadableFile &file, QWidget *window)
+{
+    const std::optional<QString> &saveFailure = m_dependencies.defaults->saveFailure();
+    QMessageBox *notice = warningMessage(unreadableSettingsMessage(file, saveFailure), window);
+    // Its word that the settings cannot be saved stands for the notice of that alone.
+    m_toldUnsavedSettings = m_toldUnsavedSettings || saveFailure.has_value();
     m_settingsFileNotice = notice;
     notice->open();
 }

@@ -3,6 +3,7 @@
 #include "App/MenuBuilder.h"
 #include "Backend/DeviceSnapshot.h"
 #include "Backend/S3UploadPolicy.h"
+#include "Platform/UserDefaults.h"
 #include "ViewModels/ReportFlowServices.h"
 #include "Views/Main/FolderChooser.h"
 
@@ -188,7 +189,8 @@ public:
     CommandRouter *router() const { return m_router; }
     MenuBuilder *menus() const { return m_menus; }
     // What start() said over the main window about a settings file it could not read, or what
-    // was said later about settings that could not be saved, while it is open.
+    // was said later about a hand edit it could not read or settings that could not be saved,
+    // while it is open.
     QWidget *settingsFileNotice() const;
 
     // What the next window is handed.
@@ -206,6 +208,8 @@ private:
     void quit();
     QWidget *makeDetailWindow(const QString &bundlePath);
     void tellOfUnreadableSettings(QWidget *window);
+    // Over `window`, or over the window in front without one.
+    void tellOfUnreadableFile(const UserDefaults::UnreadableFile &file, QWidget *window);
     // Over `window`, or over the window in front without one.
     void tellOfUnsavedSettings(const QString &reason, QWidget *window);
 

@@ -16,14 +16,38 @@ SourceDirectoryStore::SourceDirectoryStore(UserDefaults &defaults, QObject *pare
 {
     // A list keeps its texts when another entry is of the wrong kind; only a list of which
     // nothing can be read gives way to the standard folders, like a value that is no list.
-    const std::optional<QStringList> stored = m_defaults.stringListValue(settingsKey());
-    if (!stored || (stored->isEmpty() && !m_defaults.value(settingsKey()).toList().isEmpty())) {
+    const std::optional<QList<QUrl>> stored = storedDirectories();
+    if (stored)
+        m_directories = *stored;
+    else
         seed();
-        return;
-    }
-    m_directories.reserve(stored->size());
+    // A hand edit of the settings file is read at the settings' next save, while the program runs.
+    connect(&m_defaults, &UserDefaults::changed, this, &SourceDirectoryStore::followSettings);
+}
+
+std::optional<QList<QUrl>> SourceDirectoryStore::storedDirectories() const
+{
+    // A list keeps its texts when another entry is of the wrong kind; only a list of which
+    // nothing can be read gives way, like a value that is no list.
+    const std::optional<QStringList> stored = m_defaults.stringListValue(settingsKey());
+    if (!stored || (stored->isEmpty() && !m_defaults.value(settingsKey()).toList().isEmpty()))
+        return std::nullopt;
+    QList<QUrl> folders;
+    folders.reserve(stored->size());
     for (const QString &path : *stored)
-        m_directories.append(folderAt(path));
+        folders.append(folderAt(path));
+    return folders;
+}
+
+void SourceDirectoryStore::followSettings()
+{
+    // The folders in use stay while the settings hold none that can be read: they are saved
+    // again at their next change.
+    const std::optional<QList<QUrl>> stored = storedDirectories();
+    if (!stored || standardizedPaths(*stored) == standardizedPaths(m_directories))
+        return;
+    m_directories = *stored;
+    Q_EMIT directoriesChanged(m_directories);
 }
 
 QUrl SourceDirectoryStore::folderAt(QString path)
@@ -77,11 +101,16 @@ void SourceDirectoryStore::remove(const QUrl &folder)
 
 void SourceDirectoryStore::save()
 {
+    m_defaults.setValue(settingsKey(), standardizedPaths(m_directories));
+}
+
+QStringList SourceDirectoryStore::standardizedPaths(const QList<QUrl> &folders)
+{
     QStringList paths;
-    paths.reserve(m_directories.size());
-    for (const QUrl &folder : std::as_const(m_directories))
+    paths.reserve(folders.size());
+    for (const QUrl &folder : folders)
         paths.append(standardizedPath(folder));
-    m_defaults.setValue(settingsKey(), paths);
+    return paths;
 }
 
 QString SourceDirectoryStore::standardizedPath(const QUrl &folder)

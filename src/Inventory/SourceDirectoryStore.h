@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace Quillmarten {
 
 // The folders the scanner searches for applications, kept in the user defaults as standardized
@@ -21,7 +23,8 @@ public:
     static QString settingsKey();
 
     // Loads the stored list; seeds the standard application folders (and saves them) when
-    // nothing usable is stored. A stored empty list stays empty.
+    // nothing usable is stored. A stored empty list stays empty. Follows the stored list when it
+    // changes in the settings file (a hand edit), announcing the new list.
     explicit SourceDirectoryStore(UserDefaults &defaults, QObject *parent = nullptr);
 
     const QList<QUrl> &directories() const { return m_directories; }
@@ -39,12 +42,16 @@ public:
 
     // "." and ".." resolved, no trailing slash, symbolic links left alone.
     static QString standardizedPath(const QUrl &folder);
+    static QStringList standardizedPaths(const QList<QUrl> &folders);
 
 Q_SIGNALS:
     void directoriesChanged(const QList<QUrl> &directories);
 
 private:
     static QUrl folderAt(QString path);
+    // The list the settings hold, unless they hold none that can be read.
+    std::optional<QList<QUrl>> storedDirectories() const;
+    void followSettings();
     void seed();
 
     QList<QUrl> m_directories;

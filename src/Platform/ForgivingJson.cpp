@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -19,11 +20,47 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// One past the comment that starts at `at`, or `at` when none does: "//" runs to the end of its
+// line, "/*" to its "*/" or the end of the text.
+qsizetype commentEnd(const QByteArray &bytes, qsizetype at)
+{
+    if (at + 1 >= bytes.size() || bytes.at(at) != '/')
+        return at;
+    if (bytes.at(at + 1) == '/') {
+        qsizetype end = at + 2;
+        while (end < bytes.size() && !isLineEnd(bytes.at(end)))
+            ++end;
+        return end;
+    }
+    if (bytes.at(at + 1) == '*') {
+        const qsizetype close = bytes.indexOf("*/", at + 2);
+        return close < 0 ? bytes.size() : close + 2;
+    }
+    return at;
+}
+
 qsizetype skipSpace(const QByteArray &bytes, qsizetype from)
 {
     while (from < bytes.size() && isSpace(bytes.at(from)))
         ++from;
     return from;
+}
+
+// Past blanks and comments.
+qsizetype pastBlanks(const QByteArray &bytes, qsizetype from)
+{
+    for (;;) {
+        from = skipSpace(bytes, from);
+        const qsizetype end = commentEnd(bytes, from);
+        if (end == from)
+            return from;
+        from = end;
+    }
 }
 
 // One past the end of the text whose opening quote is at `quote`. JSON holds no raw line feed in
@@ -46,79 +83,26 @@ qsizetype textEnd(const QByteArray &bytes, qsizetype quote, bool &closed)
     return bytes.size();
 }
 
-// `piece` without the commas that come right before a closing bracket or brace.
-QByteArray withoutTrailingCommas(const QByteArray &piece)
+// The value the strict reader makes of `token`, one value on its own.
+std::optional<QJsonValue> strictValue(QByteArrayView token)
 {
-    QByteArray kept;
-    kept.reserve(piece.size());
-    for (qsizetype i = 0; i < piece.size();) {
-        const char c = piece.at(i);
-        if (c == '"') {
-            bool closed = false;
-            const qsizetype end = textEnd(piece, i, closed);
-            kept.append(piece.constData() + i, end - i);
-            i = end;
-            continue;
-        }
-        if (c == ',') {
-            const qsizetype next = skipSpace(piece, i + 1);
-            if (next < piece.size() && (piece.at(next) == ']' || piece.at(next) == '}')) {
-                ++i;
-                continue;
-            }
-        }
-        kept.append(c);
-        ++i;
-    }
-    return kept;
-}
-
-std::optional<QJsonObject> readMember(const QByteArray &piece)
-{
-    const auto read = [](const QByteArray &text) -> std::optional<QJsonObject> {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson('{' + text + '}', &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return std::nullopt;
-        return document.object();
-    };
-    if (std::optional<QJsonObject> member = read(piece))
-        return member;
-    const QByteArray mended = withoutTrailingCommas(piece);
-    if (mended.size() == piece.size())
+    QByteArray list;
+    list.reserve(token.size() + 2);
+    list.append('[').append(token.data(), token.size()).append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(list, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
         return std::nullopt;
-    return read(mended);
+    return document.array().first();
 }
 
 // The text whose quotes stand at `quote` and one before `end`, when it reads.
 std::optional<QString> textAt(const QByteArray &bytes, qsizetype quote, qsizetype end)
 {
-    const QJsonDocument text = QJsonDocument::fromJson('[' + bytes.mid(quote, end - quote) + ']');
-    if (!text.isArray() || !text.array().first().isString())
+    const std::optional<QJsonValue> text = strictValue(QByteArrayView(bytes).sliced(quote, end - quote));
+    if (!text || !text->isString())
         return std::nullopt;
-    return text.array().first().toString();
-}
-
-// The name a member that cannot be read begins with, when that much of it can be read.
-std::optional<QString> nameOf(const QByteArray &piece)
-{
-    const qsizetype quote = skipSpace(piece, 0);
-    if (quote >= piece.size() || piece.at(quote) != '"')
-        return std::nullopt;
-    bool closed = false;
-    const qsizetype end = textEnd(piece, quote, closed);
-    const qsizetype colon = skipSpace(piece, end);
-    if (!closed || colon >= piece.size() || piece.at(colon) != ':')
-        return std::nullopt;
-    return textAt(piece, quote, end);
-}
-
-// Whether the text that opens at `quote` names a member: its quote closes and a colon follows.
-bool startsMember(const QByteArray &bytes, qsizetype quote)
-{
-    bool closed = false;
-    const qsizetype colon = skipSpace(bytes, textEnd(bytes, quote, closed));
-    return closed && colon < bytes.size() && bytes.at(colon) == ':';
+    return text->toString();
 }
 
 bool isOpening(char c)
@@ -137,6 +121,33 @@ bool isPunctuation(char c)
     return isOpening(c) || isClosing(c) || c == ',' || c == ':' || c == '"';
 }
 
+// Whether a value can begin with `c`.
+bool beginsValue(char c)
+{
+    return c == '"' || isOpening(c) || !(isSpace(c) || isPunctuation(c));
+}
+
+// Where the next thing on the line from `from` begins, past spaces and tabs; the line's end or the
+// text's when nothing more stands on it.
+qsizetype nextOnLine(const QByteArray &bytes, qsizetype from)
+{
+    while (from < bytes.size() && (bytes.at(from) == ' ' || bytes.at(from) == '\t'))
+        ++from;
+    return from;
+}
+
+// Whether a closed text that ends at `end` names a member: a colon follows, or, where the object
+// waits for a name, a value follows on the same line and only the colon was left out.
+bool namesMember(const QByteArray &bytes, qsizetype end, bool nameExpected)
+{
+    const qsizetype colon = skipSpace(bytes, end);
+    if (colon < bytes.size() && bytes.at(colon) == ':')
+        return true;
+    const qsizetype next = nextOnLine(bytes, end);
+    return nameExpected && next < bytes.size() && beginsValue(bytes.at(next)) &&
+           commentEnd(bytes, next) == next;
+}
+
 // Whether the line from `from` to `end` ends in an opening brace or bracket.
 bool endsOpening(const QByteArray &bytes, qsizetype from, qsizetype end)
 {
@@ -153,62 +164,19 @@ bool strayQuoteOpensValue(const QByteArray &bytes, qsizetype quote, qsizetype en
     return !closed && endsOpening(bytes, quote + 1, end);
 }
 
-// Where the object begins: past a byte order mark and blanks.
+// Where the object begins: past a byte order mark, blanks and comments.
 qsizetype objectStart(const QByteArray &bytes)
 {
-    return skipSpace(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    return pastBlanks(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
 }
-
-// The objects and lists open around the reading position, innermost last.
-class Nesting
-{
-public:
-    bool atTop() const { return m_open.isEmpty(); }
-
-    void open(char c)
-    {
-        m_open.append(c);
-        ++count(c);
-    }
-
-    // Closes the innermost value of the kind `c` closes, with whatever was left open inside it;
-    // false when no value of that kind is open.
-    bool close(char c)
-    {
-        const char opening = c == '}' ? '{' : '[';
-        if (count(opening) == 0)
-            return false;
-        for (;;) {
-            const char innermost = m_open.back();
-            m_open.chop(1);
-            --count(innermost);
-            if (innermost == opening)
-                return true;
-        }
-    }
-
-    // Forgets whatever was left open.
-    void clear()
-    {
-        m_open.clear();
-        m_objects = m_lists = 0;
-    }
-
-private:
-    qsizetype &count(char opening) { return opening == '{' ? m_objects : m_lists; }
-
-    QByteArray m_open;
-    qsizetype m_objects = 0;
-    qsizetype m_lists = 0;
-};
 
 char closerOf(char opening)
 {
     return opening == '{' ? '}' : ']';
 }
 
-// Whether every brace and bracket outside the texts has its partner, counted as the members are
-// read.
+// Whether every brace and bracket outside the texts and comments has its partner, counted as the
+// members are read.
 bool bracesBalance(const QByteArray &bytes)
 {
     qsizetype braces = 0;
@@ -220,6 +188,10 @@ bool bracesBalance(const QByteArray &bytes)
             brackets += c == '[' ? 1 : -1;
     };
     for (qsizetype i = 0; i < bytes.size();) {
+        if (const qsizetype end = commentEnd(bytes, i); end != i) {
+            i = end;
+            continue;
+        }
         if (bytes.at(i) != '"') {
             count(bytes.at(i++));
             continue;
@@ -235,17 +207,62 @@ bool bracesBalance(const QByteArray &bytes)
     return braces == 0 && brackets == 0;
 }
 
-// Finds the braces and brackets a text lacks or has one too many of, from what stands around
-// them, and gives the text with each of them mended. What cannot be told apart from a text cut
-// short is left alone: a text that stops inside a value may have held anything after it.
+// Where a mended text's bytes stood in the text it was made from.
+class MendedPositions
+{
+public:
+    // At the mended byte `from` and after, a byte stands `shift` bytes later in the original
+    // than in the mended text, until the next step.
+    void step(qsizetype from, qsizetype shift) { m_steps.push_back({from, shift}); }
+
+    qsizetype original(qsizetype mended) const
+    {
+        const auto after = std::upper_bound(m_steps.begin(), m_steps.end(), mended,
+                                            [](qsizetype at, const Step &step) { return at < step.from; });
+        return after == m_steps.begin() ? mended : mended + std::prev(after)->shift;
+    }
+
+private:
+    struct Step
+    {
+        qsizetype from;
+        qsizetype shift;
+    };
+    std::vector<Step> m_steps;
+};
+
+// Puts mistakes in the order of the text; those at one byte stay in the order they were found.
+void sortByPlace(QList<JsonMistake> &mistakes)
+{
+    std::vector<qsizetype> order(size_t(mistakes.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return mistakes.at(a).at < mistakes.at(b).at; });
+    QList<JsonMistake> sorted;
+    sorted.reserve(mistakes.size());
+    for (const qsizetype index : order)
+        sorted.append(mistakes.at(index));
+    mistakes = std::move(sorted);
+}
+
+// Whether the text that opens at `quote`, where the text begins, names a member.
+bool opensWithName(const QByteArray &bytes, qsizetype quote)
+{
+    bool closed = false;
+    const qsizetype end = textEnd(bytes, quote, closed);
+    return closed && namesMember(bytes, end, true);
+}
+
 class BraceMender
 {
 public:
     explicit BraceMender(const QByteArray &bytes);
 
-    // The text with every mistake mended: missing braces put in, braces too many taken out.
-    QByteArray mended() const;
-    const QList<BraceMistake> &mistakes() const { return m_mistakes; }
+    // The text with every mistake mended: missing braces put in, braces too many taken out; and
+    // where its bytes stood before.
+    QByteArray mended(MendedPositions &positions) const;
+    // In the order of the text.
+    const QList<JsonMistake> &mistakes() const { return m_mistakes; }
 
 private:
     enum class Expect
@@ -294,6 +311,11 @@ private:
     };
 
     void read(qsizetype from);
+    // Whether the innermost value is an object that waits for a member's name.
+    bool expectsName() const
+    {
+        return !m_open.empty() && m_open.back().kind == '{' && m_open.back().expect == Expect::name;
+    }
     void onName(qsizetype quote, qsizetype end, bool first);
     void onValue(qsizetype end, bool text, bool first);
     void onStrayQuote(qsizetype quote, qsizetype end, bool first);
@@ -329,7 +351,7 @@ private:
     bool m_lineHasToken = false;
     qsizetype m_lastEnd = 0;
     bool m_lastEndsValue = false;
-    QList<BraceMistake> m_mistakes;
+    QList<JsonMistake> m_mistakes;
 };
 
 BraceMender::BraceMender(const QByteArray &bytes)
@@ -354,7 +376,7 @@ BraceMender::BraceMender(const QByteArray &bytes)
         object.contentEnd = open + 1;
         m_open.push_back(object);
         read(open + 1);
-    } else if (bytes.at(open) == '"' && startsMember(bytes, open)) {
+    } else if (bytes.at(open) == '"' && opensWithName(bytes, open)) {
         // A name where the text begins: the object lost its opening brace.
         missing('{', from, std::nullopt);
         object.contentEnd = open;
@@ -365,8 +387,7 @@ BraceMender::BraceMender(const QByteArray &bytes)
         return;
     }
     atEnd();
-    std::stable_sort(m_mistakes.begin(), m_mistakes.end(),
-                     [](const BraceMistake &a, const BraceMistake &b) { return a.at < b.at; });
+    sortByPlace(m_mistakes);
 }
 
 void BraceMender::read(qsizetype from)
@@ -383,6 +404,17 @@ void BraceMender::read(qsizetype from)
             ++i;
             continue;
         }
+        if (const qsizetype end = commentEnd(m_bytes, i); end != i) {
+            // A comment is no token; a line it ends on continues after it.
+            for (qsizetype j = i; j < end; ++j) {
+                if (m_bytes.at(j) == '\n') {
+                    m_lineStart = j + 1;
+                    m_lineHasToken = false;
+                }
+            }
+            i = end;
+            continue;
+        }
         const bool first = !m_lineHasToken;
         if (first)
             m_lineIndent = i - m_lineStart;
@@ -394,8 +426,12 @@ void BraceMender::read(qsizetype from)
             end = textEnd(m_bytes, i, closed);
             if (strayQuoteOpensValue(m_bytes, i, end, closed)) {
                 onStrayQuote(i, end, first);
-            } else if (closed && startsMember(m_bytes, i)) {
+            } else if (closed && namesMember(m_bytes, end, expectsName())) {
                 onName(i, end, first);
+                // A name whose colon was left out: its value follows on the line.
+                if (const qsizetype colon = skipSpace(m_bytes, end);
+                    colon >= m_bytes.size() || m_bytes.at(colon) != ':')
+                    onColon(end - 1);
                 m_lastEndsValue = false;
             } else {
                 onValue(end, true, first);
@@ -615,7 +651,11 @@ void BraceMender::atEnd()
     if (m_open.empty() || !m_lastEndsValue)
         return;
     const QByteArray rest = m_bytes.mid(m_lastEnd);
-    if (rest.count('\n') < 2)
+    // The program ends every member of the object but the last with a comma: a text that stops
+    // after a whole member of the object itself, at the end of its line, lost no more than the
+    // object's closing brace (its line deleted, say), or a cut took exactly that brace.
+    const bool lastMemberEndsLine = m_open.size() == 1 && rest.contains('\n');
+    if (rest.count('\n') < 2 && !lastMemberEndsLine)
         return;
     while (m_open.size() > 1)
         closeMissing();
@@ -725,175 +765,691 @@ void BraceMender::noteMember(Open &open, bool first) const
 
 void BraceMender::missing(char brace, qsizetype at, const std::optional<QString> &member)
 {
-    m_mistakes.append({BraceMistake::Kind::missing, brace, at, member});
+    JsonMistake mistake;
+    mistake.kind = JsonMistake::Kind::missingBrace;
+    mistake.at = at;
+    mistake.brace = brace;
+    mistake.member = member;
+    m_mistakes.append(mistake);
 }
 
 void BraceMender::extra(qsizetype at, const std::optional<QString> &member)
 {
-    m_mistakes.append({BraceMistake::Kind::extra, m_bytes.at(at), at, member});
+    JsonMistake mistake;
+    mistake.kind = JsonMistake::Kind::extraBrace;
+    mistake.at = at;
+    mistake.brace = m_bytes.at(at);
+    mistake.member = member;
+    m_mistakes.append(mistake);
 }
 
-QByteArray BraceMender::mended() const
+QByteArray BraceMender::mended(MendedPositions &positions) const
 {
     if (m_mistakes.isEmpty())
         return m_bytes;
     // A missing brace is put in before the byte where it belongs; one too many is taken out. A
     // brace put in where one is taken out goes before it.
-    QList<BraceMistake> edits = m_mistakes;
-    const auto inserts = [](const BraceMistake &edit) { return edit.kind == BraceMistake::Kind::missing; };
-    std::stable_sort(edits.begin(), edits.end(), [&](const BraceMistake &a, const BraceMistake &b) {
-        return a.at < b.at || (a.at == b.at && inserts(a) && !inserts(b));
+    struct Edit
+    {
+        qsizetype at;
+        bool inserts;
+        char brace;
+    };
+    std::vector<Edit> edits;
+    edits.reserve(m_mistakes.size());
+    for (const JsonMistake &mistake : m_mistakes)
+        edits.push_back({mistake.at, mistake.kind == JsonMistake::Kind::missingBrace, mistake.brace});
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.at < b.at || (a.at == b.at && a.inserts && !b.inserts);
     });
     QByteArray mended;
-    mended.reserve(m_bytes.size() + edits.size());
+    mended.reserve(m_bytes.size() + qsizetype(edits.size()));
     qsizetype from = 0;
-    for (const BraceMistake &edit : std::as_const(edits)) {
+    for (const Edit &edit : edits) {
         if (edit.at > from) {
             mended.append(m_bytes.constData() + from, edit.at - from);
             from = edit.at;
         }
-        if (inserts(edit))
+        if (edit.inserts) {
+            // The brace put in stands for the byte it goes before.
             mended.append(edit.brace);
-        else if (edit.at == from)
+            positions.step(mended.size(), from - mended.size());
+        } else if (edit.at == from) {
             from = edit.at + 1;
+            positions.step(mended.size(), from - mended.size());
+        }
     }
     mended.append(m_bytes.constData() + from, m_bytes.size() - from);
     return mended;
 }
 
-RecoveredObject readMembers(const QByteArray &bytes)
+// Whether the line from `at` holds quotes that do not pair up and ends in an opening brace or
+// bracket: a quote at the name of the value it opens was doubled or left out.
+bool quotesAmissBeforeValue(const QByteArray &bytes, qsizetype at)
 {
-    RecoveredObject recovered;
-    const qsizetype open = objectStart(bytes);
-    if (open >= bytes.size())
-        return recovered;
-    if (bytes.at(open) != '{') {
-        recovered.lostUnnamed = true;
-        return recovered;
+    qsizetype end = at;
+    qsizetype quotes = 0;
+    for (; end < bytes.size() && !isLineEnd(bytes.at(end)); ++end) {
+        if (bytes.at(end) == '\\')
+            ++end;
+        else if (bytes.at(end) == '"')
+            ++quotes;
     }
+    return quotes % 2 == 1 && endsOpening(bytes, at, std::min(end, bytes.size()));
+}
 
-    QStringList lost;
-    QSet<QString> lostOnce;
-    qsizetype pieceStart = open + 1;
-    bool pieceHasText = false;
-    const auto endPiece = [&](qsizetype end, qsizetype nextStart) {
-        if (pieceHasText) {
-            const QByteArray piece = bytes.mid(pieceStart, end - pieceStart);
-            if (const std::optional<QJsonObject> member = readMember(piece)) {
-                for (auto it = member->constBegin(); it != member->constEnd(); ++it)
-                    recovered.members.insert(it.key(), it.value());
-            } else if (const std::optional<QString> name = nameOf(piece)) {
-                if (!lostOnce.contains(*name)) {
-                    lostOnce.insert(*name);
-                    lost.append(*name);
-                }
-            } else {
-                recovered.lostUnnamed = true;
+// Reads the members of a text whose braces and brackets were mended, value by value: it puts
+// punctuation right where the text leaves no doubt, reads around what cannot be read, and names
+// each mistake at its byte of the mended text.
+class MemberReader
+{
+public:
+    explicit MemberReader(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {}
+
+    RecoveredObject read();
+    bool endedEarly() const { return m_endedEarly; }
+
+private:
+    // Reads the members of an object whose opening brace was just read, into `into`; false when
+    // one of them could not be read. `top`: the object itself, whose members are the settings.
+    bool members(QJsonObject &into, bool top);
+    // Reads the entries of the object or list whose `opening` brace or bracket was just read, up
+    // to its closer, and the commas between them; `entry` reads one and says whether it could.
+    // False when one of them could not be read (for a list: when the text ended first).
+    template<typename Entry> bool entries(char opening, Entry entry);
+    bool member(QJsonObject &into, bool top);
+    std::optional<QJsonValue> value();
+    std::optional<QJsonValue> list();
+    std::optional<QJsonValue> text();
+    std::optional<QJsonValue> word();
+    // Past blanks, naming the comments among them.
+    void skipBlank();
+    // Past the rest of what could not be read: up to the next comma, closing brace or bracket or
+    // line end that stands outside the values opened meanwhile.
+    void skipRest();
+    void note(JsonMistake::Kind kind, qsizetype at, JsonMistake::Loss loss, const QString &word = {});
+    // What a value that cannot be read costs where it stands.
+    JsonMistake::Loss lossOfValue() const;
+    void lose(const QString &name, bool top);
+    bool newlineBetween(qsizetype from, qsizetype to) const;
+
+    // As deep as the strict reader goes.
+    static constexpr size_t maxDepth = 1024;
+
+    const QByteArray &m_bytes;
+    qsizetype m_at = 0;
+    // The objects and lists around the value being read, innermost last: '{' or '['.
+    std::vector<char> m_enclosing;
+    // The setting being read.
+    std::optional<QString> m_member;
+    RecoveredObject m_read;
+    QStringList m_lost;
+    QSet<QString> m_lostOnce;
+    bool m_endedEarly = false;
+};
+
+RecoveredObject MemberReader::read()
+{
+    m_at = m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    skipBlank();
+    if (m_at < m_bytes.size()) {
+        if (m_bytes.at(m_at) == '{') {
+            ++m_at;
+            members(m_read.members, true);
+            skipBlank();
+            if (m_at < m_bytes.size()) {
+                note(JsonMistake::Kind::textAfterEnd, m_at, JsonMistake::Loss::unnamedPart);
+                m_read.lostUnnamed = true;
             }
+        } else {
+            note(JsonMistake::Kind::notAnObject, m_at, JsonMistake::Loss::unnamedPart);
+            m_read.lostUnnamed = true;
         }
-        pieceStart = nextStart;
-        pieceHasText = false;
+    }
+    for (const QString &name : std::as_const(m_lost)) {
+        if (!m_read.members.contains(name))
+            m_read.lostNames.append(name);
+    }
+    return m_read;
+}
+
+template<typename Entry> bool MemberReader::entries(char opening, Entry entry)
+{
+    const char closing = closerOf(opening);
+    m_enclosing.push_back(opening);
+    bool whole = true;
+    bool any = false;
+    // The comma after the last entry, when one stands there (-1 when none does), and whether it
+    // was named already.
+    qsizetype comma = -1;
+    bool commaNoted = false;
+    // The last entry could not be read, so whether a comma ended it cannot be told.
+    bool lastLost = false;
+    qsizetype lastEnd = m_at;
+    for (;;) {
+        skipBlank();
+        if (m_at >= m_bytes.size()) {
+            m_endedEarly = true;
+            whole = false;
+            break;
+        }
+        const char c = m_bytes.at(m_at);
+        if (c == closing) {
+            if (comma >= 0 && !commaNoted)
+                note(JsonMistake::Kind::trailingComma, comma, JsonMistake::Loss::nothing);
+            ++m_at;
+            break;
+        }
+        if (isClosing(c) || (opening == '[' && c == ':')) {
+            note(c == ':' ? JsonMistake::Kind::unreadableLine : JsonMistake::Kind::extraBrace, m_at,
+                 JsonMistake::Loss::nothing);
+            ++m_at;
+            continue;
+        }
+        if (c == ',') {
+            commaNoted = comma >= 0 || !any;
+            if (comma >= 0)
+                note(JsonMistake::Kind::doubledComma, m_at, JsonMistake::Loss::nothing);
+            else if (!any)
+                note(JsonMistake::Kind::extraComma, m_at, JsonMistake::Loss::nothing);
+            comma = m_at++;
+            continue;
+        }
+        if (any && comma < 0 && !lastLost)
+            note(newlineBetween(lastEnd, m_at) ? JsonMistake::Kind::missingCommaAtLineEnd
+                                               : JsonMistake::Kind::missingComma,
+                 lastEnd, JsonMistake::Loss::nothing);
+        comma = -1;
+        commaNoted = false;
+        const bool read = entry();
+        any = true;
+        lastLost = !read;
+        whole = whole && (read || opening == '[') && !m_endedEarly;
+        lastEnd = m_at;
+    }
+    m_enclosing.pop_back();
+    return whole;
+}
+
+bool MemberReader::members(QJsonObject &into, bool top)
+{
+    return entries('{', [&] { return member(into, top); });
+}
+
+bool MemberReader::member(QJsonObject &into, bool top)
+{
+    const qsizetype start = m_at;
+    const char c = m_bytes.at(m_at);
+    const auto unnamed = [&](JsonMistake::Kind kind) {
+        note(kind, start, top ? JsonMistake::Loss::unnamedPart : lossOfValue());
+        if (top)
+            m_read.lostUnnamed = true;
+        skipRest();
+        return false;
     };
+    if (quotesAmissBeforeValue(m_bytes, m_at)) {
+        // What the value holds stays inside it, under a name that cannot be told.
+        qsizetype opener = m_at;
+        while (opener < m_bytes.size() && !isLineEnd(m_bytes.at(opener)))
+            ++opener;
+        while (!isOpening(m_bytes.at(opener - 1)))
+            --opener;
+        note(JsonMistake::Kind::strayQuote, start, top ? JsonMistake::Loss::unnamedPart : lossOfValue());
+        if (top)
+            m_read.lostUnnamed = true;
+        m_at = opener - 1;
+        skipRest();
+        return false;
+    }
 
-    // Members are cut apart at the commas between them, and where a name follows a value with
-    // no comma between; a closing brace at the object's own level ends a member too, so that
-    // members after one brace too many are still read.
-    Nesting nesting;
-    // Whether the object still waits for its closing brace: a file that ends then was cut short.
-    bool objectOpen = true;
-    for (qsizetype i = open + 1; i < bytes.size();) {
-        const char c = bytes.at(i);
+    QString name;
+    if (c == '"') {
+        bool closed = false;
+        const qsizetype end = textEnd(m_bytes, m_at, closed);
+        const std::optional<QString> read = closed ? textAt(m_bytes, m_at, end) : std::nullopt;
+        m_at = end;
+        if (!read)
+            return unnamed(closed ? JsonMistake::Kind::unreadableText : JsonMistake::Kind::unclosedText);
+        name = *read;
+    } else if (isOpening(c)) {
+        return unnamed(JsonMistake::Kind::missingName);
+    } else if (!beginsValue(c)) {
+        return unnamed(JsonMistake::Kind::unreadableLine);
+    } else {
+        // A name without quotes, when a colon follows it on its line.
+        qsizetype end = m_at;
+        while (end < m_bytes.size() && !isLineEnd(m_bytes.at(end)) && !isPunctuation(m_bytes.at(end)))
+            ++end;
+        qsizetype wordEnd = end;
+        while (wordEnd > m_at && isSpace(m_bytes.at(wordEnd - 1)))
+            --wordEnd;
+        if (end >= m_bytes.size() || m_bytes.at(end) != ':')
+            return unnamed(JsonMistake::Kind::unreadableLine);
+        name = QString::fromUtf8(m_bytes.sliced(m_at, wordEnd - m_at));
+        m_at = end;
+    }
+
+    const std::optional<QString> outer = m_member;
+    if (top)
+        m_member = name;
+    const auto lost = [&] {
+        m_member = outer;
+        lose(name, top);
+        return false;
+    };
+    const qsizetype afterName = m_at;
+    if (c != '"')
+        note(JsonMistake::Kind::unquotedName, start, JsonMistake::Loss::nothing, top ? QString() : name);
+
+    // The colon may stand on the next line; a value that follows the name on its own line shows
+    // that only the colon is missing.
+    const qsizetype colon = skipSpace(m_bytes, m_at);
+    const qsizetype next = nextOnLine(m_bytes, m_at);
+    bool colonMissing = false;
+    if (colon < m_bytes.size() && m_bytes.at(colon) == ':') {
+        m_at = colon + 1;
+    } else if (next < m_bytes.size() && beginsValue(m_bytes.at(next)) && commentEnd(m_bytes, next) == next) {
+        colonMissing = true;
+        m_at = next;
+    } else {
+        if (pastBlanks(m_bytes, m_at) >= m_bytes.size()) {
+            m_at = m_bytes.size();
+            m_endedEarly = true;
+        } else {
+            note(JsonMistake::Kind::missingValue, start, top ? JsonMistake::Loss::value : lossOfValue(),
+                 top ? QString() : name);
+        }
+        return lost();
+    }
+    skipBlank();
+    if (m_at >= m_bytes.size()) {
+        m_endedEarly = true;
+        return lost();
+    }
+    if (!beginsValue(m_bytes.at(m_at))) {
+        note(JsonMistake::Kind::missingValue, start, top ? JsonMistake::Loss::value : lossOfValue(),
+             top ? QString() : name);
+        return lost();
+    }
+
+    std::optional<QJsonValue> read;
+    if (colonMissing) {
+        // Only a value that reads whole shows that the colon was all that went missing; otherwise
+        // the name itself is in doubt.
+        const qsizetype before = m_read.mistakes.size();
+        read = value();
+        if (!read) {
+            m_read.mistakes.resize(before);
+            m_member = outer;
+            return unnamed(JsonMistake::Kind::unreadableLine);
+        }
+        note(JsonMistake::Kind::missingColon, afterName, JsonMistake::Loss::nothing, top ? QString() : name);
+    } else {
+        read = value();
+    }
+    if (!read)
+        return lost();
+    m_member = outer;
+    into.insert(name, *read);
+    return true;
+}
+
+std::optional<QJsonValue> MemberReader::value()
+{
+    const char c = m_bytes.at(m_at);
+    if (m_enclosing.size() > maxDepth) {
+        note(JsonMistake::Kind::unreadableLine, m_at, lossOfValue());
+        skipRest();
+        return std::nullopt;
+    }
+    if (c == '{') {
+        ++m_at;
+        QJsonObject object;
+        if (!members(object, false))
+            return std::nullopt;
+        return object;
+    }
+    if (c == '[')
+        return list();
+    if (c == '"')
+        return text();
+    return word();
+}
+
+std::optional<QJsonValue> MemberReader::list()
+{
+    ++m_at;
+    // An entry that cannot be read is left out, and the others stand.
+    QJsonArray read;
+    const bool whole = entries('[', [&] {
+        std::optional<QJsonValue> entry = value();
+        if (entry)
+            read.append(*entry);
+        return entry.has_value();
+    });
+    if (!whole)
+        return std::nullopt;
+    return read;
+}
+
+std::optional<QJsonValue> MemberReader::text()
+{
+    const qsizetype quote = m_at;
+    bool closed = false;
+    m_at = textEnd(m_bytes, quote, closed);
+    if (!closed) {
+        // A text that runs to the end of the file was cut there.
+        if (m_at >= m_bytes.size())
+            m_endedEarly = true;
+        else
+            note(JsonMistake::Kind::unclosedText, quote, lossOfValue());
+        return std::nullopt;
+    }
+    if (std::optional<QString> read = textAt(m_bytes, quote, m_at))
+        return QJsonValue(*read);
+    note(JsonMistake::Kind::unreadableText, quote, lossOfValue());
+    return std::nullopt;
+}
+
+std::optional<QJsonValue> MemberReader::word()
+{
+    const qsizetype start = m_at;
+    qsizetype end = start;
+    while (end < m_bytes.size() && !isLineEnd(m_bytes.at(end)) && !isPunctuation(m_bytes.at(end)) &&
+           !(end > start && isSpace(m_bytes.at(end - 1)) && commentEnd(m_bytes, end) != end))
+        ++end;
+    qsizetype wordEnd = end;
+    while (wordEnd > start && isSpace(m_bytes.at(wordEnd - 1)))
+        --wordEnd;
+    if (end < m_bytes.size() && m_bytes.at(end) == '"') {
+        // A quote after the word, and nothing but a comma or closers after it on the line: the
+        // word lost its opening quote.
+        qsizetype after = end + 1;
+        while (after < m_bytes.size() && (m_bytes.at(after) == ' ' || m_bytes.at(after) == '\t' ||
+                                          m_bytes.at(after) == ',' || isClosing(m_bytes.at(after))))
+            ++after;
+        if (after >= m_bytes.size() || isLineEnd(m_bytes.at(after)))
+            wordEnd = ++end;
+    }
+    m_at = end;
+    const QByteArrayView token = QByteArrayView(m_bytes).sliced(start, wordEnd - start);
+    const std::optional<QJsonValue> read = strictValue(token);
+    // A number that runs to the end of the file may have been cut inside.
+    if (wordEnd >= m_bytes.size() && !(read && (read->isBool() || read->isNull()))) {
+        m_endedEarly = true;
+        return std::nullopt;
+    }
+    if (read)
+        return read;
+    note(JsonMistake::Kind::unknownWord, start, lossOfValue(), QString::fromUtf8(token));
+    return std::nullopt;
+}
+
+void MemberReader::skipBlank()
+{
+    for (;;) {
+        m_at = skipSpace(m_bytes, m_at);
+        const qsizetype end = commentEnd(m_bytes, m_at);
+        if (end == m_at)
+            return;
+        note(JsonMistake::Kind::comment, m_at, JsonMistake::Loss::nothing);
+        m_at = end;
+    }
+}
+
+void MemberReader::skipRest()
+{
+    qsizetype depth = 0;
+    while (m_at < m_bytes.size()) {
+        const char c = m_bytes.at(m_at);
+        if (depth == 0 && (c == ',' || isClosing(c) || isLineEnd(c)))
+            return;
         if (c == '"') {
-            if (nesting.atTop() && startsMember(bytes, i)) {
-                if (pieceHasText)
-                    endPiece(i, i);
-                objectOpen = true;
-            }
             bool closed = false;
-            const qsizetype end = textEnd(bytes, i, closed);
-            // The members inside a value opened after a stray quote must stay inside.
-            if (strayQuoteOpensValue(bytes, i, end, closed)) {
-                for (qsizetype j = i + 1; j < end; ++j) {
-                    if (isOpening(bytes.at(j)))
-                        nesting.open(bytes.at(j));
-                    else if (isClosing(bytes.at(j)))
-                        nesting.close(bytes.at(j));
-                }
-            }
-            i = end;
-            pieceHasText = true;
+            const qsizetype end = textEnd(m_bytes, m_at, closed);
+            if (strayQuoteOpensValue(m_bytes, m_at, end, closed))
+                ++depth;
+            m_at = end;
             continue;
         }
-        if (isOpening(c)) {
-            nesting.open(c);
-        } else if (c == '}' && !nesting.close(c)) {
-            // The object's own closing brace; a list left open inside it ends with it.
-            nesting.clear();
-            endPiece(i, i + 1);
-            objectOpen = false;
-            ++i;
-            continue;
-        } else if (c == ']') {
-            nesting.close(c);
-        } else if (c == ',' && nesting.atTop()) {
-            endPiece(i, i + 1);
-            ++i;
+        if (const qsizetype end = commentEnd(m_bytes, m_at); end != m_at) {
+            m_at = end;
             continue;
         }
-        if (!isSpace(c))
-            pieceHasText = true;
-        ++i;
+        if (isOpening(c))
+            ++depth;
+        else if (isClosing(c))
+            --depth;
+        ++m_at;
     }
-    endPiece(bytes.size(), bytes.size());
-    if (objectOpen)
-        recovered.endsEarlyAt = bytes.size();
+}
 
-    for (const QString &name : std::as_const(lost)) {
-        if (!recovered.members.contains(name))
-            recovered.lostNames.append(name);
+void MemberReader::note(JsonMistake::Kind kind, qsizetype at, JsonMistake::Loss loss, const QString &word)
+{
+    JsonMistake mistake;
+    mistake.kind = kind;
+    mistake.at = at;
+    if (kind == JsonMistake::Kind::extraBrace)
+        mistake.brace = m_bytes.at(at);
+    mistake.member = m_member;
+    mistake.word = word;
+    mistake.loss = loss;
+    m_read.mistakes.append(mistake);
+}
+
+JsonMistake::Loss MemberReader::lossOfValue() const
+{
+    // The object itself is first; a list around the value loses only the entry the value is in.
+    for (size_t i = m_enclosing.size(); i-- > 1;) {
+        if (m_enclosing[i] == '[')
+            return JsonMistake::Loss::entry;
     }
-    return recovered;
+    return JsonMistake::Loss::value;
+}
+
+void MemberReader::lose(const QString &name, bool top)
+{
+    if (!top || m_lostOnce.contains(name))
+        return;
+    m_lostOnce.insert(name);
+    m_lost.append(name);
+}
+
+bool MemberReader::newlineBetween(qsizetype from, qsizetype to) const
+{
+    return QByteArrayView(m_bytes).sliced(from, to - from).contains('\n');
+}
+
+// The line each byte stands on, counted from 1.
+class Lines
+{
+public:
+    explicit Lines(const QByteArray &bytes)
+    {
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes.at(i) == '\n')
+                m_ends.push_back(i);
+        }
+    }
+
+    qsizetype lineOf(qsizetype at) const
+    {
+        return qsizetype(std::lower_bound(m_ends.begin(), m_ends.end(), at) - m_ends.begin()) + 1;
+    }
+
+private:
+    std::vector<qsizetype> m_ends;
+};
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("JsonMistake", text);
+}
+
+QString braceText(const JsonMistake &mistake, const std::optional<QString> &member)
+{
+    const bool brace = mistake.brace == '{' || mistake.brace == '}';
+    const bool opening = mistake.brace == '{' || mistake.brace == '[';
+    const QString line = QString::number(mistake.line);
+    if (mistake.kind == JsonMistake::Kind::extraBrace) {
+        const char *text = brace ? (opening ? "on line %1, there is an opening brace too many"
+                                            : "on line %1, there is a closing brace too many")
+                                 : (opening ? "on line %1, there is an opening bracket too many"
+                                            : "on line %1, there is a closing bracket too many");
+        return translated(text).arg(line);
+    }
+    if (!member) {
+        const char *text = brace ? (opening ? "on line %1, the opening brace of the settings is missing"
+                                            : "on line %1, the closing brace of the settings is missing")
+                                 : (opening ? "on line %1, an opening bracket is missing"
+                                            : "on line %1, a closing bracket is missing");
+        return translated(text).arg(line);
+    }
+    const char *text = brace ? (opening ? "on line %1, the opening brace of %2 is missing"
+                                        : "on line %1, the closing brace of %2 is missing")
+                             : (opening ? "on line %1, the opening bracket of %2 is missing"
+                                        : "on line %1, the closing bracket of %2 is missing");
+    return translated(text).arg(line, *member);
+}
+
+// A word of the file, short enough for a sentence.
+QString excerpt(const QString &word)
+{
+    constexpr qsizetype longest = 40;
+    return word.size() <= longest ? word : word.left(longest - 1) + u'\u2026';
+}
+
+QString wordText(const JsonMistake &mistake)
+{
+    const QString line = QString::number(mistake.line);
+    const QString word = excerpt(mistake.word);
+    const QString small = mistake.word.toLower();
+    if (small != mistake.word && (small == u"true" || small == u"false" || small == u"null"))
+        return translated("on line %1, \u201C%2\u201D must be written in small letters, as \u201C%3\u201D")
+            .arg(line, word, small);
+    const char first = mistake.word.isEmpty() ? '\0' : char(mistake.word.at(0).unicode());
+    if (first == '\'')
+        return translated("on line %1, \u201C%2\u201D stands in single quotes, where double quotes belong")
+            .arg(line, word);
+    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
+        return translated("on line %1, \u201C%2\u201D is no number Quillmarten can read").arg(line, word);
+    return translated("on line %1, \u201C%2\u201D needs quotes around it").arg(line, word);
 }
 
 } // namespace
 
-QString braceMistakeText(const BraceMistake &mistake, QString (*memberInWords)(const QString &))
+QString jsonMistakeText(const JsonMistake &mistake, QString (*memberInWords)(const QString &))
 {
-    const auto translated = [](const char *text) {
-        return QCoreApplication::translate("BraceMistake", text);
-    };
-    const bool brace = mistake.brace == '{' || mistake.brace == '}';
-    const bool opening = mistake.brace == '{' || mistake.brace == '[';
-    const QString at = QString::number(mistake.at);
-    if (mistake.kind == BraceMistake::Kind::extra) {
-        const char *text = brace ? (opening ? "there is an opening brace too many at byte %1"
-                                            : "there is a closing brace too many at byte %1")
-                                 : (opening ? "there is an opening bracket too many at byte %1"
-                                            : "there is a closing bracket too many at byte %1");
-        return translated(text).arg(at);
+    using Kind = JsonMistake::Kind;
+    const std::optional<QString> member =
+        mistake.member ? std::optional(memberInWords(*mistake.member)) : std::nullopt;
+    const QString line = QString::number(mistake.line);
+    // A name inside a setting's value, as the file has it.
+    const QString inner = excerpt(mistake.word);
+    switch (mistake.kind) {
+    case Kind::missingBrace:
+    case Kind::extraBrace:
+        return braceText(mistake, member);
+    case Kind::missingCommaAtLineEnd:
+        return translated("at the end of line %1, a comma is missing").arg(line);
+    case Kind::missingComma:
+        return translated("on line %1, a comma is missing between two values").arg(line);
+    case Kind::trailingComma:
+        if (member)
+            return translated("on line %1, there is a comma after the last entry of %2, where none belongs")
+                .arg(line, *member);
+        return translated("on line %1, there is a comma after the last setting, where none belongs")
+            .arg(line);
+    case Kind::extraComma:
+        return translated("on line %1, there is a comma before the first entry, where none belongs")
+            .arg(line);
+    case Kind::doubledComma:
+        return translated("on line %1, there are two commas in a row").arg(line);
+    case Kind::missingColon:
+        if (!member)
+            return translated("on line %1, the colon after a name is missing").arg(line);
+        if (!mistake.word.isEmpty())
+            return translated("on line %1, the colon after \u201C%2\u201D in %3 is missing")
+                .arg(line, inner, *member);
+        return translated("on line %1, the colon after the name of %2 is missing").arg(line, *member);
+    case Kind::unquotedName:
+        if (member && mistake.word.isEmpty())
+            return translated("on line %1, the name of %2 has no quotes around it").arg(line, *member);
+        return translated("on line %1, the name \u201C%2\u201D has no quotes around it").arg(line, inner);
+    case Kind::unknownWord:
+        return wordText(mistake);
+    case Kind::unclosedText:
+        return translated("on line %1, the closing quote of a text is missing").arg(line);
+    case Kind::unreadableText:
+        return translated("on line %1, a text holds a backslash or bytes that are no letters").arg(line);
+    case Kind::strayQuote:
+        return translated("on line %1, the quotes around a name don't pair up").arg(line);
+    case Kind::unreadableLine:
+        return translated("on line %1, Quillmarten couldn't make out a setting").arg(line);
+    case Kind::missingName:
+        return translated("on line %1, a value stands without a name").arg(line);
+    case Kind::missingValue:
+        if (member && mistake.word.isEmpty())
+            return translated("on line %1, %2 has no value").arg(line, *member);
+        return translated("on line %1, \u201C%2\u201D has no value").arg(line, inner);
+    case Kind::comment:
+        return translated("on line %1, there is a comment, which the file's format doesn't allow").arg(line);
+    case Kind::textAfterEnd:
+        return translated("on line %1, something follows the closing brace of the settings").arg(line);
+    case Kind::notAnObject:
+        return translated("the file doesn't hold settings as Quillmarten writes them, from line %1 on")
+            .arg(line);
+    case Kind::endsEarly:
+        return translated("the file ends in the middle of line %1: it was cut short, and whatever came "
+                          "after is lost")
+            .arg(line);
     }
-    if (!mistake.member) {
-        const char *text = brace ? (opening ? "an opening brace is missing at byte %1"
-                                            : "a closing brace is missing at byte %1")
-                                 : (opening ? "an opening bracket is missing at byte %1"
-                                            : "a closing bracket is missing at byte %1");
-        return translated(text).arg(at);
-    }
-    const char *text = brace ? (opening ? "the opening brace of %1 is missing at byte %2"
-                                        : "the closing brace of %1 is missing at byte %2")
-                             : (opening ? "the opening bracket of %1 is missing at byte %2"
-                                        : "the closing bracket of %1 is missing at byte %2");
-    return translated(text).arg(memberInWords(*mistake.member), at);
+    return {};
 }
 
 RecoveredObject readObjectForgiving(const QByteArray &bytes)
 {
     const BraceMender mender(bytes);
-    RecoveredObject recovered = readMembers(mender.mended());
-    // The mended text differs in size; what the file lacks after its end is counted in its own.
-    if (recovered.endsEarlyAt)
+    MendedPositions positions;
+    const QByteArray mended = mender.mended(positions);
+    MemberReader reader(mended);
+    RecoveredObject recovered = reader.read();
+    for (JsonMistake &mistake : recovered.mistakes) {
+        mistake.at = positions.original(mistake.at);
+        // A closer the mending put in that still stands amiss is no brace of the text's own.
+        if (mistake.kind == JsonMistake::Kind::extraBrace &&
+            (mistake.at >= bytes.size() || bytes.at(mistake.at) != mistake.brace)) {
+            mistake.kind = JsonMistake::Kind::unreadableLine;
+            mistake.brace = 0;
+        }
+    }
+    recovered.mistakes.append(mender.mistakes());
+    if (reader.endedEarly()) {
         recovered.endsEarlyAt = bytes.size();
-    recovered.braceMistakes = mender.mistakes();
+        JsonMistake cut;
+        cut.kind = JsonMistake::Kind::endsEarly;
+        // On the line of its last byte.
+        cut.at = bytes.size() - 1;
+        cut.loss = JsonMistake::Loss::unnamedPart;
+        recovered.mistakes.append(cut);
+    }
+    if (recovered.mistakes.isEmpty()) {
+        // Whatever the strict reader still stumbles on is named at its line, never in its words.
+        QJsonParseError error;
+        QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError && !bytes.trimmed().isEmpty()) {
+            JsonMistake unread;
+            unread.kind = JsonMistake::Kind::unreadableLine;
+            unread.at = std::clamp<qsizetype>(error.offset, 0, bytes.size() - 1);
+            recovered.mistakes.append(unread);
+        }
+    }
+    sortByPlace(recovered.mistakes);
+    const Lines lines(bytes);
+    for (JsonMistake &mistake : recovered.mistakes)
+        mistake.line = lines.lineOf(mistake.at);
     return recovered;
 }
 

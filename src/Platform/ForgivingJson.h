@@ -10,30 +10,86 @@
 
 namespace Quillmarten {
 
-// A brace or bracket that a text lacks, or has one too many of, where the rest of the text shows
-// which one it is.
-struct BraceMistake
+// One mistake of a hand-edited JSON text, as the person who made it would see it in an editor:
+// what is amiss, on which line, in which setting, and what reading around it cost.
+struct JsonMistake
 {
     enum class Kind
     {
-        missing,
-        extra,
+        // A brace or bracket the text lacks (at: where it belongs), or has one too many of (at:
+        // where it stands); `brace` says which.
+        missingBrace,
+        extraBrace,
+        // No comma between two values: at the end of the first value's line, or on one line.
+        missingCommaAtLineEnd,
+        missingComma,
+        // A comma after the last value.
+        trailingComma,
+        // A comma before the first value.
+        extraComma,
+        // A comma right after another.
+        doubledComma,
+        // A name with no colon after it.
+        missingColon,
+        // A name without quotes around it.
+        unquotedName,
+        // A word that is no value: `word` holds it, such as "True", "info" or "/Volumes/Apps".
+        unknownWord,
+        // A text whose closing quote is missing: it ends with its line.
+        unclosedText,
+        // A text holding bytes or escapes that are no text.
+        unreadableText,
+        // Quotes at a name that do not pair up, on a line that opens the name's value.
+        strayQuote,
+        // A line that reads as no value, name or punctuation at all.
+        unreadableLine,
+        // A value where a name belongs.
+        missingName,
+        // A name and no value.
+        missingValue,
+        // "//" or "/*" comments, which JSON has none of.
+        comment,
+        // Something after the object's end.
+        textAfterEnd,
+        // The text holds no object: a list, another format, bytes that are no text.
+        notAnObject,
+        // The text stops inside a value: it was cut short, and whatever came after is gone.
+        endsEarly,
     };
 
-    Kind kind = Kind::missing;
-    // '{', '}', '[' or ']'.
-    char brace = '}';
-    // The byte it stands at when it is one too many; the byte where it belongs when it is missing.
-    qsizetype at = 0;
-    // The member whose value it opens, closes or stands in; none for the object's own braces.
-    std::optional<QString> member;
+    // What reading around the mistake cost.
+    enum class Loss
+    {
+        nothing,
+        // One entry of the list `member` was left out; its other entries stand.
+        entry,
+        // The value of `member` could not be read.
+        value,
+        // A part of the text that no name can be given to.
+        unnamedPart,
+    };
 
-    bool operator==(const BraceMistake &) const = default;
+    Kind kind = Kind::missingBrace;
+    // The byte of the text it stands at, or where the missing character belongs.
+    qsizetype at = 0;
+    // The line an editor shows it on, counted from 1.
+    qsizetype line = 1;
+    // '{', '}', '[' or ']' for the brace kinds.
+    char brace = 0;
+    // The setting it is in, or whose value a brace opens or closes; none for the object's own
+    // braces and for what stands outside any setting.
+    std::optional<QString> member;
+    // The word that is no value (unknownWord), or the name (unquotedName), as the text has it.
+    QString word;
+    Loss loss = Loss::nothing;
+
+    bool operator==(const JsonMistake &) const = default;
 };
 
-// The mistake in words, such as "the closing brace of the main window's position and size is
-// missing at byte 699", with the member it belongs to as `memberInWords` names it.
-QString braceMistakeText(const BraceMistake &mistake, QString (*memberInWords)(const QString &));
+// The mistake in words, such as "on line 12, the closing brace of the main window's position and
+// size is missing", with the setting it belongs to as `memberInWords` names it. Starts in lower
+// case, without a full stop.
+QString jsonMistakeText(const JsonMistake &mistake, QString (*memberInWords)(const QString &));
 
 // What can still be read of a JSON object that someone edited by hand and got wrong.
 struct RecoveredObject
@@ -47,25 +103,28 @@ struct RecoveredObject
     // The text ends before the object closes, at this byte (its size): it was cut short, and
     // whatever came after is gone.
     std::optional<qsizetype> endsEarlyAt;
-    // The braces and brackets the text lacks or has too many of, in the order of the text. The
-    // members were read as though they were mended.
-    QList<BraceMistake> braceMistakes;
+    // Every mistake, in the order of the text. The members were read as though each was mended
+    // where its kind allows; the others cost what their `loss` says.
+    QList<JsonMistake> mistakes;
 };
 
-// Reads `bytes` as one JSON object, forgiving the mistakes of hand editing: a comma before a
-// closing bracket or brace, a missing comma between members, a text left without its closing
-// quote (it ends with its line), a stray or missing quote at a name whose line opens a nested
-// object or list (the members inside stay inside), a member whose value cannot be read (it is left
-// out, by name), text after the object's end. A brace or bracket left out or put in once too
-// often is mended where the text shows where it belongs: a name where a value's members would
-// stand opens an object that lost its opening brace; a name inside a list ends the list; the
-// closing bracket of a list that holds only texts shows where the list began; and where one
-// brace or bracket too many or too few leaves them unbalanced, the indentation of the lines
-// shows which member each line belongs to, as the program lays them out. Members nested in a
-// value never count as the object's own. Each member goes to the strict reader on its own, so
-// a member that reads gives what the strict reader would make of it, and of members with the
-// same name the last that reads counts. A document that is no object gives no member. Takes
-// time in proportion to the size of `bytes`; never fails.
+// Reads `bytes` as one JSON object, forgiving the mistakes of hand editing, and names each one.
+//
+// Punctuation is put right where the text leaves no doubt: a comma too many, two in a row or one
+// left out, a missing colon, a name without quotes, a comment. A brace or bracket left out or put
+// in once too often is mended where the text shows where it belongs: a name where a value's
+// members would stand opens an object that lost its opening brace; a name inside a list ends the
+// list; the closing bracket of a list that holds only texts shows where the list began; a text
+// that stops after a whole member of the object, at the end of its line, lost only its closing
+// brace; and where one brace or bracket too many or too few leaves them unbalanced, the
+// indentation of the lines shows which member each line belongs to, as the program lays them
+// out.
+//
+// A value that cannot be read (a word such as True, a text without its closing quote) is left
+// out: an entry of a list on its own, so that the others stand; a member by its name; an object
+// whole when one of its members cannot be read. Values are read as the strict reader reads them,
+// and of members with the same name the last that reads counts. A document that is no object
+// gives no member. Takes time in proportion to the size of `bytes`; never fails.
 RecoveredObject readObjectForgiving(const QByteArray &bytes);
 
 } // namespace Quillmarten

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Quillmarten {
@@ -116,14 +117,39 @@ std::optional<QString> readFailure(const QString &path, std::optional<QByteArray
     return decodeJson(*contents, ignored);
 }
 
-// The reason of the log for braces and brackets the file lacks or has too many of, with the
-// settings named as the file names them.
-QString braceReason(const QList<BraceMistake> &mistakes)
+// The reason of the log for what is amiss in the file, in the window's words, with the settings
+// named as the file names them.
+QString mistakesReason(const QList<JsonMistake> &mistakes)
 {
     QStringList told;
-    for (const BraceMistake &mistake : mistakes)
-        told.append(braceMistakeText(mistake, [](const QString &name) { return name; }));
+    for (const JsonMistake &mistake : mistakes)
+        told.append(jsonMistakeText(mistake, [](const QString &name) { return name; }));
     return told.join(u"; ");
+}
+
+// Why the folder `path` is not there to hold the settings file, when it is not: the settings
+// object makes a missing folder, and a folder that may not be made says why in the system's
+// words, where a file in a folder that is not there would only say that it is not.
+std::optional<QString> folderFailure(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return std::nullopt;
+    QStringList missing;
+    QString existing = QDir::cleanPath(path);
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
+        missing.prepend(existing);
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
+            return qt_error_string(errno);
+    }
+    if (!QFileInfo(path).isDir())
+        return qt_error_string(ENOTDIR);
+    return std::nullopt;
 }
 
 // The settings object says only that it could not start a new file, when its lock file or the
@@ -135,6 +161,8 @@ QString unwrittenReason(const QString &path, const QByteArray &bytes)
     // The settings object opens the file it replaces for writing first.
     if (QFile file(path); info.exists() && !file.open(QIODevice::ReadWrite))
         return file.errorString();
+    if (const std::optional<QString> failure = folderFailure(info.absolutePath()))
+        return *failure;
     QTemporaryFile trial(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
     if (!trial.open())
         return trial.errorString();
@@ -447,39 +475,51 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     UnreadableFile unreadable;
     unreadable.path = file;
     unreadable.reason = *reason;
-    QSettings::SettingsMap values;
-    if (atStart) {
-        // A file that cannot be opened may have held anything.
-        RecoveredObject recovered =
-            contents ? readObjectForgiving(*contents) : RecoveredObject{{}, {}, true, {}, {}};
-        values = recovered.members.toVariantMap();
-        unreadable.lostNames = std::move(recovered.lostNames);
-        unreadable.lostUnnamed = recovered.lostUnnamed;
-        unreadable.unopened = !contents;
-        unreadable.endsEarlyAt = recovered.endsEarlyAt;
-        unreadable.braceMistakes = recovered.braceMistakes;
-        unreadable.carried = values.keys();
-        // The strict reader's reason names the unfinished text, one past the end, or the byte where
-        // a brace too few or too many left it lost; the log says what happened to the file, as the
-        // window does.
-        if (recovered.endsEarlyAt)
-            unreadable.reason = QStringLiteral("it ends early at byte %1, and what came after is lost")
-                                    .arg(*recovered.endsEarlyAt);
-        else if (!recovered.braceMistakes.isEmpty())
-            unreadable.reason = braceReason(recovered.braceMistakes);
-    } else {
-        values = currentValues();
+    unreadable.whileRunning = !atStart;
+    // A hand edit read while the program runs takes the road of one read at the start: what
+    // stands whole in it is carried over. A file that cannot be opened may have held anything.
+    RecoveredObject recovered;
+    recovered.lostUnnamed = true;
+    if (contents)
+        recovered = readObjectForgiving(*contents);
+    const QSettings::SettingsMap read = recovered.members.toVariantMap();
+    unreadable.lostNames = std::move(recovered.lostNames);
+    unreadable.lostUnnamed = recovered.lostUnnamed;
+    unreadable.unopened = !contents;
+    unreadable.endsEarlyAt = recovered.endsEarlyAt;
+    unreadable.mistakes = std::move(recovered.mistakes);
+    unreadable.carried = read.keys();
+    // The strict reader's reason speaks of its own state at a byte; the log says what is amiss
+    // in the window's words.
+    if (!unreadable.mistakes.isEmpty())
+        unreadable.reason = mistakesReason(unreadable.mistakes);
+    QSettings::SettingsMap values = read;
+    if (!atStart) {
+        // What the edit may have lost keeps the value in use; a setting it plainly took out goes.
+        const QSettings::SettingsMap inUse = currentValues();
+        for (auto setting = inUse.cbegin(); setting != inUse.cend(); ++setting) {
+            if (!values.contains(setting.key()) && unreadable.mayHaveLost(setting.key()))
+                values.insert(setting.key(), setting.value());
+        }
+        for (const QString &key : inUse.keys()) {
+            if (!values.contains(key))
+                m_settings->remove(key);
+        }
     }
     QString failure;
     unreadable.keptAt = keepAside(path, failure);
+    // Told before a failure to save what follows, so that the window tells both at once.
+    if (!atStart)
+        QMetaObject::invokeMethod(
+            this, [this, unreadable] { Q_EMIT unreadableFileRead(unreadable); }, Qt::QueuedConnection);
     if (unreadable.keptAt) {
         m_kept = KeptFile{*unreadable.keptAt, info.size(), info.lastModified(), contents};
         for (auto value = values.cbegin(); value != values.cend(); ++value)
             m_settings->setValue(value.key(), value.value());
-        tell(
-            unreadableLine(unreadable.reason) + u"; kept it as " + QFileInfo(*unreadable.keptAt).fileName() +
-            u" beside it and " +
-            (atStart ? u"started from what could still be read of it" : u"went on with the settings in use"));
+        tell(unreadableLine(unreadable.reason) + u"; kept it as " + QFileInfo(*unreadable.keptAt).fileName() +
+             u" beside it and " +
+             (atStart ? u"started from what could still be read of it"
+                      : u"took what could still be read of it, keeping the values in use for the rest"));
         // On the disk before anything else happens, also when nothing could be carried over. The
         // new file takes the original's place in one step once it is whole, so that a start cut
         // short finds either of them there, never no file.

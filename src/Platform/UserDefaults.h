@@ -67,7 +67,7 @@ public:
 
     QString fileName() const;
 
-    // A settings file that could not be read when the settings started.
+    // A settings file that could not be read, at the start or when a hand edit was read later.
     struct UnreadableFile
     {
         QString path;
@@ -82,12 +82,15 @@ public:
         bool lostUnnamed = false;
         // Nothing of it was read: it could not be opened, is no regular file, or is too large.
         bool unopened = false;
-        // The braces and brackets it lacks or has too many of; the settings were read as though
-        // they were mended.
-        QList<BraceMistake> braceMistakes;
+        // What is amiss in it, in the order of the file; the settings were read as though each
+        // was mended where that leaves no doubt.
+        QList<JsonMistake> mistakes;
         // The file ends before its settings close, at this byte: it was cut short, and whatever
         // came after is lost.
         std::optional<qsizetype> endsEarlyAt;
+        // Read while the program ran, after a hand edit: a setting it gave no value to kept the
+        // value in use, instead of going back to its default.
+        bool whileRunning = false;
         // The settings carried over from it, by name.
         QStringList carried;
         // Switches stored off by keepOffIfLost().
@@ -124,6 +127,10 @@ Q_SIGNALS:
     // a save has succeeded since. Queued to the event loop, also when it happened during
     // construction.
     void saveFailed(const QString &reason);
+    // A hand edit read while the program runs left the file unreadable: it was set aside, what
+    // stands whole in it was taken, and the rest kept the values in use. Queued to the event loop.
+    // (A file that could not be read at the start is unreadableAtStart().)
+    void unreadableFileRead(const Quillmarten::UserDefaults::UnreadableFile &file);
 
 private:
     explicit UserDefaults(QSettings::SettingsMap values, QObject *parent);

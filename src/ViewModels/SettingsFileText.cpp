@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace Quillmarten {
 
 namespace {
@@ -26,16 +28,76 @@ QString savedNotText(const QString &reason)
         .arg(reason);
 }
 
-QString braceMistakesText(const QList<BraceMistake> &mistakes)
+// Mistakes beyond this many are summed up as a count.
+constexpr qsizetype maxShownMistakes = 6;
+
+QString sentence(const QString &text)
 {
-    const QString first = braceMistakeText(mistakes.constFirst(), &settingInWords);
-    if (mistakes.size() == 1)
-        return first;
-    QStringList bytes;
-    for (qsizetype i = 1; i < mistakes.size(); ++i)
-        bytes.append(QString::number(mistakes.at(i).at));
-    return translated("%1 (and more braces or brackets are amiss at bytes %2)")
-        .arg(first, bytes.join(QStringLiteral(", ")));
+    return text.isEmpty() ? text : text.at(0).toUpper() + text.mid(1) + u'.';
+}
+
+// What is amiss in the file, each mistake at its line.
+QString mistakesText(const QList<JsonMistake> &mistakes)
+{
+    QList<JsonMistake> told;
+    std::optional<JsonMistake> cut;
+    for (const JsonMistake &mistake : mistakes) {
+        if (mistake.kind == JsonMistake::Kind::endsEarly)
+            cut = mistake;
+        else
+            told.append(mistake);
+    }
+    QStringList paragraphs;
+    if (cut)
+        paragraphs.append(
+            translated(
+                "Your settings file was cut short: it ends in the middle of line %1, and whatever came "
+                "after is lost.")
+                .arg(cut->line));
+    if (told.size() == 1) {
+        paragraphs.append((cut ? translated("It also has a mistake: %1.")
+                               : translated("Your settings file has a mistake: %1."))
+                              .arg(jsonMistakeText(told.constFirst(), &settingInWords)));
+    } else if (!told.isEmpty()) {
+        QStringList lines{cut ? translated("It also has %1 mistakes:").arg(told.size())
+                              : translated("Your settings file has %1 mistakes:").arg(told.size())};
+        for (qsizetype i = 0; i < std::min(told.size(), maxShownMistakes); ++i)
+            lines.append(u"\u2022 " + sentence(jsonMistakeText(told.at(i), &settingInWords)));
+        if (told.size() > maxShownMistakes)
+            lines.append(u"\u2022 " + translated("and %1 more.").arg(told.size() - maxShownMistakes));
+        paragraphs.append(lines.join(u'\n'));
+    }
+    return paragraphs.join(u'\n');
+}
+
+// The lines of the entries left out of each list, by the list's name, in the order of the file.
+QList<std::pair<QString, QList<qsizetype>>> entriesLeftOut(const QList<JsonMistake> &mistakes)
+{
+    QList<std::pair<QString, QList<qsizetype>>> lists;
+    for (const JsonMistake &mistake : mistakes) {
+        if (mistake.loss != JsonMistake::Loss::entry || !mistake.member)
+            continue;
+        auto list = std::find_if(lists.begin(), lists.end(),
+                                 [&](const auto &known) { return known.first == *mistake.member; });
+        if (list == lists.end())
+            list = lists.insert(lists.end(), {*mistake.member, {}});
+        if (!list->second.contains(mistake.line))
+            list->second.append(mistake.line);
+    }
+    return lists;
+}
+
+QString entriesLeftOutText(const QString &member, const QList<qsizetype> &lines)
+{
+    if (lines.size() == 1)
+        return translated("Of %1, the entry on line %2 was left out; the others were carried over.")
+            .arg(settingInWords(member), QString::number(lines.constFirst()));
+    QStringList numbers;
+    for (const qsizetype line : lines)
+        numbers.append(QString::number(line));
+    const QString last = numbers.takeLast();
+    return translated("Of %1, the entries on lines %2 and %3 were left out; the others were carried over.")
+        .arg(settingInWords(member), numbers.join(QStringLiteral(", ")), last);
 }
 
 } // namespace
@@ -70,22 +132,12 @@ QString unreadableSettingsMessage(const UserDefaults::UnreadableFile &file,
                                   const std::optional<QString> &saveFailure)
 {
     QStringList paragraphs;
-    if (file.endsEarlyAt)
-        paragraphs.append(
-            translated("Your settings file was cut short: the file ends early at byte %1, and what "
-                       "came after is lost.")
-                .arg(*file.endsEarlyAt));
-    else if (file.unopened)
+    if (file.unopened)
         paragraphs.append(translated("Quillmarten couldn't read your settings file (%1).").arg(file.reason));
-    else if (!file.braceMistakes.isEmpty())
-        paragraphs.append(
-            translated("Your settings file had a mistake, so Quillmarten couldn't read it as it "
-                       "stood: %1.")
-                .arg(braceMistakesText(file.braceMistakes)));
+    else if (!file.mistakes.isEmpty())
+        paragraphs.append(mistakesText(file.mistakes));
     else
-        paragraphs.append(
-            translated("Your settings file had a mistake, so Quillmarten couldn't read it (%1).")
-                .arg(file.reason));
+        paragraphs.append(translated("Quillmarten couldn't read your settings file (%1).").arg(file.reason));
     // The path on a line of its own, so that it can be copied.
     if (file.keptAt)
         paragraphs.append(translated("The original is kept, unchanged, at:\n%1").arg(*file.keptAt));
@@ -101,9 +153,14 @@ QString unreadableSettingsMessage(const UserDefaults::UnreadableFile &file,
         if (!file.turnedOff.contains(name) && name != folders)
             lost.append(settingInWords(name));
     }
+    const QList<std::pair<QString, QList<qsizetype>>> entries = entriesLeftOut(file.mistakes);
     if (lost.isEmpty() && !file.lostUnnamed && file.turnedOff.isEmpty() && !file.endsEarlyAt &&
-        !foldersLost) {
-        paragraphs.append(translated("Every setting in it was carried over."));
+        !foldersLost && entries.isEmpty()) {
+        paragraphs.append(file.mistakes.size() == 1
+                              ? translated("Quillmarten read the file around the mistake, and every setting "
+                                           "in it was carried over.")
+                              : translated("Quillmarten read the file around the mistakes, and every setting "
+                                           "in it was carried over."));
     } else {
         QStringList lines{
             file.unopened
@@ -111,19 +168,28 @@ QString unreadableSettingsMessage(const UserDefaults::UnreadableFile &file,
             : file.endsEarlyAt
                 ? translated("The settings that stood whole before that point were carried over.")
                 : translated("Every setting that could still be read was carried over.")};
+        for (const auto &[member, at] : entries)
+            lines.append(entriesLeftOutText(member, at));
         if (!lost.isEmpty()) {
             QString names = QStringList(lost.mid(0, maxShownLostSettings)).join(QStringLiteral(", "));
             if (lost.size() > maxShownLostSettings)
                 names = translated("%1 and %2 more")
                             .arg(names, QString::number(lost.size() - maxShownLostSettings));
-            lines.append(translated("These went back to their defaults: %1.").arg(names));
+            lines.append(file.whileRunning ? translated("These keep the values they had: %1.").arg(names)
+                                           : translated("These went back to their defaults: %1.").arg(names));
         }
         if (file.lostUnnamed && !file.unopened)
             lines.append(
-                translated("Any setting in a part of the file that couldn't be read went back to its "
-                           "default."));
+                file.whileRunning
+                    ? translated("Any setting in a part of the file that couldn't be read keeps the "
+                                 "value it had.")
+                    : translated("Any setting in a part of the file that couldn't be read went back to "
+                                 "its default."));
         if (foldersLost)
-            lines.append(translated("The folders scanned for installed apps went back to the defaults."));
+            lines.append(
+                file.whileRunning
+                    ? translated("The folders scanned for installed apps stay as they were.")
+                    : translated("The folders scanned for installed apps went back to the defaults."));
         if (file.turnedOff.contains(UpdateCheckService::Dependencies::updatesSettingKey()))
             lines.append(
                 translated("Checking your apps for updates is off, since that setting couldn't be read. "

@@ -17,6 +17,8 @@
 #include "LibraryStoreFixture.h"
 #include "OfflineAuthClient.h"
 #include "ScriptedUpdateController.h"
+#include "SettingsFiles.h"
+#include "TestFiles.h"
 #include "ViewModels/AppListViewModel.h"
 #include "ViewModels/CommandRouter.h"
 #include "ViewModels/SettingsFileText.h"
@@ -37,6 +39,7 @@ using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Quillmarten::MenuLayout)
+Q_DECLARE_METATYPE(Quillmarten::UserDefaults::UnreadableFile)
 
 namespace {
 
@@ -252,6 +255,67 @@ private Q_SLOTS:
         // Once: another main window says nothing more.
         app.openMainWindow();
         QTRY_VERIFY(!app.settingsFileNotice());
+    }
+
+    // A hand edit of the settings file, read at the next change in the window, takes the road of
+    // one read at the start: the window tells of a mistake in it in the same words, and what
+    // stands whole in it (a folder added by hand) is kept and followed.
+    void tellsOfAHandEditReadWhileRunning_data()
+    {
+        QTest::addColumn<bool>("mistake");
+
+        QTest::newRow("a folder added, and a closing brace dropped") << true;
+        QTest::newRow("a folder added") << false;
+    }
+
+    void tellsOfAHandEditReadWhileRunning()
+    {
+        QFETCH(bool, mistake);
+        AppFixture fixture;
+        UserDefaults &defaults = fixture.library.defaults;
+        const QString path = defaults.fileName();
+        QVariantMap settings = settingsInUse();
+        for (auto setting = settings.cbegin(); setting != settings.cend(); ++setting)
+            defaults.setValue(setting.key(), setting.value());
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QTest::qWait(5);
+        QVERIFY(!app.settingsFileNotice());
+
+        const QString added = fixture.library.folder.filePath(u"More Apps"_s);
+        settings.insert(SourceDirectoryStore::settingsKey(),
+                        QStringList{u"/Volumes/Mac/Applications"_s, added});
+        QByteArray edited = settingsFileAsWritten(settings);
+        if (mistake)
+            edited.remove(edited.indexOf("    },\n    \"sourceDirectories\"") + 4, 1);
+        QVERIFY(writeFile(path, edited));
+        QSignalSpy read(&defaults, &UserDefaults::unreadableFileRead);
+        defaults.setValue(AppListViewModel::lensSetting(), u"compatibility"_s);
+
+        QTRY_COMPARE(app.sourceStore().directories().size(), 2);
+        QCOMPARE(app.sourceStore().directories().constLast(), QUrl::fromLocalFile(added));
+        if (!mistake) {
+            QTest::qWait(20);
+            QVERIFY(!app.settingsFileNotice());
+            return;
+        }
+        QTRY_VERIFY(app.settingsFileNotice());
+        auto *notice = qobject_cast<QMessageBox *>(app.settingsFileNotice());
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(read.count(), 1);
+        const auto file = read.at(0).at(0).value<UserDefaults::UnreadableFile>();
+        QCOMPARE(notice->text(), unreadableSettingsMessage(file, defaults.saveFailure()));
+        QVERIFY2(notice->text().startsWith(u"Your settings file has a mistake: on line "_s) &&
+                     notice->text().contains(
+                         u", the closing brace of the main window's position and size is missing."_s),
+                 qPrintable(notice->text()));
+        notice->accept();
+        QTRY_VERIFY(!app.settingsFileNotice());
+        // What the file holds now reads whole, with the folder.
+        const UserDefaults reader(path);
+        QVERIFY(!reader.startedFromUnreadableFile());
+        QCOMPARE(reader.stringListValue(SourceDirectoryStore::settingsKey())->constLast(), added);
     }
 
     // Settings that cannot be saved are told in the window once, with the reason, since changes

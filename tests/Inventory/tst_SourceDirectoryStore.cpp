@@ -1,9 +1,13 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Platform/UserDefaults.h"
 #include "SourceFolders.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,6 +227,56 @@ private Q_SLOTS:
         QCOMPARE(pathsOf(started.store->directories()), expected);
         QCOMPARE(started.changes->count(), 1);
         verifyStored(*started.defaults, expected);
+    }
+
+    // The settings file read again at a save while the program runs (a hand edit) moves the
+    // store to the list it holds; a list written otherwise, or none that can be read, changes
+    // nothing.
+    void followsTheListInTheSettingsFile_data()
+    {
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QVariant>("edited"); // invalid: taken out
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("changes");
+
+        const QStringList a{QStringLiteral("/A")};
+        QTest::newRow("a folder added")
+            << a << QVariant(QStringList{QStringLiteral("/A"), QStringLiteral("/B")})
+            << QStringList{QStringLiteral("/A"), QStringLiteral("/B")} << 1;
+        QTest::newRow("a folder taken out")
+            << QStringList{QStringLiteral("/A"), QStringLiteral("/B")}
+            << QVariant(QStringList{QStringLiteral("/B")}) << QStringList{QStringLiteral("/B")} << 1;
+        QTest::newRow("the same folders written otherwise")
+            << a << QVariant(QStringList{QStringLiteral("/A/./")}) << a << 0;
+        QTest::newRow("the list taken out") << a << QVariant() << a << 0;
+        QTest::newRow("a list holding no text") << a << QVariant(QVariantList{7}) << a << 0;
+    }
+
+    void followsTheListInTheSettingsFile()
+    {
+        QFETCH(QStringList, initial);
+        QFETCH(QVariant, edited);
+        QFETCH(QStringList, expected);
+        QFETCH(int, changes);
+
+        QFile::remove(settingsPath());
+        UserDefaults defaults(settingsPath());
+        defaults.setValue(SourceDirectoryStore::settingsKey(), initial);
+        SourceDirectoryStore store(defaults);
+        QSignalSpy changed(&store, &SourceDirectoryStore::directoriesChanged);
+        QTest::qWait(5);
+
+        QJsonObject file{{QStringLiteral("tableLens"), QStringLiteral("info")}};
+        if (edited.isValid())
+            file.insert(SourceDirectoryStore::settingsKey(), QJsonValue::fromVariant(edited));
+        QVERIFY(writeFile(settingsPath(), QJsonDocument(file).toJson()));
+        defaults.setValue(QStringLiteral("focusKey"), QStringLiteral("sequoia"));
+
+        QTRY_COMPARE(pathsOf(store.directories()), expected);
+        QTest::qWait(5);
+        QCOMPARE(changed.count(), changes);
+        if (changes)
+            QCOMPARE(pathsOf(changed.constLast().first().value<QList<QUrl>>()), expected);
     }
 
     void standardizedPaths_data()

@@ -11,9 +11,73 @@ using namespace Quillmarten;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<qsizetype>)
-Q_DECLARE_METATYPE(QList<Quillmarten::BraceMistake>)
 
 namespace {
+
+// A brace or bracket amiss, as the mender tells it.
+struct BraceAmiss
+{
+    JsonMistake::Kind kind;
+    char brace;
+    qsizetype at;
+    std::optional<QString> member;
+
+    bool operator==(const BraceAmiss &) const = default;
+};
+
+char *toString(const BraceAmiss &amiss)
+{
+    const QString text = (amiss.kind == JsonMistake::Kind::missingBrace ? u"missing "_s : u"extra "_s) +
+                         QLatin1Char(amiss.brace) + u" at "_s + QString::number(amiss.at) + u" of "_s +
+                         amiss.member.value_or(u"(the object)"_s);
+    return QTest::toString(text);
+}
+
+QList<BraceAmiss> bracesAmiss(const QList<JsonMistake> &mistakes)
+{
+    QList<BraceAmiss> braces;
+    for (const JsonMistake &mistake : mistakes) {
+        if (mistake.kind == JsonMistake::Kind::missingBrace || mistake.kind == JsonMistake::Kind::extraBrace)
+            braces.append({mistake.kind, mistake.brace, mistake.at, mistake.member});
+    }
+    return braces;
+}
+
+// A mistake as the window tells it: what, on which line, in which setting, at what cost.
+struct Told
+{
+    JsonMistake::Kind kind;
+    qsizetype line;
+    std::optional<QString> member;
+    QString word;
+    JsonMistake::Loss loss;
+
+    bool operator==(const Told &) const = default;
+};
+
+char *toString(const Told &told)
+{
+    const QString text = u"kind "_s + QString::number(int(told.kind)) + u" on line "_s +
+                         QString::number(told.line) + u" of "_s + told.member.value_or(u"(the object)"_s) +
+                         u" word \u201C"_s + told.word + u"\u201D loss "_s + QString::number(int(told.loss));
+    return QTest::toString(text);
+}
+
+QList<Told> toldOf(const QList<JsonMistake> &mistakes)
+{
+    QList<Told> told;
+    for (const JsonMistake &mistake : mistakes)
+        told.append({mistake.kind, mistake.line, mistake.member, mistake.word, mistake.loss});
+    return told;
+}
+
+// The line `needle` first stands on in `text`.
+qsizetype lineOf(const QByteArray &text, const QByteArray &needle)
+{
+    const qsizetype at = text.indexOf(needle);
+    Q_ASSERT(at >= 0);
+    return text.left(at).count('\n') + 1;
+}
 
 QByteArray jsonOf(const QVariantMap &members)
 {
@@ -49,14 +113,14 @@ qsizetype valueEndBefore(const QByteArray &text, qsizetype at)
     return at;
 }
 
-QList<BraceMistake> missing(char brace, qsizetype at, const std::optional<QString> &member = std::nullopt)
+QList<BraceAmiss> missing(char brace, qsizetype at, const std::optional<QString> &member = std::nullopt)
 {
-    return {{BraceMistake::Kind::missing, brace, at, member}};
+    return {{JsonMistake::Kind::missingBrace, brace, at, member}};
 }
 
-QList<BraceMistake> extra(char brace, qsizetype at, const std::optional<QString> &member = std::nullopt)
+QList<BraceAmiss> extra(char brace, qsizetype at, const std::optional<QString> &member = std::nullopt)
 {
-    return {{BraceMistake::Kind::extra, brace, at, member}};
+    return {{JsonMistake::Kind::extraBrace, brace, at, member}};
 }
 
 } // namespace
@@ -73,10 +137,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lostNames");
         QTest::addColumn<bool>("lostUnnamed");
         QTest::addColumn<std::optional<qsizetype>>("endsEarlyAt");
-        QTest::addColumn<QList<BraceMistake>>("braceMistakes");
+        QTest::addColumn<QList<BraceAmiss>>("braceMistakes");
 
         const std::optional<qsizetype> none;
-        const QList<BraceMistake> noMistake;
+        const QList<BraceAmiss> noMistake;
         const QByteArray folders = R"("sourceDirectories": ["/Volumes/Apps", "/home/me/Mac"])";
         QTest::newRow("no mistake") << QByteArray("{" + folders + R"(, "checkAppUpdates": false})")
                                     << QByteArray("{" + folders + R"(, "checkAppUpdates": false})")
@@ -127,8 +191,8 @@ private Q_SLOTS:
             << QByteArray("{\"tableLens\": \"\xff\xfe\", \"checkAppUpdates\": false}")
             << QByteArray(R"({"checkAppUpdates": false})") << QStringList{u"tableLens"_s} << false << none
             << noMistake;
-        QTest::newRow("a comment") << QByteArray("{\n// mine\n\"checkAppUpdates\": false\n}")
-                                   << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << true
+        QTest::newRow("a comment") << QByteArray("{\n// mine {\n\"checkAppUpdates\": false\n}")
+                                   << QByteArray(R"({"checkAppUpdates": false})") << QStringList() << false
                                    << none << noMistake;
         QTest::newRow("a byte order mark")
             << QByteArray("\xEF\xBB\xBF{\"checkAppUpdates\": false,}")
@@ -185,10 +249,16 @@ private Q_SLOTS:
                        {u"analytics.installID"_s, inUse.value(u"analytics.installID"_s)},
                        {u"checkAppUpdates"_s, false}})
             << QStringList() << false << std::optional(betweenMembers.size()) << noMistake;
+        // Only the object's closing brace is missing when the last member ends its line: the
+        // program ends every other member with a comma.
         const QByteArray beforeTheEnd = asWritten.left(asWritten.lastIndexOf('}'));
-        QTest::newRow("cut short before the closing brace")
-            << beforeTheEnd << jsonOf(inUse) << QStringList() << false << std::optional(beforeTheEnd.size())
-            << noMistake;
+        QTest::newRow("the closing brace deleted with its line")
+            << beforeTheEnd << jsonOf(inUse) << QStringList() << false << none
+            << missing('}', valueEndBefore(asWritten, asWritten.lastIndexOf('}')));
+        const QByteArray beforeTheLastComma = asWritten.left(asWritten.lastIndexOf(',') + 2);
+        QTest::newRow("cut short after a member's comma")
+            << beforeTheLastComma << jsonOf(without(inUse, u"tableLens"_s)) << QStringList() << false
+            << std::optional(beforeTheLastComma.size()) << noMistake;
         const QByteArray afterABraceTooMany = R"({"mainWindowFrame": {"x": 1}}, "checkAppUpdates": false)";
         QTest::newRow("cut short after a brace too many")
             << afterABraceTooMany << QByteArray(R"({"mainWindowFrame": {"x": 1}, "checkAppUpdates": false})")
@@ -262,14 +332,156 @@ private Q_SLOTS:
         QFETCH(QStringList, lostNames);
         QFETCH(bool, lostUnnamed);
         QFETCH(std::optional<qsizetype>, endsEarlyAt);
-        QFETCH(QList<BraceMistake>, braceMistakes);
+        QFETCH(QList<BraceAmiss>, braceMistakes);
 
         const RecoveredObject recovered = readObjectForgiving(text);
         QCOMPARE(recovered.members, QJsonDocument::fromJson(expected).object());
         QCOMPARE(recovered.lostNames, lostNames);
         QCOMPARE(recovered.lostUnnamed, lostUnnamed);
         QCOMPARE(recovered.endsEarlyAt, endsEarlyAt);
-        QCOMPARE(recovered.braceMistakes, braceMistakes);
+        QCOMPARE(bracesAmiss(recovered.mistakes), braceMistakes);
+    }
+
+    // Each slip of a hand edit is named at its line, with the setting it is in and what reading
+    // around it cost; punctuation is put right, and a value that cannot be read costs no more
+    // than itself: one entry of a list, or the setting it is the value of.
+    void namesEachMistakeAtItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected"); // the members, as a JSON object
+        QTest::addColumn<QList<Told>>("told");
+
+        using Kind = JsonMistake::Kind;
+        using Loss = JsonMistake::Loss;
+        QVariantMap settings = settingsAfterADetailWindow();
+        settings.insert(u"sourceDirectories"_s,
+                        QStringList{u"/Volumes/Mac/Applications"_s, u"/Volumes/Apps"_s, u"/home/me/Mac"_s});
+        const QByteArray asWritten = settingsFileAsWritten(settings);
+        const QByteArray whole = jsonOf(settings);
+        const auto lineOfIn = [&](const QByteArray &needle) { return lineOf(asWritten, needle); };
+        const auto withFolders = [&](const QStringList &folders) {
+            QVariantMap changed = settings;
+            changed.insert(u"sourceDirectories"_s, folders);
+            return jsonOf(changed);
+        };
+        const QString folders = u"sourceDirectories"_s;
+        const QByteArray apps = R"("/Volumes/Apps")";
+
+        QTest::newRow("a capital letter in true")
+            << replaced(asWritten, R"("analytics.firstLaunchRecorded": true)",
+                        R"("analytics.firstLaunchRecorded": True)")
+            << jsonOf(without(settings, u"analytics.firstLaunchRecorded"_s))
+            << QList<Told>{{Kind::unknownWord, lineOfIn("firstLaunchRecorded"),
+                            u"analytics.firstLaunchRecorded"_s, u"True"_s, Loss::value}};
+        QTest::newRow("a comma after the last setting")
+            << replaced(asWritten, R"("tableLens": "info")", R"("tableLens": "info",)") << whole
+            << QList<Told>{{Kind::trailingComma, lineOfIn("tableLens"), std::nullopt, {}, Loss::nothing}};
+        QTest::newRow("a comma after the last folder")
+            << replaced(asWritten, R"("/home/me/Mac")", R"("/home/me/Mac",)") << whole
+            << QList<Told>{{Kind::trailingComma, lineOfIn("/home/me/Mac"), folders, {}, Loss::nothing}};
+        QTest::newRow("two commas in a row")
+            << replaced(asWritten, R"("focusKey": "sequoia",)", R"("focusKey": "sequoia",,)") << whole
+            << QList<Told>{{Kind::doubledComma, lineOfIn("focusKey"), std::nullopt, {}, Loss::nothing}};
+        QTest::newRow("a comma on a line of its own")
+            << replaced(asWritten, R"("focusKey": "sequoia",)", "\"focusKey\": \"sequoia\",\n    ,") << whole
+            << QList<Told>{{Kind::doubledComma, lineOfIn("focusKey") + 1, std::nullopt, {}, Loss::nothing}};
+        QTest::newRow("a colon left out")
+            << replaced(asWritten, R"("focusKey": )", R"("focusKey" )") << whole
+            << QList<Told>{{Kind::missingColon, lineOfIn("focusKey"), u"focusKey"_s, {}, Loss::nothing}};
+        QTest::newRow("a colon left out before an object")
+            << replaced(asWritten, R"("mainWindowFrame": {)", R"("mainWindowFrame" {)") << whole
+            << QList<Told>{{Kind::missingColon,
+                            lineOfIn("mainWindowFrame"),
+                            u"mainWindowFrame"_s,
+                            {},
+                            Loss::nothing}};
+        QTest::newRow("a colon left out inside an object")
+            << replaced(asWritten, R"("height": 700)", R"("height" 700)") << whole
+            << QList<Told>{
+                   {Kind::missingColon, lineOfIn("700"), u"mainWindowFrame"_s, u"height"_s, Loss::nothing}};
+        QTest::newRow("a name without quotes")
+            << replaced(asWritten, R"("focusKey": )", R"(focusKey: )") << whole
+            << QList<Told>{{Kind::unquotedName, lineOfIn("focusKey"), u"focusKey"_s, {}, Loss::nothing}};
+        QTest::newRow("a comma left out between two folders")
+            << replaced(asWritten, apps + ",", apps) << whole
+            << QList<Told>{
+                   {Kind::missingCommaAtLineEnd, lineOfIn("/Volumes/Apps"), folders, {}, Loss::nothing}};
+        QTest::newRow("a comma left out between two folders on one line")
+            << replaced(asWritten, apps + ",\n", apps + " ") << whole
+            << QList<Told>{{Kind::missingComma, lineOfIn("/Volumes/Apps"), folders, {}, Loss::nothing}};
+        QTest::newRow("a comma left out between two settings")
+            << replaced(asWritten, R"("focusKey": "sequoia",)", R"("focusKey": "sequoia")") << whole
+            << QList<Told>{
+                   {Kind::missingCommaAtLineEnd, lineOfIn("focusKey"), std::nullopt, {}, Loss::nothing}};
+        QTest::newRow("a folder without quotes")
+            << replaced(asWritten, apps, "/Volumes/Apps")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{
+                   {Kind::unknownWord, lineOfIn("/Volumes/Apps"), folders, u"/Volumes/Apps"_s, Loss::entry}};
+        QTest::newRow("a folder with a space, without quotes")
+            << replaced(asWritten, apps, "/Volumes/My Apps")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{{Kind::unknownWord, lineOfIn("/Volumes/Apps"), folders, u"/Volumes/My Apps"_s,
+                            Loss::entry}};
+        QTest::newRow("a folder without its closing quote")
+            << replaced(asWritten, apps, R"("/Volumes/Apps)")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{{Kind::unclosedText, lineOfIn("/Volumes/Apps"), folders, {}, Loss::entry}};
+        QTest::newRow("a folder without its opening quote")
+            << replaced(asWritten, apps, R"(/Volumes/Apps")")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{{Kind::unknownWord, lineOfIn("/Volumes/Apps"), folders, u"/Volumes/Apps\""_s,
+                            Loss::entry}};
+        QTest::newRow("the last folder without quotes and its comma")
+            << replaced(asWritten, R"("/home/me/Mac")", "/home/me/Mac")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/Volumes/Apps"_s})
+            << QList<Told>{
+                   {Kind::unknownWord, lineOfIn("/home/me/Mac"), folders, u"/home/me/Mac"_s, Loss::entry}};
+        QTest::newRow("a number that cannot be read in an object")
+            << replaced(asWritten, R"("height": 700)", R"("height": 7OO)")
+            << jsonOf(without(settings, u"mainWindowFrame"_s))
+            << QList<Told>{{Kind::unknownWord, lineOfIn("700"), u"mainWindowFrame"_s, u"7OO"_s, Loss::value}};
+        QTest::newRow("a setting without a value")
+            << replaced(asWritten, R"("focusKey": "sequoia",)", R"("focusKey": ,)")
+            << jsonOf(without(settings, u"focusKey"_s))
+            << QList<Told>{{Kind::missingValue, lineOfIn("focusKey"), u"focusKey"_s, {}, Loss::value}};
+        QTest::newRow("a comment on a line of its own")
+            << replaced(asWritten, R"(    "focusKey")", "    // the release I care about\n    \"focusKey\"")
+            << whole << QList<Told>{{Kind::comment, lineOfIn("focusKey"), std::nullopt, {}, Loss::nothing}};
+        QTest::newRow("the closing brace deleted with its line")
+            << asWritten.left(asWritten.lastIndexOf('}')) << whole
+            << QList<Told>{{Kind::missingBrace, lineOfIn("tableLens"), std::nullopt, {}, Loss::nothing}};
+        const QByteArray cut = asWritten.left(asWritten.indexOf(R"("focusKey")"));
+        QTest::newRow("cut short")
+            << cut
+            << jsonOf(
+                   without(without(without(without(settings, u"focusKey"_s), u"mainWindowFrame"_s), folders),
+                           u"tableLens"_s))
+            << QList<Told>{{Kind::endsEarly, lineOfIn("focusKey"), std::nullopt, {}, Loss::unnamedPart}};
+        QTest::newRow("several slips")
+            << replaced(
+                   replaced(replaced(asWritten, R"("checkAppUpdates": false)", R"("checkAppUpdates": False)"),
+                            apps + ",", apps),
+                   R"("tableLens": "info")", R"("tableLens": "info",)")
+            << jsonOf(without(settings, u"checkAppUpdates"_s))
+            << QList<Told>{
+                   {Kind::unknownWord, lineOfIn("checkAppUpdates"), u"checkAppUpdates"_s, u"False"_s,
+                    Loss::value},
+                   {Kind::missingCommaAtLineEnd, lineOfIn("/Volumes/Apps"), folders, {}, Loss::nothing},
+                   {Kind::trailingComma, lineOfIn("tableLens"), std::nullopt, {}, Loss::nothing}};
+    }
+
+    void namesEachMistakeAtItsLine()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        QFETCH(QList<Told>, told);
+
+        const RecoveredObject recovered = readObjectForgiving(text);
+        QCOMPARE(recovered.members, QJsonDocument::fromJson(expected).object());
+        QCOMPARE(toldOf(recovered.mistakes), told);
+        for (const JsonMistake &mistake : recovered.mistakes)
+            QVERIFY2(mistake.at >= 0 && mistake.at < text.size(), qPrintable(QString::number(mistake.at)));
     }
 };
 

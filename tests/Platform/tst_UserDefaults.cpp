@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonValue>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<QStringList>)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
+Q_DECLARE_METATYPE(Quillmarten::UserDefaults::UnreadableFile)
 
 namespace {
 
@@ -40,6 +42,8 @@ enum class SaveTrouble
     readOnlyFileWithAMistake,
     readOnlyFile,
     readOnlyFolder,
+    // The settings' own folder is missing, and the folder it goes in may not be written.
+    folderThatCannotBeMade,
     folderInTheFilesPlace,
     fileInTheFoldersPlace,
     fullDisk,
@@ -329,10 +333,10 @@ private Q_SLOTS:
         QVERIFY2(told.startsWith(QStringLiteral("settings file settings.json could not be read (")),
                  qPrintable(told));
         QVERIFY2(told.contains(setAside.constFirst()), qPrintable(told));
+        // The log names the mistake as the window does, at its line, not in the strict reader's words.
+        QVERIFY2(!told.contains(u"byte"_s), qPrintable(told));
         if (endsEarlyAt)
-            QVERIFY2(told.contains(QStringLiteral("(it ends early at byte %1, and what came after is lost)")
-                                       .arg(*endsEarlyAt)),
-                     qPrintable(told));
+            QVERIFY2(told.contains(u"it was cut short, and whatever came after is lost"_s), qPrintable(told));
 
         // The new file holds the settings carried over and those made since, and reads without
         // trouble.
@@ -472,31 +476,90 @@ private Q_SLOTS:
         QCOMPARE(reader.stringValue(u"tableLens"_s), std::optional(u"info"_s));
     }
 
-    void aFileBrokenWhileRunningIsSetAsideAndTheSettingsKept()
+    // A hand edit read while the program runs, at its next save, takes the road of one read at
+    // the start: the file is kept aside, what stands whole in it is carried over and told, and
+    // what it lost keeps the value in use rather than going back to its default.
+    void aHandEditReadWhileRunningTakesTheRoadOfAStart_data()
     {
+        QTest::addColumn<QByteArray>("edited");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::addColumn<QStringList>("lostNames");
+
+        QVariantMap inUse = settingsInUse();
+        const QByteArray asWritten = settingsFileAsWritten(inUse);
+        QVariantMap withFolder = inUse;
+        withFolder.insert(u"sourceDirectories"_s,
+                          QStringList{u"/Volumes/Mac/Applications"_s, u"/home/me/Applications"_s});
+        QByteArray folderAdded = settingsFileAsWritten(withFolder);
+        QTest::newRow("a comma after the last folder")
+            << QByteArray(asWritten).replace(R"("/Volumes/Mac/Applications")",
+                                             R"("/Volumes/Mac/Applications",)")
+            << inUse << QStringList();
+        QTest::newRow("a folder added, and the closing brace of the window's frame dropped")
+            << folderAdded.remove(folderAdded.indexOf("    },\n    \"sourceDirectories\"") + 4, 1)
+            << withFolder << QStringList();
+        QByteArray withFolderLast = settingsFileAsWritten(withFolder);
+        QTest::newRow("a folder added, and the last closing brace dropped with its line")
+            << withFolderLast.left(withFolderLast.lastIndexOf('}')) << withFolder << QStringList();
+        QVariantMap sonoma = inUse;
+        sonoma.insert(u"tableLens"_s, u"compatibility"_s);
+        QTest::newRow("a value the edit wrote without quotes keeps the one in use")
+            << settingsFileAsWritten(sonoma).replace(R"("focusKey": "sequoia")", R"("focusKey": sonoma)")
+            << sonoma << QStringList{u"focusKey"_s};
+        QVariantMap withoutFocus = inUse;
+        withoutFocus.remove(u"focusKey"_s);
+        QTest::newRow("a setting the edit took out goes")
+            << settingsFileAsWritten(withoutFocus)
+                   .replace(R"("tableLens": "info")", R"("tableLens": "info",)")
+            << withoutFocus << QStringList();
+    }
+
+    void aHandEditReadWhileRunningTakesTheRoadOfAStart()
+    {
+        QFETCH(QByteArray, edited);
+        QFETCH(QVariantMap, expected);
+        QFETCH(QStringList, lostNames);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("settings.json"));
-        QVERIFY(writeFile(path, R"({"checkAppUpdates": false, "sourceDirectories": ["/Volumes/Apps"]})"));
+        const QString path = dir.filePath(u"settings.json"_s);
+        QVERIFY(writeFile(path, settingsFileAsWritten(settingsInUse())));
         UserDefaults defaults(path);
         QVERIFY(!defaults.startedFromUnreadableFile());
         QSignalSpy trouble(&defaults, &UserDefaults::fileTrouble);
+        QSignalSpy read(&defaults, &UserDefaults::unreadableFileRead);
 
-        const QByteArray edited = R"({"checkAppUpdates": false, "sourceDirectories": ["/Volumes/Apps",]})";
         QVERIFY(writeFile(path, edited));
-        defaults.setValue(QStringLiteral("tableLens"), QStringLiteral("info"));
+        defaults.setValue(u"analytics.firstLaunchRecorded"_s, true);
 
         const QStringList setAside = setAsideFiles(dir.path());
         QCOMPARE(setAside.size(), 1);
         QCOMPARE(readFile(dir.filePath(setAside.constFirst())), edited);
+        QTRY_COMPARE(read.count(), 1);
+        const auto file = read.at(0).at(0).value<UserDefaults::UnreadableFile>();
+        QVERIFY(file.whileRunning);
+        QVERIFY(!file.mistakes.isEmpty());
+        QCOMPARE(file.lostNames, lostNames);
+        QCOMPARE(file.keptAt, std::optional(dir.filePath(setAside.constFirst())));
         QTRY_COMPARE(trouble.count(), 1);
-        // The values in use go on, in memory and in the file's place.
+        QVERIFY2(!trouble.at(0).at(0).toString().contains(u"byte"_s),
+                 qPrintable(trouble.at(0).at(0).toString()));
+        // Once in the window: the next change finds a file it can read.
+        defaults.setValue(u"tableLens"_s, expected.value(u"tableLens"_s));
+        QTest::qWait(5);
+        QCOMPARE(read.count(), 1);
+
         const UserDefaults reader(path);
+        QVERIFY(!reader.startedFromUnreadableFile());
         for (const UserDefaults *settings : {static_cast<const UserDefaults *>(&defaults), &reader}) {
-            QCOMPARE(settings->boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
-            QCOMPARE(settings->stringListValue(QStringLiteral("sourceDirectories")),
-                     std::optional(QStringList{QStringLiteral("/Volumes/Apps")}));
-            QCOMPARE(settings->stringValue(QStringLiteral("tableLens")),
-                     std::optional(QStringLiteral("info")));
+            QStringList keys;
+            for (const QString &key :
+                 {u"analytics.firstLaunchRecorded"_s, u"analytics.installID"_s, u"checkAppUpdates"_s,
+                  u"focusKey"_s, u"mainWindowFrame"_s, u"sourceDirectories"_s, u"tableLens"_s}) {
+                if (settings->contains(key))
+                    keys.append(key);
+                QCOMPARE(QJsonValue::fromVariant(settings->value(key)),
+                         QJsonValue::fromVariant(expected.value(key)));
+            }
+            QCOMPARE(keys, QStringList(expected.keys()));
         }
     }
 
@@ -567,6 +630,8 @@ private Q_SLOTS:
             << SaveTrouble::readOnlyFile << u"Permission denied"_s << false << 0;
         QTest::newRow("a read-only folder")
             << SaveTrouble::readOnlyFolder << u"Permission denied"_s << false << 0;
+        QTest::newRow("a settings folder that cannot be made")
+            << SaveTrouble::folderThatCannotBeMade << u"Permission denied"_s << false << 0;
         QTest::newRow("a folder in the file's place")
             << SaveTrouble::folderInTheFilesPlace << u"Is a directory"_s << true << 0;
         QTest::newRow("a file in the folder's place")
@@ -603,6 +668,11 @@ private Q_SLOTS:
         case SaveTrouble::readOnlyFolder:
             before.reset();
             QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+            break;
+        case SaveTrouble::folderThatCannotBeMade:
+            before.reset();
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+            path = folder + u"/Quillmarten/settings.json"_s;
             break;
         case SaveTrouble::folderInTheFilesPlace:
             before.reset();

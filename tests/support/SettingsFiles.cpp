@@ -48,11 +48,13 @@ QByteArray settingsFileAsWritten(const QVariantMap &settings)
     return readFile(path);
 }
 
-char *toString(const BraceMistake &mistake)
+char *toString(const JsonMistake &mistake)
 {
-    const QString text = (mistake.kind == BraceMistake::Kind::missing ? u"missing "_s : u"extra "_s) +
-                         QLatin1Char(mistake.brace) + u" at "_s + QString::number(mistake.at) + u" of "_s +
-                         mistake.member.value_or(u"(the object)"_s);
+    const QString text = u"kind "_s + QString::number(int(mistake.kind)) +
+                         (mistake.brace ? u" "_s + QLatin1Char(mistake.brace) : QString()) + u" at "_s +
+                         QString::number(mistake.at) + u" line "_s + QString::number(mistake.line) + u" of "_s +
+                         mistake.member.value_or(u"(the object)"_s) + u" word \u201C"_s + mistake.word +
+                         u"\u201D loss "_s + QString::number(int(mistake.loss));
     return QTest::toString(text);
 }
 

@@ -18,6 +18,6 @@ QVariantMap settingsAfterADetailWindow();
 QByteArray settingsFileAsWritten(const QVariantMap &settings);
 
 // For QCOMPARE.
-char *toString(const BraceMistake &mistake);
+char *toString(const JsonMistake &mistake);
 
 } // namespace Quillmarten
