@@ -102,10 +102,17 @@ private:
         const int roll = between(1, 100);
         const int count = roll <= 15 ? 1 : roll <= 60 ? 2 : roll <= 88 ? 3 : 4;
         std::string result;
-        for (int i = 0; i < count; ++i)
-            result += (i > 0 ? " " : "") + word();
-        if (between(1, 100) <= 8)
-            result += " " + std::to_string(between(2, 12));
+        // Appended piece by piece: GCC 12 at -O3 takes a text added to a temporary string for an
+        // overflow.
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                result += ' ';
+            result += word();
+        }
+        if (between(1, 100) <= 8) {
+            result += ' ';
+            result += std::to_string(between(2, 12));
+        }
         return result;
     }
 
