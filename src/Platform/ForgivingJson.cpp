@@ -1121,16 +1121,28 @@ std::optional<QJsonValue> MemberReader::value()
 std::optional<QJsonValue> MemberReader::list()
 {
     ++m_at;
-    // An entry that cannot be read is left out, and the others stand.
+    // An entry that cannot be read is left out, and the others stand; a list of which no entry
+    // can be read is no list that was meant, and is lost as a whole.
+    const qsizetype before = m_read.mistakes.size();
+    const JsonMistake::Loss lossOfList = lossOfValue();
     QJsonArray read;
+    bool lost = false;
     const bool whole = entries('[', [&] {
         std::optional<QJsonValue> entry = value();
         if (entry)
             read.append(*entry);
+        lost = lost || !entry;
         return entry.has_value();
     });
     if (!whole)
         return std::nullopt;
+    if (lost && read.isEmpty()) {
+        for (qsizetype i = before; i < m_read.mistakes.size(); ++i) {
+            if (m_read.mistakes.at(i).loss == JsonMistake::Loss::entry)
+                m_read.mistakes[i].loss = lossOfList;
+        }
+        return std::nullopt;
+    }
     return read;
 }
 

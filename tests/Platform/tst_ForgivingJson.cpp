@@ -437,6 +437,12 @@ private Q_SLOTS:
             << withFolders({u"/Volumes/Mac/Applications"_s, u"/Volumes/Apps"_s})
             << QList<Told>{
                    {Kind::unknownWord, lineOfIn("/home/me/Mac"), folders, u"/home/me/Mac"_s, Loss::entry}};
+        const QByteArray oneFolder = settingsFileAsWritten(settingsInUse());
+        QTest::newRow("the only folder without quotes")
+            << replaced(oneFolder, R"("/Volumes/Mac/Applications")", "/Volumes/Mac/Applications")
+            << jsonOf(without(settingsInUse(), folders))
+            << QList<Told>{{Kind::unknownWord, lineOf(oneFolder, "/Volumes/Mac/Applications"), folders,
+                            u"/Volumes/Mac/Applications"_s, Loss::value}};
         QTest::newRow("a number that cannot be read in an object")
             << replaced(asWritten, R"("height": 700)", R"("height": 7OO)")
             << jsonOf(without(settings, u"mainWindowFrame"_s))
