@@ -1195,6 +1195,12 @@ std::optional<QJsonValue> MemberReader::word()
     }
     if (read)
         return read;
+    // True, FALSE or Null leave no doubt what was meant.
+    const QByteArray small = token.toByteArray().toLower();
+    if (small == "true" || small == "false" || small == "null") {
+        note(JsonMistake::Kind::unknownWord, start, JsonMistake::Loss::nothing, QString::fromUtf8(token));
+        return strictValue(small);
+    }
     note(JsonMistake::Kind::unknownWord, start, lossOfValue(), QString::fromUtf8(token));
     return std::nullopt;
 }

@@ -33,7 +33,8 @@ struct JsonMistake
         missingColon,
         // A name without quotes around it.
         unquotedName,
-        // A word that is no value: `word` holds it, such as "True", "info" or "/Volumes/Apps".
+        // A word that is no value: `word` holds it, such as "info" or "/Volumes/Apps"; "True", read
+        // as true, costs nothing.
         unknownWord,
         // A text whose closing quote is missing: it ends with its line.
         unclosedText,
@@ -120,10 +121,10 @@ struct RecoveredObject
 // indentation of the lines shows which member each line belongs to, as the program lays them
 // out.
 //
-// A value that cannot be read (a word such as True, a text without its closing quote) is left
-// out: an entry of a list on its own, so that the others stand; a member by its name; an object
-// whole when one of its members cannot be read. Values are read as the strict reader reads them,
-// and of members with the same name the last that reads counts. A document that is no object
+// True, False and Null are read as meant. A value that cannot be read (a word such as yes, a text
+// without its closing quote) is left out: an entry of a list on its own, so that the others stand; a member
+// by its name; an object whole when one of its members cannot be read. Values are read as the strict reader
+// reads them, and of members with the same name the last that reads counts. A document that is no object
 // gives no member. Takes time in proportion to the size of `bytes`; never fails.
 RecoveredObject readObjectForgiving(const QByteArray &bytes);
 

@@ -367,12 +367,19 @@ private Q_SLOTS:
         const QString folders = u"sourceDirectories"_s;
         const QByteArray apps = R"("/Volumes/Apps")";
 
+        // True, False and Null leave no doubt what was meant.
         QTest::newRow("a capital letter in true")
             << replaced(asWritten, R"("analytics.firstLaunchRecorded": true)",
                         R"("analytics.firstLaunchRecorded": True)")
+            << whole
+            << QList<Told>{{Kind::unknownWord, lineOfIn("firstLaunchRecorded"),
+                            u"analytics.firstLaunchRecorded"_s, u"True"_s, Loss::nothing}};
+        QTest::newRow("a word that is no value")
+            << replaced(asWritten, R"("analytics.firstLaunchRecorded": true)",
+                        R"("analytics.firstLaunchRecorded": yes)")
             << jsonOf(without(settings, u"analytics.firstLaunchRecorded"_s))
             << QList<Told>{{Kind::unknownWord, lineOfIn("firstLaunchRecorded"),
-                            u"analytics.firstLaunchRecorded"_s, u"True"_s, Loss::value}};
+                            u"analytics.firstLaunchRecorded"_s, u"yes"_s, Loss::value}};
         QTest::newRow("a comma after the last setting")
             << replaced(asWritten, R"("tableLens": "info")", R"("tableLens": "info",)") << whole
             << QList<Told>{{Kind::trailingComma, lineOfIn("tableLens"), std::nullopt, {}, Loss::nothing}};
@@ -469,10 +476,10 @@ private Q_SLOTS:
                    replaced(replaced(asWritten, R"("checkAppUpdates": false)", R"("checkAppUpdates": False)"),
                             apps + ",", apps),
                    R"("tableLens": "info")", R"("tableLens": "info",)")
-            << jsonOf(without(settings, u"checkAppUpdates"_s))
+            << whole
             << QList<Told>{
                    {Kind::unknownWord, lineOfIn("checkAppUpdates"), u"checkAppUpdates"_s, u"False"_s,
-                    Loss::value},
+                    Loss::nothing},
                    {Kind::missingCommaAtLineEnd, lineOfIn("/Volumes/Apps"), folders, {}, Loss::nothing},
                    {Kind::trailingComma, lineOfIn("tableLens"), std::nullopt, {}, Loss::nothing}};
     }
