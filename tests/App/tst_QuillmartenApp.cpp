@@ -568,6 +568,36 @@ private Q_SLOTS:
             QVERIFY(settings && settings->isVisible());
     }
 
+    void quitFromTheSettingsWindow_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("before the other windows") << false;
+        QTest::newRow("the last window open") << true;
+    }
+
+    // The settings window has no menus, yet their keys answer there as in every window.
+    void quitFromTheSettingsWindow()
+    {
+        QFETCH(bool, alone);
+
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QPointer<QWidget> detail = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        QPointer<QWidget> main = app.mainWindows().value(0);
+        QVERIFY(main && detail);
+        if (alone) {
+            main->close();
+            detail->close();
+            QTRY_VERIFY(!main && !detail);
+        }
+        QPointer<QWidget> settings = app.showSettings();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keySequence(settings, QKeySequence(u"Ctrl+Q"_s));
+        QTRY_VERIFY(!settings && !main && !detail);
+        QVERIFY(app.mainWindows().isEmpty());
+    }
+
     // Each kind of window opens where the last of its kind was when it closed, as large as it was;
     // a brought-back main window too.
     void windowsOpenWhereTheLastWas()
@@ -729,11 +759,10 @@ private Q_SLOTS:
             return false;
         };
         QVERIFY(!settingsShown());
-        QKeySequence settingsKeys(u"Ctrl+,"_s);
-        for (QAction *item : app.mainWindows().first()->findChildren<QAction *>()) {
-            if (item->shortcut() == settingsKeys)
-                item->trigger();
-        }
+        QAction *settingsItem = actionWithText(app.mainWindows().first(), u"Settings…"_s);
+        QVERIFY(settingsItem);
+        QCOMPARE(settingsItem->shortcut(), QKeySequence(u"Ctrl+,"_s));
+        settingsItem->trigger();
         QVERIFY(settingsShown());
     }
 
