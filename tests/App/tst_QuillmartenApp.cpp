@@ -643,6 +643,70 @@ private Q_SLOTS:
         QVERIFY(fixture.library.defaults.mapValue(u"settingsWindowFrame"_s));
     }
 
+    void startsAndQuitsKeepTheFrame_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("maximized");
+
+        QTest::newRow("main window, maximised") << u"mainWindowFrame"_s << true;
+        QTest::newRow("main window") << u"mainWindowFrame"_s << false;
+        QTest::newRow("detail window, maximised") << u"detailWindowFrame"_s << true;
+        QTest::newRow("detail window") << u"detailWindowFrame"_s << false;
+        QTest::newRow("settings window") << u"settingsWindowFrame"_s << false;
+    }
+
+    // A start and a quit with no move leave a window's remembered frame as it was, maximised or
+    // not, on a desktop that draws a frame around the windows; restored, the window stands where
+    // it stood before it was maximised.
+    void startsAndQuitsKeepTheFrame()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, maximized);
+
+        AppFixture fixture;
+        const QPoint place(140, 90);
+        fixture.library.defaults.setValue(key, QVariantMap{{u"x"_s, place.x()},
+                                                           {u"y"_s, place.y()},
+                                                           {u"width"_s, 460},
+                                                           {u"height"_s, 640},
+                                                           {u"maximized"_s, maximized}});
+        // One start, as a user's: quits from the menu, with the window of the kind open.
+        const auto start = [&](const std::function<void(QWidget &)> &meanwhile) {
+            QuillmartenApp app(fixture.dependencies());
+            app.start();
+            QWidget *window = key == u"mainWindowFrame"_s ? app.mainWindows().value(0)
+                              : key == u"detailWindowFrame"_s
+                                  ? app.openDetailWindow(u"/Applications/Editor.app"_s)
+                                  : app.showSettings();
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_COMPARE(window->isMaximized(), maximized);
+            meanwhile(*window);
+            QAction *quit = actionWithText(app.mainWindows().value(0), u"Quit Quillmarten"_s);
+            QVERIFY(quit);
+            quit->trigger();
+            QTRY_VERIFY(app.mainWindows().isEmpty());
+        };
+        const auto remembered = [&] {
+            return fixture.library.defaults.mapValue(key).value_or(QVariantMap());
+        };
+
+        // The first start may fit the size to the window's own limits.
+        start([](QWidget &) {});
+        const QVariantMap first = remembered();
+        QCOMPARE(QPoint(first.value(u"x"_s).toInt(), first.value(u"y"_s).toInt()), place);
+        QCOMPARE(first.value(u"maximized"_s).toBool(), maximized);
+        for (int again = 0; again < 3; ++again) {
+            start([](QWidget &) {});
+            QCOMPARE(remembered(), first);
+        }
+        start([&](QWidget &window) {
+            window.showNormal();
+            QTRY_VERIFY(!window.isMaximized());
+            QTRY_COMPARE(window.pos(), place);
+        });
+    }
+
     // A second detail window steps aside from the first instead of hiding it.
     void secondDetailWindowCascades()
     {
