@@ -300,6 +300,7 @@ void QuillmartenApp::start()
 {
     QApplication::setWindowIcon(programIcon());
     KeyboardFocus::showInEveryWindow();
+    KeyboardFocus::returnPressesTheFocusedButton();
     buildSharedObjects();
     if (m_dependencies.defaults)
         connect(m_dependencies.defaults, &UserDefaults::saveFailed, this,
