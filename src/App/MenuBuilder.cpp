@@ -191,8 +191,8 @@ private:
     {
         const std::optional<UserAccount> account = m_auth ? m_auth->account() : std::nullopt;
         if (account)
-            m_actions.signedInAs->setText(
-                literalMenuText(tr("Signed in as @%1").arg(OutsideText::shown(account->username))));
+            m_actions.signedInAs->setText(literalMenuText(
+                MenuBuilder::tr("Signed in as @%1").arg(OutsideText::shown(account->username))));
         m_actions.signedInAs->setVisible(account.has_value());
         m_actions.signOut->setVisible(account.has_value());
         m_actions.signIn->setVisible(!account);
