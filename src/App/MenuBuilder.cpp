@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,17 +58,20 @@ bool sortsByStatus(const QList<AppRowComparator> &order)
     return !order.isEmpty() && order.first().field.kind == AppRowComparator::Field::Kind::version;
 }
 
-QAction *addItem(QMenu &menu, const QString &text, const QKeySequence &shortcut = QKeySequence())
+// An item of the one set: its shortcut answers from every window that carries the set, whichever
+// window's menus show it.
+QAction *newItem(QObject *owner, const QString &text, const QKeySequence &shortcut = QKeySequence())
 {
-    QAction *action = menu.addAction(text);
+    auto *action = new QAction(text, owner);
     action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::ApplicationShortcut);
     return action;
 }
 
-QAction *addCheckItem(QMenu &menu, const QString &text, QActionGroup *group = nullptr,
+QAction *newCheckItem(QObject *owner, const QString &text, QActionGroup *group = nullptr,
                       const QKeySequence &shortcut = QKeySequence())
 {
-    QAction *action = addItem(menu, text, shortcut);
+    QAction *action = newItem(owner, text, shortcut);
     action->setCheckable(true);
     if (group)
         group->addAction(action);
@@ -82,22 +86,31 @@ QActionGroup *pickerGroup(QObject *parent)
     return group;
 }
 
-// Keeps one menu bar's items in step with the window in front, what it published, the account
-// and the updater. Lives as long as its menu bar.
-class MenuBarState : public QObject
+// The windows that carry the items: the program's own windows and the sheets over them, not a
+// menu or a tooltip, nor a dialog that holds the whole program until it closes.
+bool carriesItems(const QWidget &window)
+{
+    const Qt::WindowType type = window.windowType();
+    return (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
+           window.windowModality() != Qt::ApplicationModal;
+}
+
+// Keeps the items in step with the window in front, what it published, the account and the
+// updater.
+class MenuState : public QObject
 {
 public:
-    MenuBarState(const MenuBarActions &actions, CommandRouter &router, AuthService &auth,
-                 UpdaterViewModel &updater, QMenuBar &bar)
-        : QObject(&bar)
+    MenuState(const MenuBarActions &actions, CommandRouter &router, AuthService &auth,
+              UpdaterViewModel &updater, QObject *parent)
+        : QObject(parent)
         , m_actions(actions)
         , m_router(router)
         , m_auth(&auth)
         , m_updater(&updater)
     {
-        connect(&router, &CommandRouter::valuesChanged, this, &MenuBarState::refresh);
-        connect(&auth, &AuthService::accountChanged, this, &MenuBarState::refresh);
-        connect(&updater, &UpdaterViewModel::canCheckForUpdatesChanged, this, &MenuBarState::refresh);
+        connect(&router, &CommandRouter::valuesChanged, this, &MenuState::refresh);
+        connect(&auth, &AuthService::accountChanged, this, &MenuState::refresh);
+        connect(&updater, &UpdaterViewModel::canCheckForUpdatesChanged, this, &MenuState::refresh);
         refresh();
     }
 
@@ -123,10 +136,9 @@ private:
         m_followed = model;
         if (!model)
             return;
-        m_modelConnection = connect(model, &AppListViewModel::changed, this, &MenuBarState::refresh);
-        m_foldersConnection =
-            connect(&model->store().sourceStore(), &SourceDirectoryStore::directoriesChanged, this,
-                    &MenuBarState::refresh);
+        m_modelConnection = connect(model, &AppListViewModel::changed, this, &MenuState::refresh);
+        m_foldersConnection = connect(&model->store().sourceStore(),
+                                      &SourceDirectoryStore::directoriesChanged, this, &MenuState::refresh);
     }
 
     void refreshFileMenu()
@@ -179,8 +191,8 @@ private:
     {
         const std::optional<UserAccount> account = m_auth ? m_auth->account() : std::nullopt;
         if (account)
-            m_actions.signedInAs->setText(
-                literalMenuText(tr("Signed in as @%1").arg(OutsideText::shown(account->username))));
+            m_actions.signedInAs->setText(literalMenuText(
+                MenuBuilder::tr("Signed in as @%1").arg(OutsideText::shown(account->username))));
         m_actions.signedInAs->setVisible(account.has_value());
         m_actions.signOut->setVisible(account.has_value());
         m_actions.signIn->setVisible(!account);
@@ -204,52 +216,118 @@ MenuBuilder::MenuBuilder(Dependencies dependencies, QObject *parent)
     Q_ASSERT(m_dependencies.router && m_dependencies.auth && m_dependencies.updater);
     connect(&m_dependencies.updater->controller(), &UpdateController::checkFinished, this,
             &MenuBuilder::showUpdateResult);
+    makeItems();
+    connectItems();
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 MenuBuilder::~MenuBuilder() = default;
 
-MenuBarActions MenuBuilder::populate(QMenuBar &bar)
+void MenuBuilder::makeItems()
+{
+    const bool macOS = m_dependencies.layout == MenuLayout::macOS;
+    MenuBarActions &items = m_items;
+
+    // File menu: the standard new-window item is not offered; Ctrl+N is the new report.
+    items.rescan = newItem(this, tr("Rescan Applications"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    items.refreshCatalog =
+        newItem(this, tr("Refresh Catalog"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    items.newStatusReport = newItem(this, tr("New Status Report\u2026"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    items.openInNewWindow = newItem(this, tr("Open in New Window"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    items.addFolder =
+        newItem(this, tr("Add Folder to Scan\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    items.closeWindow = newItem(this, macOS ? tr("Close") : tr("Close Window"));
+    items.closeWindow->setShortcuts(QKeySequence::Close);
+
+    // On macOS the system takes these into its application menu by their roles.
+    items.about = newItem(this, tr("About Quillmarten"));
+    items.about->setMenuRole(QAction::AboutRole);
+    items.checkForUpdates = newItem(this, tr("Check for Updates\u2026"));
+    items.checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
+    items.settings = newItem(this, tr("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    items.settings->setMenuRole(QAction::PreferencesRole);
+    items.quit = newItem(this, tr("Quit Quillmarten"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    items.quit->setMenuRole(QAction::QuitRole);
+
+    // View menu.
+    QActionGroup *lenses = pickerGroup(this);
+    items.compatibilityLens =
+        newCheckItem(this, tr("as Compatibility"), lenses, QKeySequence(Qt::CTRL | Qt::Key_1));
+    items.infoLens = newCheckItem(this, tr("as Info"), lenses, QKeySequence(Qt::CTRL | Qt::Key_2));
+    m_filterMenu = std::make_unique<QMenu>(tr("Filter by Status"));
+    items.filterMenu = m_filterMenu.get();
+    QActionGroup *scopes = pickerGroup(this);
+    for (StatusScope scope : allStatusScopes) {
+        items.filterScopes.append(newCheckItem(this, filterTitle(scope), scopes));
+        m_filterMenu->addAction(items.filterScopes.constLast());
+    }
+    items.showOnlyMatched = newCheckItem(this, tr("Show Only Matched Apps"));
+    m_sortMenu = std::make_unique<QMenu>(tr("Sort By"));
+    items.sortMenu = m_sortMenu.get();
+    QActionGroup *sorts = pickerGroup(this);
+    items.sortByName = newCheckItem(this, tr("Name"), sorts);
+    items.sortByStatus = newCheckItem(this, tr("Status"), sorts);
+    m_sortMenu->addActions({items.sortByName, items.sortByStatus});
+    // The platform's sidebar item: macOS names what choosing it does; elsewhere it is a check item.
+    if (macOS) {
+        items.toggleSidebar =
+            newItem(this, tr("Hide Sidebar"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
+    } else {
+        items.toggleSidebar = newCheckItem(this, tr("Show Sidebar"), nullptr, QKeySequence(Qt::Key_F9));
+    }
+    items.showInspector =
+        newCheckItem(this, tr("Show Inspector"), nullptr, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+
+    // Account menu.
+    items.signedInAs = newItem(this, QString());
+    items.signedInAs->setEnabled(false);
+    items.signOut = newItem(this, tr("Sign Out"));
+    items.signIn = newItem(this, tr("Sign In\u2026"));
+
+    // Window menu: the way back to a main window once the last one was closed.
+    items.mainWindow = newItem(this, tr("Main Window"), QKeySequence(Qt::CTRL | Qt::Key_0));
+
+    // Help menu: the program's own links in place of the standard help item.
+    items.support = newItem(this, tr("Quillmarten Support"));
+    items.exportDiagnostics = newItem(this, tr("Export Diagnostics\u2026"));
+    items.website = newItem(this, tr("Quillmarten Website"));
+    items.feedback = newItem(this, tr("Submit Feedback\u2026"));
+    items.reportBug = newItem(this, tr("Report a Bug\u2026"));
+
+    for (QAction *item : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
+        if (!item->shortcuts().isEmpty())
+            m_shortcutItems.append(item);
+    }
+}
+
+void MenuBuilder::connectItems()
 {
     CommandRouter *router = m_dependencies.router;
     const std::shared_ptr<AuthService> auth = m_dependencies.auth;
     const QPointer<UpdaterViewModel> updater = m_dependencies.updater;
-    MenuBarActions actions;
+    const MenuBarActions &items = m_items;
 
-    const bool macOS = m_dependencies.layout == MenuLayout::macOS;
-    actions.applicationMenu = macOS ? nullptr : bar.addMenu(programName);
-    // File menu: the standard new-window item is not offered; Ctrl+N is the new report.
-    QMenu &file = *bar.addMenu(tr("&File"));
-    actions.fileMenu = &file;
-    actions.rescan = addItem(file, tr("Rescan Applications"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(actions.rescan, &QAction::triggered, this, [router] {
+    connect(items.rescan, &QAction::triggered, this, [router] {
         // Each choice starts a run of its own; nothing waits for it.
         if (AppListViewModel *model = router->listViewModel())
             model->store().rescan();
     });
-    actions.refreshCatalog =
-        addItem(file, tr("Refresh Catalog"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    connect(actions.refreshCatalog, &QAction::triggered, this, [router] {
+    connect(items.refreshCatalog, &QAction::triggered, this, [router] {
         if (AppListViewModel *model = router->listViewModel())
             model->store().refresh();
     });
-    file.addSeparator();
-    actions.newStatusReport =
-        addItem(file, tr("New Status Report\u2026"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(actions.newStatusReport, &QAction::triggered, this, [router] {
+    connect(items.newStatusReport, &QAction::triggered, this, [router] {
         const std::optional<ReportCommand> command = router->reportCommand();
         if (command && command->perform)
             command->perform();
     });
-    actions.openInNewWindow = addItem(file, tr("Open in New Window"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(actions.openInNewWindow, &QAction::triggered, this, [router] {
+    connect(items.openInNewWindow, &QAction::triggered, this, [router] {
         const std::optional<OpenDetailCommand> command = router->openDetailCommand();
         if (command && command->perform)
             command->perform();
     });
-    file.addSeparator();
-    actions.addFolder =
-        addItem(file, tr("Add Folder to Scan\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    connect(actions.addFolder, &QAction::triggered, this, [router, choose = m_dependencies.chooseFolders] {
+    connect(items.addFolder, &QAction::triggered, this, [router, choose = m_dependencies.chooseFolders] {
         AppListViewModel *model = router->listViewModel();
         if (!model || !choose)
             return;
@@ -260,94 +338,32 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
         if (!chosen.isEmpty() && folders)
             folders->add(chosen);
     });
-    file.addSeparator();
-    actions.closeWindow = addItem(file, macOS ? tr("Close") : tr("Close Window"));
-    actions.closeWindow->setShortcuts(QKeySequence::Close);
-    connect(actions.closeWindow, &QAction::triggered, this, [] {
+    connect(items.closeWindow, &QAction::triggered, this, [] {
         if (QWidget *front = QApplication::activeWindow())
             front->close();
     });
 
-    // The application items belong to a menu of this bar, so that they live as long as it does.
-    // On macOS the system takes them out of the File menu into its application menu.
-    QMenu &applicationItems = actions.applicationMenu ? *actions.applicationMenu : file;
-    actions.about = addItem(applicationItems, tr("About Quillmarten"));
-    actions.about->setMenuRole(QAction::AboutRole);
-    connect(actions.about, &QAction::triggered, this, &MenuBuilder::showAbout);
-    actions.checkForUpdates = addItem(applicationItems, tr("Check for Updates\u2026"));
-    actions.checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
-    connect(actions.checkForUpdates, &QAction::triggered, this, [updater] {
+    connect(items.about, &QAction::triggered, this, &MenuBuilder::showAbout);
+    connect(items.checkForUpdates, &QAction::triggered, this, [updater] {
         if (updater)
             updater->checkForUpdates();
     });
-    if (!macOS)
-        applicationItems.addSeparator();
-    actions.settings =
-        addItem(applicationItems, tr("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    actions.settings->setMenuRole(QAction::PreferencesRole);
-    connect(actions.settings, &QAction::triggered, this, [show = m_dependencies.showSettings] {
+    connect(items.settings, &QAction::triggered, this, [show = m_dependencies.showSettings] {
         if (show)
             show();
     });
-    if (!macOS)
-        applicationItems.addSeparator();
-    actions.quit = addItem(applicationItems, tr("Quit Quillmarten"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    actions.quit->setMenuRole(QAction::QuitRole);
-    connect(actions.quit, &QAction::triggered, this, [quit = m_dependencies.quit] {
+    connect(items.quit, &QAction::triggered, this, [quit = m_dependencies.quit] {
         if (quit)
             quit();
     });
 
-    // View menu.
-    QMenu &view = *bar.addMenu(tr("&View"));
-    actions.viewMenu = &view;
-    QActionGroup *lenses = pickerGroup(&view);
-    actions.compatibilityLens =
-        addCheckItem(view, tr("as Compatibility"), lenses, QKeySequence(Qt::CTRL | Qt::Key_1));
-    actions.infoLens = addCheckItem(view, tr("as Info"), lenses, QKeySequence(Qt::CTRL | Qt::Key_2));
-    view.addSeparator();
-    actions.filterMenu = view.addMenu(tr("Filter by Status"));
-    QActionGroup *scopes = pickerGroup(actions.filterMenu);
-    for (StatusScope scope : allStatusScopes)
-        actions.filterScopes.append(addCheckItem(*actions.filterMenu, filterTitle(scope), scopes));
-    actions.showOnlyMatched = addCheckItem(view, tr("Show Only Matched Apps"));
-    actions.sortMenu = view.addMenu(tr("Sort By"));
-    QActionGroup *sorts = pickerGroup(actions.sortMenu);
-    actions.sortByName = addCheckItem(*actions.sortMenu, tr("Name"), sorts);
-    actions.sortByStatus = addCheckItem(*actions.sortMenu, tr("Status"), sorts);
-    view.addSeparator();
-    // The platform's sidebar item: macOS names what choosing it does; elsewhere it is a check item.
-    if (macOS) {
-        actions.toggleSidebar =
-            addItem(view, tr("Hide Sidebar"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
-    } else {
-        actions.toggleSidebar = addCheckItem(view, tr("Show Sidebar"), nullptr, QKeySequence(Qt::Key_F9));
-    }
-    actions.showInspector =
-        addCheckItem(view, tr("Show Inspector"), nullptr, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
-
-    // Account menu, where the platform puts a menu of the program's own.
-    QMenu &account = *bar.addMenu(tr("&Account"));
-    actions.accountMenu = &account;
-    actions.signedInAs = account.addAction(QString());
-    actions.signedInAs->setEnabled(false);
-    actions.signOut = account.addAction(tr("Sign Out"));
-    connect(actions.signOut, &QAction::triggered, this, [auth] { auth->signOut(); });
-    actions.signIn = account.addAction(tr("Sign In\u2026"));
-    connect(actions.signIn, &QAction::triggered, this, [auth] { auth->setShowLoginSheet(true); });
-
-    // Window menu: the way back to a main window once the last one was closed.
-    QMenu &windows = *bar.addMenu(tr("&Window"));
-    actions.windowMenu = &windows;
-    actions.mainWindow = addItem(windows, tr("Main Window"), QKeySequence(Qt::CTRL | Qt::Key_0));
-    connect(actions.mainWindow, &QAction::triggered, this, [show = m_dependencies.showMainWindow] {
+    connect(items.signOut, &QAction::triggered, this, [auth] { auth->signOut(); });
+    connect(items.signIn, &QAction::triggered, this, [auth] { auth->setShowLoginSheet(true); });
+    connect(items.mainWindow, &QAction::triggered, this, [show = m_dependencies.showMainWindow] {
         if (show)
             show();
     });
 
-    // Help menu: the program's own links in place of the standard help item.
-    QMenu &help = *bar.addMenu(tr("&Help"));
-    actions.helpMenu = &help;
     const std::shared_ptr<Workspace> workspace = m_dependencies.workspace;
     const auto opening = [workspace](const QUrl &url) {
         return [workspace, url] {
@@ -355,23 +371,17 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
                 workspace->openURL(url);
         };
     };
-    actions.support = help.addAction(tr("Quillmarten Support"));
-    connect(actions.support, &QAction::triggered, this, opening(m_dependencies.helpURL));
-    actions.exportDiagnostics = help.addAction(tr("Export Diagnostics\u2026"));
-    connect(actions.exportDiagnostics, &QAction::triggered, this,
+    connect(items.support, &QAction::triggered, this, opening(m_dependencies.helpURL));
+    connect(items.exportDiagnostics, &QAction::triggered, this,
             [exportDiagnostics = m_dependencies.exportDiagnostics] {
                 if (exportDiagnostics)
                     exportDiagnostics();
             });
-    help.addSeparator();
-    actions.website = help.addAction(tr("Quillmarten Website"));
-    connect(actions.website, &QAction::triggered, this, opening(m_dependencies.websiteURL));
-    actions.feedback = help.addAction(tr("Submit Feedback\u2026"));
-    connect(actions.feedback, &QAction::triggered, this, opening(m_dependencies.feedbackURL));
-    actions.reportBug = help.addAction(tr("Report a Bug\u2026"));
-    connect(actions.reportBug, &QAction::triggered, this, opening(m_dependencies.bugReportURL));
+    connect(items.website, &QAction::triggered, this, opening(m_dependencies.websiteURL));
+    connect(items.feedback, &QAction::triggered, this, opening(m_dependencies.feedbackURL));
+    connect(items.reportBug, &QAction::triggered, this, opening(m_dependencies.bugReportURL));
 
-    auto *state = new MenuBarState(actions, *router, *auth, *m_dependencies.updater, bar);
+    auto *state = new MenuState(items, *router, *auth, *m_dependencies.updater, this);
 
     // The View items act on the view model in front when they are chosen, and the menus show
     // its state afterwards even where the choice changed nothing.
@@ -382,30 +392,95 @@ MenuBarActions MenuBuilder::populate(QMenuBar &bar)
             state->refresh();
         };
     };
-    connect(actions.compatibilityLens, &QAction::triggered, state,
+    connect(items.compatibilityLens, &QAction::triggered, state,
             onModel([](AppListViewModel &model) { model.setLens(TableLens::compatibility); }));
-    connect(actions.infoLens, &QAction::triggered, state,
+    connect(items.infoLens, &QAction::triggered, state,
             onModel([](AppListViewModel &model) { model.setLens(TableLens::info); }));
-    for (qsizetype index = 0; index < actions.filterScopes.size(); ++index) {
+    for (qsizetype index = 0; index < items.filterScopes.size(); ++index) {
         const StatusScope scope = allStatusScopes.at(size_t(index));
-        connect(actions.filterScopes.at(index), &QAction::triggered, state,
+        connect(items.filterScopes.at(index), &QAction::triggered, state,
                 onModel([scope](AppListViewModel &model) { model.setSelection(SidebarItem::scope(scope)); }));
     }
-    connect(actions.showOnlyMatched, &QAction::triggered, state,
+    connect(items.showOnlyMatched, &QAction::triggered, state,
             onModel([](AppListViewModel &model) { model.setShowsOnlyMatched(!model.showsOnlyMatched()); }));
-    connect(actions.sortByName, &QAction::triggered, state, onModel([](AppListViewModel &model) {
+    connect(items.sortByName, &QAction::triggered, state, onModel([](AppListViewModel &model) {
                 model.setSortOrder({AppRowComparator{AppRowComparator::Field::name(), Qt::AscendingOrder}});
             }));
-    connect(actions.sortByStatus, &QAction::triggered, state, onModel([](AppListViewModel &model) {
+    connect(items.sortByStatus, &QAction::triggered, state, onModel([](AppListViewModel &model) {
                 model.setSortOrder({AppRowComparator{AppRowComparator::Field::version(model.focusKey()),
                                                      Qt::AscendingOrder}});
             }));
-    connect(actions.showInspector, &QAction::triggered, state, onModel([](AppListViewModel &model) {
+    connect(items.showInspector, &QAction::triggered, state, onModel([](AppListViewModel &model) {
                 model.setInspectorPresented(!model.isInspectorPresented());
             }));
-    connect(actions.toggleSidebar, &QAction::triggered, state,
+    connect(items.toggleSidebar, &QAction::triggered, state,
             onModel([](AppListViewModel &model) { model.setSidebarPresented(!model.isSidebarPresented()); }));
-    return actions;
+}
+
+MenuBarActions MenuBuilder::populate(QMenuBar &bar)
+{
+    const MenuBarActions &items = m_items;
+    MenuBarActions menus = items;
+    const bool macOS = m_dependencies.layout == MenuLayout::macOS;
+    menus.applicationMenu = macOS ? nullptr : bar.addMenu(programName);
+
+    QMenu &file = *bar.addMenu(tr("&File"));
+    menus.fileMenu = &file;
+    file.addActions({items.rescan, items.refreshCatalog});
+    file.addSeparator();
+    file.addActions({items.newStatusReport, items.openInNewWindow});
+    file.addSeparator();
+    file.addAction(items.addFolder);
+    file.addSeparator();
+    file.addAction(items.closeWindow);
+
+    // The application items belong to a menu of this bar. On macOS the system takes them out of the
+    // File menu into its application menu.
+    QMenu &applicationItems = menus.applicationMenu ? *menus.applicationMenu : file;
+    applicationItems.addActions({items.about, items.checkForUpdates});
+    if (!macOS)
+        applicationItems.addSeparator();
+    applicationItems.addAction(items.settings);
+    if (!macOS)
+        applicationItems.addSeparator();
+    applicationItems.addAction(items.quit);
+
+    QMenu &view = *bar.addMenu(tr("&View"));
+    menus.viewMenu = &view;
+    view.addActions({items.compatibilityLens, items.infoLens});
+    view.addSeparator();
+    view.addMenu(items.filterMenu);
+    view.addAction(items.showOnlyMatched);
+    view.addMenu(items.sortMenu);
+    view.addSeparator();
+    view.addActions({items.toggleSidebar, items.showInspector});
+
+    // Account menu, where the platform puts a menu of the program's own.
+    QMenu &account = *bar.addMenu(tr("&Account"));
+    menus.accountMenu = &account;
+    account.addActions({items.signedInAs, items.signOut, items.signIn});
+
+    QMenu &windows = *bar.addMenu(tr("&Window"));
+    menus.windowMenu = &windows;
+    windows.addAction(items.mainWindow);
+
+    QMenu &help = *bar.addMenu(tr("&Help"));
+    menus.helpMenu = &help;
+    help.addActions({items.support, items.exportDiagnostics});
+    help.addSeparator();
+    help.addActions({items.website, items.feedback, items.reportBug});
+    return menus;
+}
+
+bool MenuBuilder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(watched);
+        // Carried once; a window carries them also where its menus show them.
+        if (window->isWindow() && carriesItems(*window) && !window->actions().contains(m_items.quit))
+            window->addActions(m_shortcutItems);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QString MenuBuilder::credits() const

@@ -43,7 +43,9 @@ constexpr MenuLayout platformMenuLayout()
 #endif
 }
 
-// The items of one menu bar, as the builder made them. Each lives as long as the menu bar.
+// The menus of one menu bar and the items in them. The menus belong to the bar; the items, the
+// "Filter by Status" and "Sort By" submenus among them, are the builder's one set, shown in every
+// bar it fills, and live as long as the builder.
 struct MenuBarActions
 {
     // The application items: in their own menu, or in the File menu for the system's application
@@ -100,6 +102,13 @@ struct MenuBarActions
 // command router and are disabled where that window published nothing for them; the application,
 // Account and Help items work whatever window is in front, and without any. One builder serves
 // every menu bar of the process and shows the results of the update checks they start.
+//
+// A Mac has one menu bar for every window; here each window has its own or none. So the items are
+// one set of actions whose shortcuts answer from every window of the program, the settings
+// window and the sheets included: every window the program shows carries the set, whether it
+// shows the menus or not, and one key is one action, never a copy per window (two would be an
+// ambiguous shortcut, and neither would answer). Only a dialog that holds the whole program
+// (application-modal, such as the folder chooser) carries none.
 class MenuBuilder : public QObject
 {
     Q_OBJECT
@@ -129,7 +138,7 @@ public:
     explicit MenuBuilder(Dependencies dependencies, QObject *parent = nullptr);
     ~MenuBuilder() override;
 
-    // Adds the program's menus to `bar`, which keeps them current for as long as it lives.
+    // Adds the program's menus to `bar`, over the builder's one set of items.
     MenuBarActions populate(QMenuBar &bar);
 
     // The standard about box with the program's version and credits.
@@ -141,8 +150,21 @@ public:
     // newer version. Not modal: it closes itself.
     QWidget *showUpdateResult(const UpdateCheckResult &result);
 
+protected:
+    // Hands the items to each window of the program as it is first shown.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void makeItems();
+    void connectItems();
+
     Dependencies m_dependencies;
+    // The one set of items; the menus are each bar's own.
+    MenuBarActions m_items;
+    // Every item with a shortcut, for the windows that carry their shortcuts.
+    QList<QAction *> m_shortcutItems;
+    std::unique_ptr<QMenu> m_filterMenu;
+    std::unique_ptr<QMenu> m_sortMenu;
 };
 
 } // namespace Quillmarten

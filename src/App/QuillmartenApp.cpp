@@ -300,6 +300,7 @@ void QuillmartenApp::start()
 {
     QApplication::setWindowIcon(programIcon());
     KeyboardFocus::showInEveryWindow();
+    KeyboardFocus::returnPressesTheFocusedButton();
     buildSharedObjects();
     if (m_dependencies.defaults) {
         connect(m_dependencies.defaults, &UserDefaults::saveFailed, this,
@@ -524,12 +525,10 @@ QWidget *QuillmartenApp::showSettings()
         settings->setAttribute(Qt::WA_DeleteOnClose);
         settings->setWindowTitle(tr("Settings"));
         if (m_dependencies.menuLayout != MenuLayout::macOS) {
-            // It has no menus of its own where each window has them; the close keys still work,
-            // and Escape closes it as it closes the program's other dialogs.
+            // Escape closes it as it closes the program's other dialogs. The close keys are the
+            // menus' own, which answer here too: a second action on them would make both deaf.
             auto *close = new QAction(settings);
-            QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
-            keys.append(QKeySequence(Qt::Key_Escape));
-            close->setShortcuts(keys);
+            close->setShortcut(QKeySequence(Qt::Key_Escape));
             settings->addAction(close);
             connect(close, &QAction::triggered, settings, &QWidget::close);
         }

@@ -12,12 +12,18 @@ namespace Quillmarten {
 
 namespace {
 
-// A frame's place is that of the window with its title bar and borders, as QWidget::pos() gives it;
-// its size is that of the content, which does not depend on the desktop's decorations.
-QRect frameOf(const QWidget &window, const QRect &content)
+// Neither maximised nor minimised: where it stands is where it returns to.
+bool inNormalState(const QWidget &window)
 {
-    const QPoint offset = window.geometry().topLeft() - window.pos();
-    return QRect(content.topLeft() - offset, content.size());
+    return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+// A frame's place is that of the window with its title bar and borders, as QWidget::pos() gives it
+// and move() takes it; its size is that of the content, which does not depend on the desktop's
+// decorations.
+QRect frameOf(const QWidget &window)
+{
+    return QRect(window.pos(), window.size());
 }
 
 QSize minimumOf(const QWidget &window)
@@ -39,7 +45,7 @@ void WindowPlacement::place(QWidget &window, WindowKind kind)
                                [&](const Placed &known) { return known.window == &window; });
     if (placed == m_windows.end()) {
         window.installEventFilter(this);
-        placed = m_windows.insert(m_windows.end(), Placed{&window, kind});
+        placed = m_windows.insert(m_windows.end(), Placed{&window, kind, false, QRect()});
     }
 
     const std::optional<WindowFrame> frame = m_frames.frame(kind);
@@ -57,6 +63,7 @@ void WindowPlacement::place(QWidget &window, WindowKind kind)
         WindowFrames::fitted(outer, available, minimumOf(window) + around), taken, available);
     window.resize(shown.size() - around);
     window.move(shown.topLeft());
+    placed->normalFrame = QRect(shown.topLeft(), shown.size() - around);
     if (frame->maximized)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     // The first window of a start cannot know the desktop's decorations before it is shown.
@@ -65,25 +72,32 @@ void WindowPlacement::place(QWidget &window, WindowKind kind)
 
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool shown = event->type() == QEvent::Show;
+    const QEvent::Type type = event->type();
+    const bool shown = type == QEvent::Show;
     // Closing hides the window; so does quitting, which closes every window first.
-    const bool closed = event->type() == QEvent::Hide && !event->spontaneous();
-    if (shown || closed) {
-        for (Placed &placed : m_windows) {
-            if (placed.window != watched)
-                continue;
-            if (closed) {
-                remember(*placed.window, placed.kind);
-            } else if (placed.checkWhenShown) {
-                placed.checkWhenShown = false;
-                // Once the window is on the screen, with its decorations around it.
-                QTimer::singleShot(0, this, [window = placed.window, this] {
-                    if (window)
-                        keepOnScreen(*window);
-                });
-            }
+    const bool closed = type == QEvent::Hide && !event->spontaneous();
+    const bool changed = type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange;
+    if (!shown && !closed && !changed)
+        return QObject::eventFilter(watched, event);
+    for (Placed &placed : m_windows) {
+        if (placed.window != watched)
+            continue;
+        QWidget &window = *placed.window;
+        if (closed) {
+            remember(placed);
             break;
         }
+        if (window.isVisible() && inNormalState(window))
+            placed.normalFrame = frameOf(window);
+        if (shown && placed.checkWhenShown) {
+            placed.checkWhenShown = false;
+            // Once the window is on the screen, with its decorations around it.
+            QTimer::singleShot(0, this, [window = placed.window, this] {
+                if (window)
+                    keepOnScreen(*window);
+            });
+        }
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -100,24 +114,17 @@ void WindowPlacement::keepOnScreen(QWidget &window) const
     window.move(shown.topLeft());
 }
 
-void WindowPlacement::remember(const QWidget &window, WindowKind kind)
+void WindowPlacement::remember(const Placed &placed)
 {
+    const QWidget &window = *placed.window;
     WindowFrame frame;
     frame.maximized = window.isMaximized();
-    if (!frame.maximized) {
-        frame.rect = frameOf(window, window.geometry());
-    } else if (const QRect normal = window.normalGeometry(); normal.isValid()) {
-        // It comes back maximized, and to this frame when it is restored.
-        frame.rect = frameOf(window, normal);
-    } else if (const std::optional<WindowFrame> before = m_frames.frame(kind)) {
-        // Maximized from the start: the frame it had before stays.
-        frame.rect = before->rect;
-    } else {
-        frame.rect = frameOf(window, window.geometry());
-    }
+    // It comes back maximised, and to its normal frame when it is restored.
+    frame.rect =
+        inNormalState(window) || !placed.normalFrame.isValid() ? frameOf(window) : placed.normalFrame;
     if (frame.rect.isEmpty())
         return;
-    m_frames.setFrame(kind, frame);
+    m_frames.setFrame(placed.kind, frame);
 }
 
 QSize WindowPlacement::decoration(const QWidget &window) const

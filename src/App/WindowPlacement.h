@@ -38,11 +38,17 @@ private:
         WindowKind kind;
         // Placed from a remembered frame, and not shown since.
         bool checkWhenShown = false;
+        // The frame it returns to when it is not maximised, in the measure place() puts it back
+        // with: its place with the desktop's decorations (pos()) and the size of its content.
+        // Where place() put it, then wherever it last stood in its normal state. Qt's own
+        // normalGeometry() cannot serve: it is the content's place when the user maximised the
+        // window, yet the frame's when it was maximised before it was first shown.
+        QRect normalFrame;
     };
 
     // Moves a shown window whose decorations reach past its screen back onto it.
     void keepOnScreen(QWidget &window) const;
-    void remember(const QWidget &window, WindowKind kind);
+    void remember(const Placed &placed);
     // The available area of the screen that shows most of `outer`, or of the primary screen.
     static QRect screenFor(const QRect &outer);
     // What the desktop adds around a window's content (title bar, borders), as the program's open

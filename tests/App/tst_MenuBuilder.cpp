@@ -17,9 +17,11 @@
 #include "Updates/LiveSparkleAppcastClient.h"
 #include "ViewModels/AppListViewModel.h"
 #include "ViewModels/CommandRouter.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -45,6 +48,11 @@ enum class Front
     main,
     detail,
     settings,
+    // The settings window, the last one open.
+    settingsAlone,
+    // A dialog over the main window, which holds that window only, and one that holds them all.
+    sheet,
+    applicationModal,
     none,
 };
 
@@ -181,6 +189,17 @@ struct Harness
                    QTest::qWaitFor([this] { return router.reportCommand().has_value(); });
         case Front::settings:
             return activate(settingsWindow) && QTest::qWaitFor([this] { return !router.frontWindow(); });
+        case Front::settingsAlone:
+            mainWindow.reset();
+            detailWindow.reset();
+            return activate(settingsWindow) && QTest::qWaitFor([this] { return !router.frontWindow(); });
+        case Front::sheet:
+        case Front::applicationModal: {
+            auto *dialog = new QDialog(mainWindow.get());
+            dialog->setWindowModality(front == Front::sheet ? Qt::WindowModal : Qt::ApplicationModal);
+            dialog->resize(200, 100);
+            return activate(*dialog) && QTest::qWaitFor([this] { return !router.frontWindow(); });
+        }
         case Front::none:
             // The last windows are closed: only the shared menu bar is left.
             mainWindow.reset();
@@ -564,11 +583,7 @@ private Q_SLOTS:
         harness.chooserAnswers.append(QList<QUrl>());
         QVERIFY(harness.openWindows());
         QVERIFY(harness.bringToFront(Front::main));
-        QAction *target = nullptr;
-        for (QAction *action : harness.mainWindow->findChildren<QAction *>()) {
-            if (action->text() == item)
-                target = action;
-        }
+        QAction *target = actionWithText(harness.mainWindow->menuBar(), item);
         QVERIFY(target);
         QSignalSpy triggered(target, &QAction::triggered);
         QTest::keySequence(harness.mainWindow.get(), keys);
@@ -638,24 +653,102 @@ private Q_SLOTS:
         QCOMPARE(harness.quits, 1);
     }
 
-    void closeWindowClosesTheWindowInFront_data()
+    void shortcutsAnswerFromEveryWindow_data()
     {
         QTest::addColumn<Front>("front");
-        QTest::newRow("main window") << Front::main;
-        QTest::newRow("detail window") << Front::detail;
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QStringList>("outcome");
+
+        const QKeySequence quit(u"Ctrl+Q"_s);
+        const QKeySequence settings(u"Ctrl+,"_s);
+        const QKeySequence mainWindow(u"Ctrl+0"_s);
+        const QKeySequence close(QKeySequence::Close);
+        const QKeySequence rescan(u"Ctrl+R"_s);
+        const QKeySequence report(u"Ctrl+N"_s);
+        const QKeySequence addFolder(u"Ctrl+Shift+O"_s);
+        const QKeySequence info(u"Ctrl+2"_s);
+        const QKeySequence sidebar(u"F9"_s);
+
+        QTest::newRow("main window: close") << Front::main << close << QStringList{u"main closed"_s};
+        QTest::newRow("main window: add folder") << Front::main << addFolder << QStringList{u"chooser"_s};
+        QTest::newRow("detail window: quit") << Front::detail << quit << QStringList{u"quit"_s};
+        QTest::newRow("detail window: settings") << Front::detail << settings << QStringList{u"settings"_s};
+        QTest::newRow("detail window: close") << Front::detail << close << QStringList{u"detail closed"_s};
+        QTest::newRow("detail window: its report")
+            << Front::detail << report << QStringList{u"detail report"_s};
+        QTest::newRow("detail window: no lens") << Front::detail << info << QStringList{};
+        QTest::newRow("settings: quit") << Front::settings << quit << QStringList{u"quit"_s};
+        QTest::newRow("settings: settings") << Front::settings << settings << QStringList{u"settings"_s};
+        QTest::newRow("settings: main window")
+            << Front::settings << mainWindow << QStringList{u"main window"_s};
+        QTest::newRow("settings: close") << Front::settings << close << QStringList{u"settings closed"_s};
+        // The window commands act on no window hidden behind it.
+        QTest::newRow("settings: no rescan") << Front::settings << rescan << QStringList{};
+        QTest::newRow("settings: no report") << Front::settings << report << QStringList{};
+        QTest::newRow("settings: no folder chooser") << Front::settings << addFolder << QStringList{};
+        QTest::newRow("settings: no lens") << Front::settings << info << QStringList{};
+        QTest::newRow("settings: no sidebar") << Front::settings << sidebar << QStringList{};
+        QTest::newRow("settings alone: quit") << Front::settingsAlone << quit << QStringList{u"quit"_s};
+        QTest::newRow("settings alone: main window")
+            << Front::settingsAlone << mainWindow << QStringList{u"main window"_s};
+        QTest::newRow("sheet: quit") << Front::sheet << quit << QStringList{u"quit"_s};
+        QTest::newRow("sheet: no report") << Front::sheet << report << QStringList{};
+        QTest::newRow("application-modal dialog: no quit")
+            << Front::applicationModal << quit << QStringList{};
+        QTest::newRow("application-modal dialog: no close")
+            << Front::applicationModal << close << QStringList{};
     }
 
-    void closeWindowClosesTheWindowInFront()
+    // A window without the menus answers their shortcuts as one with them does: the program's
+    // commands from every window, a window's commands where that window published them, each
+    // once.
+    void shortcutsAnswerFromEveryWindow()
     {
         QFETCH(Front, front);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QStringList, outcome);
+
         Harness harness;
+        harness.chooserAnswers.append(QList<QUrl>());
         QVERIFY(harness.openWindows());
+        harness.settingsWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&harness.settingsWindow));
         QVERIFY(harness.bringToFront(front));
-        QMainWindow *inFront = front == Front::main ? harness.mainWindow.get() : harness.detailWindow.get();
-        QMainWindow *behind = front == Front::main ? harness.detailWindow.get() : harness.mainWindow.get();
-        QTest::keySequence(inFront, QKeySequence::Close);
-        QTRY_VERIFY(!inFront->isVisible());
-        QVERIFY(behind->isVisible());
+        QSignalSpy rescans(harness.sharedMenus.rescan, &QAction::triggered);
+        QWidget *inFront = QApplication::activeWindow();
+        QVERIFY(inFront);
+        const QList<std::pair<QString, QPointer<QWidget>>> windows{
+            {u"main"_s, harness.mainWindow.get()},
+            {u"detail"_s, harness.detailWindow.get()},
+            {u"settings"_s, &harness.settingsWindow},
+            {u"dialog"_s, front == Front::sheet || front == Front::applicationModal ? inFront : nullptr}};
+
+        QTest::keySequence(inFront, keys);
+        QCoreApplication::processEvents();
+
+        QStringList happened;
+        for (const auto &[name, window] : windows) {
+            if (window && !window->isVisible())
+                happened.append(name + u" closed"_s);
+        }
+        const QList<std::pair<QString, int>> counts{{u"quit"_s, harness.quits},
+                                                    {u"settings"_s, harness.settingsShown},
+                                                    {u"main window"_s, harness.mainWindowsShown},
+                                                    {u"chooser"_s, harness.chooserCalls},
+                                                    {u"main report"_s, harness.reportsPerformed},
+                                                    {u"detail report"_s, harness.detailReportsPerformed},
+                                                    {u"rescan"_s, int(rescans.size())}};
+        for (const auto &[name, count] : counts) {
+            if (count > 1)
+                happened.append(name + u" "_s + QString::number(count) + u" times"_s);
+            else if (count == 1)
+                happened.append(name);
+        }
+        if (harness.viewModel->lens() != TableLens::compatibility)
+            happened.append(u"lens"_s);
+        if (!harness.viewModel->isSidebarPresented())
+            happened.append(u"sidebar"_s);
+        QCOMPARE(happened, outcome);
     }
 
     void mainWindowItem()

@@ -632,6 +632,36 @@ private Q_SLOTS:
             QVERIFY(settings && settings->isVisible());
     }
 
+    void quitFromTheSettingsWindow_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("before the other windows") << false;
+        QTest::newRow("the last window open") << true;
+    }
+
+    // The settings window has no menus, yet their keys answer there as in every window.
+    void quitFromTheSettingsWindow()
+    {
+        QFETCH(bool, alone);
+
+        AppFixture fixture;
+        QuillmartenApp app(fixture.dependencies());
+        app.start();
+        QPointer<QWidget> detail = app.openDetailWindow(u"/Applications/Editor.app"_s);
+        QPointer<QWidget> main = app.mainWindows().value(0);
+        QVERIFY(main && detail);
+        if (alone) {
+            main->close();
+            detail->close();
+            QTRY_VERIFY(!main && !detail);
+        }
+        QPointer<QWidget> settings = app.showSettings();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keySequence(settings, QKeySequence(u"Ctrl+Q"_s));
+        QTRY_VERIFY(!settings && !main && !detail);
+        QVERIFY(app.mainWindows().isEmpty());
+    }
+
     // Each kind of window opens where the last of its kind was when it closed, as large as it was;
     // a brought-back main window too.
     void windowsOpenWhereTheLastWas()
@@ -675,6 +705,70 @@ private Q_SLOTS:
                               {u"maximized"_s, false}}));
         QVERIFY(fixture.library.defaults.mapValue(u"detailWindowFrame"_s));
         QVERIFY(fixture.library.defaults.mapValue(u"settingsWindowFrame"_s));
+    }
+
+    void startsAndQuitsKeepTheFrame_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("maximized");
+
+        QTest::newRow("main window, maximised") << u"mainWindowFrame"_s << true;
+        QTest::newRow("main window") << u"mainWindowFrame"_s << false;
+        QTest::newRow("detail window, maximised") << u"detailWindowFrame"_s << true;
+        QTest::newRow("detail window") << u"detailWindowFrame"_s << false;
+        QTest::newRow("settings window") << u"settingsWindowFrame"_s << false;
+    }
+
+    // A start and a quit with no move leave a window's remembered frame as it was, maximised or
+    // not, on a desktop that draws a frame around the windows; restored, the window stands where
+    // it stood before it was maximised.
+    void startsAndQuitsKeepTheFrame()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, maximized);
+
+        AppFixture fixture;
+        const QPoint place(140, 90);
+        fixture.library.defaults.setValue(key, QVariantMap{{u"x"_s, place.x()},
+                                                           {u"y"_s, place.y()},
+                                                           {u"width"_s, 460},
+                                                           {u"height"_s, 640},
+                                                           {u"maximized"_s, maximized}});
+        // One start, as a user's: quits from the menu, with the window of the kind open.
+        const auto start = [&](const std::function<void(QWidget &)> &meanwhile) {
+            QuillmartenApp app(fixture.dependencies());
+            app.start();
+            QWidget *window = key == u"mainWindowFrame"_s ? app.mainWindows().value(0)
+                              : key == u"detailWindowFrame"_s
+                                  ? app.openDetailWindow(u"/Applications/Editor.app"_s)
+                                  : app.showSettings();
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_COMPARE(window->isMaximized(), maximized);
+            meanwhile(*window);
+            QAction *quit = actionWithText(app.mainWindows().value(0), u"Quit Quillmarten"_s);
+            QVERIFY(quit);
+            quit->trigger();
+            QTRY_VERIFY(app.mainWindows().isEmpty());
+        };
+        const auto remembered = [&] {
+            return fixture.library.defaults.mapValue(key).value_or(QVariantMap());
+        };
+
+        // The first start may fit the size to the window's own limits.
+        start([](QWidget &) {});
+        const QVariantMap first = remembered();
+        QCOMPARE(QPoint(first.value(u"x"_s).toInt(), first.value(u"y"_s).toInt()), place);
+        QCOMPARE(first.value(u"maximized"_s).toBool(), maximized);
+        for (int again = 0; again < 3; ++again) {
+            start([](QWidget &) {});
+            QCOMPARE(remembered(), first);
+        }
+        start([&](QWidget &window) {
+            window.showNormal();
+            QTRY_VERIFY(!window.isMaximized());
+            QTRY_COMPARE(window.pos(), place);
+        });
     }
 
     // A second detail window steps aside from the first instead of hiding it.
@@ -793,11 +887,10 @@ private Q_SLOTS:
             return false;
         };
         QVERIFY(!settingsShown());
-        QKeySequence settingsKeys(u"Ctrl+,"_s);
-        for (QAction *item : app.mainWindows().first()->findChildren<QAction *>()) {
-            if (item->shortcut() == settingsKeys)
-                item->trigger();
-        }
+        QAction *settingsItem = actionWithText(app.mainWindows().first(), u"Settings…"_s);
+        QVERIFY(settingsItem);
+        QCOMPARE(settingsItem->shortcut(), QKeySequence(u"Ctrl+,"_s));
+        settingsItem->trigger();
         QVERIFY(settingsShown());
     }
 

@@ -4,10 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QStyle>
@@ -116,6 +120,40 @@ void showInEveryWindow()
         window->setAttribute(Qt::WA_KeyboardFocusChange);
         now->update();
     });
+}
+
+void returnPressesTheFocusedButton()
+{
+    class ReturnPresses : public QObject
+    {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+                (key->modifiers() & ~Qt::KeypadModifier))
+                return false;
+            auto *button = qobject_cast<QAbstractButton *>(watched);
+            if (!button || !button->hasFocus() || !button->isEnabled() || qobject_cast<QCheckBox *>(button) ||
+                qobject_cast<QRadioButton *>(button) || qobject_cast<QDialog *>(button->window()))
+                return false;
+            // Held down, it presses once, as Space does.
+            if (!key->isAutoRepeat())
+                button->animateClick();
+            return true;
+        }
+    };
+
+    static QPointer<QCoreApplication> installedOn;
+    if (!qApp || installedOn == qApp)
+        return;
+    installedOn = qApp;
+    qApp->installEventFilter(new ReturnPresses(qApp));
 }
 
 bool isShown(const QWidget &widget)

@@ -22,6 +22,12 @@ namespace KeyboardFocus {
 // enough; later calls change nothing.
 void showInEveryWindow();
 
+// From now on Return and Enter press the focused button of every window that is not a dialog, as
+// Space does and as the desktop's dialogs do: outside a dialog Qt gives them to no button. A
+// dialog keeps its own rule, under which they are its default button's. A check box or a radio
+// button is a setting rather than a button, and is left to Space. Once is enough.
+void returnPressesTheFocusedButton();
+
 // Whether `widget` shows itself as focused now: it has the focus, and its window shows focus.
 bool isShown(const QWidget &widget);
 

@@ -2,10 +2,28 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
 namespace Quillmarten {
+
+namespace {
+
+// The folder that holds the folder chosen last; empty before the first choice.
+QString &lastChoiceFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString startingFolder()
+{
+    const QString last = lastChoiceFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+} // namespace
 
 QList<QUrl> chooseFolders()
 {
@@ -27,6 +45,7 @@ void prepareFolderDialog(QFileDialog &dialog)
     dialog.setWindowTitle(QCoreApplication::translate("Quillmarten::FolderChooser",
                                                       "Choose folders to scan for installed apps"));
     dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setDirectory(startingFolder());
     // Directory mode makes the file views single-selection; this is set after the mode for that
     // reason. The dialog accepts a selection of several folders as it is.
     const QList<QAbstractItemView *> views = dialog.findChildren<QAbstractItemView *>();
@@ -40,7 +59,12 @@ QList<QUrl> chosenFolders(const QFileDialog &dialog)
 {
     if (dialog.result() != QDialog::Accepted)
         return {};
-    return resolvedFolders(dialog.selectedUrls());
+    const QList<QUrl> chosen = resolvedFolders(dialog.selectedUrls());
+    // Where the folder stands, whether it was picked there or its path typed anywhere: the next
+    // chooser shows it among its neighbours.
+    if (!chosen.isEmpty())
+        lastChoiceFolder() = QFileInfo(chosen.constLast().toLocalFile()).absolutePath();
+    return chosen;
 }
 
 QList<QUrl> resolvedFolders(const QList<QUrl> &folders)

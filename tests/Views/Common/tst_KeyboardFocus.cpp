@@ -1,11 +1,14 @@
 #include "Views/Common/KeyboardFocus.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Quillmarten;
@@ -92,6 +95,68 @@ private Q_SLOTS:
         QVERIFY(cut->hasFocus());
         QCOMPARE(window.area->verticalScrollBar()->value(), scrolled);
         QCOMPARE(clicks.count(), 1);
+    }
+
+    void returnPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("focused"); // the focused control's kind
+        QTest::addColumn<bool>("dialog");     // in a dialog whose other button is its default
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("focusedPresses");
+        QTest::addColumn<int>("defaultPresses");
+
+        QTest::newRow("push button, Return") << u"push"_s << false << int(Qt::Key_Return) << 1 << 0;
+        QTest::newRow("push button, Enter") << u"push"_s << false << int(Qt::Key_Enter) << 1 << 0;
+        QTest::newRow("tool button") << u"tool"_s << false << int(Qt::Key_Return) << 1 << 0;
+        QTest::newRow("a check box is a setting") << u"check"_s << false << int(Qt::Key_Return) << 0 << 0;
+        QTest::newRow("a dialog's default button") << u"push"_s << true << int(Qt::Key_Return) << 0 << 1;
+    }
+
+    // Return presses the focused button of a window as Space does, and as it does in a dialog;
+    // a dialog keeps its default button.
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(QString, focused);
+        QFETCH(bool, dialog);
+        QFETCH(int, key);
+        QFETCH(int, focusedPresses);
+        QFETCH(int, defaultPresses);
+
+        KeyboardFocus::returnPressesTheFocusedButton();
+        const std::unique_ptr<QWidget> window(dialog ? new QDialog : new QWidget);
+        QAbstractButton *button = nullptr;
+        if (focused == u"tool"_s)
+            button = new QToolButton;
+        else if (focused == u"check"_s)
+            button = new QCheckBox(u"Setting"_s);
+        else
+            button = new QPushButton(u"Focused"_s);
+        button->setFocusPolicy(Qt::StrongFocus);
+        auto *other = new QPushButton(u"Default"_s);
+        if (dialog) {
+            // As the sheets set theirs up: Return never reaches the focused button.
+            if (auto *push = qobject_cast<QPushButton *>(button))
+                push->setAutoDefault(false);
+            other->setAutoDefault(false);
+            other->setDefault(true);
+        }
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(button);
+        layout->addWidget(other);
+        QSignalSpy presses(button, &QAbstractButton::clicked);
+        QSignalSpy defaults(other, &QAbstractButton::clicked);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+
+        QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(presses.size(), focusedPresses);
+        QTRY_COMPARE(defaults.size(), defaultPresses);
+        // Nor later: a press shows for a moment before it clicks, as with Space.
+        QTest::qWait(250);
+        QCOMPARE(presses.size(), focusedPresses);
+        QCOMPARE(defaults.size(), defaultPresses);
     }
 };
 

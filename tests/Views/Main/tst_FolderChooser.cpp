@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +64,45 @@ private Q_SLOTS:
         QVERIFY(QFile::link(root.filePath(u"Tools"_s), root.filePath(u"ToolsLink"_s)));
         QVERIFY(QFile::link(root.filePath(u"notes.txt"_s), root.filePath(u"NotesLink"_s)));
         QVERIFY(QFile::link(root.filePath(u"Gone"_s), root.filePath(u"Dangling"_s)));
+    }
+
+    // Not wherever the program was started from: at the home folder, then where the folder chosen
+    // last stands, however it was chosen, while that folder is there. A cancelled dialog changes
+    // nothing.
+    void opensAtHomeThenWhereTheLastChosenFolderIs()
+    {
+        const auto opensAt = [] {
+            QFileDialog dialog;
+            prepareFolderDialog(dialog);
+            return dialog.directory().absolutePath();
+        };
+        // Closed with `folder` shown and nothing picked: the shown folder is the one chosen.
+        const auto close = [](const QString &folder, bool add) {
+            QFileDialog dialog;
+            prepareFolderDialog(dialog);
+            dialog.setDirectory(folder);
+            static_cast<QDialog &>(dialog).done(add ? QDialog::Accepted : QDialog::Rejected);
+            return chosenFolders(dialog);
+        };
+        // As if the program was started from a folder of no meaning to the user.
+        const QString startedFrom = QDir::currentPath();
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(startedFrom); });
+        QVERIFY(QDir::setCurrent(m_root + u"/Apps"_s));
+        QCOMPARE(opensAt(), QDir::homePath());
+
+        const QString utilities = m_root + u"/Tools/Utilities"_s;
+        QCOMPARE(close(utilities, true), QList<QUrl>{QUrl::fromLocalFile(utilities)});
+        QCOMPARE(opensAt(), m_root + u"/Tools"_s);
+        QVERIFY(close(m_root + u"/Games"_s, false).isEmpty());
+        QCOMPARE(opensAt(), m_root + u"/Tools"_s);
+
+        QTemporaryDir gone;
+        const QString goneFolder = QFileInfo(gone.path()).canonicalFilePath();
+        QVERIFY(QDir(goneFolder).mkdir(u"Inner"_s));
+        QCOMPARE(close(goneFolder + u"/Inner"_s, true).size(), 1);
+        QCOMPARE(opensAt(), goneFolder);
+        QVERIFY(gone.remove());
+        QCOMPARE(opensAt(), QDir::homePath());
     }
 
     void resolvesEachFolderToItsTarget_data()

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         KeyboardFocus::showInEveryWindow();
+        KeyboardFocus::returnPressesTheFocusedButton();
         QVERIFY(m_dir.isValid());
     }
 
@@ -290,6 +291,40 @@ private Q_SLOTS:
         QVERIFY(stops.contains(view->updatesToggle()));
         const QStringList unmarked = controlsWithoutFocusIndicator(stops);
         QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+    }
+
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+
+        QTest::newRow("Add Folder…, Return") << u"add"_s << int(Qt::Key_Return);
+        QTest::newRow("Add Folder…, Enter") << u"add"_s << int(Qt::Key_Enter);
+        QTest::newRow("Add Folder…, Space") << u"add"_s << int(Qt::Key_Space);
+        QTest::newRow("a folder's remove button, Return") << u"remove"_s << int(Qt::Key_Return);
+    }
+
+    // Return presses the focused button, as Space does and as in the desktop's dialogs.
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+
+        start(numberedFolders(2));
+        const std::unique_ptr<SettingsView> view = makeView();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QAbstractButton *focused = button == u"add"_s ? static_cast<QAbstractButton *>(view->addButton())
+                                                      : view->folderRows().constFirst()->removeButton();
+        focused->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(focused->hasFocus());
+        m_answers.append(localFileUrls({u"/Chosen"_s}));
+
+        QTest::keyClick(focused, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        const QStringList expected =
+            button == u"add"_s ? numberedFolders(2) + QStringList{u"/Chosen"_s} : numberedFolders(2).mid(1);
+        QTRY_COMPARE(m_store->directories(), localFileUrls(expected));
+        QCOMPARE(m_chooserCalls, button == u"add"_s ? 1 : 0);
     }
 
     void tabFollowsReadingOrder_data()
