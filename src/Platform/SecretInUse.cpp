@@ -15,6 +15,8 @@
 
 namespace Quillmarten {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr QChar cut(0x2026);
@@ -402,23 +404,34 @@ template<QRegularExpression (*make)()> const QRegularExpression &pattern()
     return expression;
 }
 
+// "\s" is any blank or line break of Unicode's, not only ASCII's: a query or a user name ends at a
+// no-break space or a line separator as at a space, and the words after it stay.
+constexpr auto unicodeOptions = QRegularExpression::UseUnicodePropertiesOption;
+
+// A character of a query: no blank, quote or angle bracket, nor a line break or tab written as an
+// escape ("\n" of a JSON text quoted whole), nor one of `alsoEnding`.
+QString queryCharacter(QStringView alsoEnding)
+{
+    return uR"((?:\\(?![nrt])|[^\s"'<>\\)"_s + alsoEnding + u"])";
+}
+
 QRegularExpression addressUser()
 {
     return QRegularExpression(QStringLiteral(R"((\bhttps?://)[^/\s?#@]+@)"),
-                              QRegularExpression::CaseInsensitiveOption);
+                              QRegularExpression::CaseInsensitiveOption | unicodeOptions);
 }
 
-// The query runs to the next space, quote or angle bracket, or to a fragment.
+// The query runs to the next blank, quote or angle bracket, or to a fragment.
 QRegularExpression addressQuery()
 {
-    return QRegularExpression(QStringLiteral(R"((\bhttps?://[^\s?#]*\?)[^\s#"'<>]+)"),
-                              QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(uR"((\bhttps?://[^\s?#]*\?))"_s + queryCharacter(u"#") + u'+',
+                              QRegularExpression::CaseInsensitiveOption | unicodeOptions);
 }
 
 // "?auth=…", "&key=…" wherever they stand, also in a path quoted without its host.
 QRegularExpression queryItems()
 {
-    return QRegularExpression(QStringLiteral(R"(([?&])[\w.~%\-\[\]]+=[^\s"'<>]*)"));
+    return QRegularExpression(uR"(([?&])[\w.~%\-\[\]]+=)"_s + queryCharacter(u"") + u'*', unicodeOptions);
 }
 
 QRegularExpression webToken()

@@ -64,6 +64,13 @@ private Q_SLOTS:
             u"refresh \u2026 rejected"_s);
         row("plain server text", server, u"Service unavailable (retry in 300 s)"_s,
             u"Service unavailable (retry in 300 s)"_s);
+        // A query is cut, and only the query: the line or the words after it stay.
+        row("a query item before a line separator", server, u"denied ?auth=abc\u2028Detail: none"_s,
+            u"denied ?\u2026\u2028Detail: none"_s);
+        row("a query item before an escaped line break", server, u"denied ?auth=abc\\r\\nDetail: none"_s,
+            u"denied ?\u2026\\r\\nDetail: none"_s);
+        row("a query item before a no-break space", server, u"denied &auth=abc\u00a0for now"_s,
+            u"denied &\u2026\u00a0for now"_s);
         row("own line: a token in use", program, u"saw id-token-0123456789 twice"_s, u"saw \u2026 twice"_s);
         row("own line: the address in use", program, u"signed in as jane.doe@example.com"_s,
             u"signed in as \u2026"_s);
