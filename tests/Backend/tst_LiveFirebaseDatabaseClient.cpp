@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -369,8 +370,8 @@ private Q_SLOTS:
 
         QVERIFY(query.errorAs<DatabaseError>() && write.errorAs<DatabaseError>());
         const auto line = [](const QString &what, const DatabaseError &error) {
-            return QStringLiteral("database refused %1: %2 (HTTP %3)")
-                .arg(what, error.message(), QString::number(error.httpStatus()));
+            return QStringLiteral("database refused %1: %2: %3 (HTTP %4)")
+                .arg(what, error.code(), error.message(), QString::number(error.httpStatus()));
         };
         QCOMPARE(log.messages,
                  (QStringList{line(QStringLiteral("reading reports"), *query.errorAs<DatabaseError>()),
@@ -382,22 +383,31 @@ private Q_SLOTS:
     // A refusal that quotes the request line, token and all, and the user's address is logged
     // without them: the log goes out with every diagnostics export. The rest of the service's
     // words are text in the line, whatever they hold: a "%2F" of an address and a "%1" stay as they
-    // were written, and the status is the one at the end.
+    // were written. The line tells the refusal's kind and, once, its status.
     void refusalIsLoggedWithoutSecrets_data()
     {
         QTest::addColumn<int>("status");
-        // "{method}", "{target}" and "{address}" stand for the request's and the user's.
+        // "{method}", "{target}" and "{address}" stand for the request's and the user's. An empty
+        // refusal is an answer without the service's words.
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged"); // after "database refused reading users/rec1: "
 
         QTest::newRow("the request quoted, token and all")
             << 401 << QStringLiteral("Permission denied: {method} {target} for {address}")
             << QStringLiteral("database.permissionDenied")
-            << QStringLiteral("Permission denied: GET /users/rec1.json?\u2026 for \u2026");
+            << QStringLiteral("Permission denied: GET /users/rec1.json?\u2026 for \u2026")
+            << QStringLiteral("database.permissionDenied: Permission denied: GET /users/rec1.json?\u2026 for "
+                              "\u2026 (HTTP 401)");
         QTest::newRow("words that read as placeholders")
             << 403 << QStringLiteral("No rule allows /users/a%2Fx (rule %1)")
-            << QStringLiteral("database.refused") << QStringLiteral("No rule allows /users/a%2Fx (rule %1)");
+            << QStringLiteral("database.refused") << QStringLiteral("No rule allows /users/a%2Fx (rule %1)")
+            << QStringLiteral("database.refused: No rule allows /users/a%2Fx (rule %1) (HTTP 403)");
+        QTest::newRow("no words, the status told once")
+            << 501 << QString() << QStringLiteral("network.httpStatus")
+            << QStringLiteral("The server couldn't complete the request (HTTP 501).")
+            << QStringLiteral("network.httpStatus: The server couldn't complete the request (HTTP 501).");
     }
 
     void refusalIsLoggedWithoutSecrets()
@@ -406,9 +416,12 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         QFETCH(QString, code);
         QFETCH(QString, shown);
+        QFETCH(QString, logged);
 
         auto http = std::make_shared<FakeHttpClient>();
         http->handler = [status, refusal](const HttpRequest &request) {
+            if (refusal.isEmpty())
+                return HttpResponse{status, {}, "Not Implemented"_ba};
             const QString target =
                 QString::fromUtf8(request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
             const QString echo = QString(refusal)
@@ -426,8 +439,7 @@ private Q_SLOTS:
         QCOMPARE(refused.errorCode(), code);
         // The failure's text may reach a window as well as the log.
         QCOMPARE(refused.errorMessage(), shown);
-        QCOMPARE(log.messages, QStringList{u"database refused reading users/rec1: " + shown + u" (HTTP " +
-                                           QString::number(status) + u')'});
+        QCOMPARE(log.messages, QStringList{u"database refused reading users/rec1: "_s + logged});
         const QString token = runTask(m_auth->idToken()).value.value().value();
         QVERIFY(http->requests.constFirst().url.toString().contains(token));
     }
