@@ -6,6 +6,7 @@
 #include "LocalBackendProcess.h"
 #include "Models/DatabasePaths.h"
 #include "Platform/RealtimeDatabase.h"
+#include "Platform/SecretInUse.h"
 #include "TaskResult.h"
 #include "TestHttpServer.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Quillmarten;
 using namespace Qt::StringLiterals;
@@ -383,12 +385,13 @@ private Q_SLOTS:
     // A refusal that quotes the request line, token and all, and the user's address is logged
     // without them: the log goes out with every diagnostics export. The rest of the service's
     // words are text in the line, whatever they hold: a "%2F" of an address and a "%1" stay as they
-    // were written. The line tells the refusal's kind and, once, its status.
+    // were written. The line tells the refusal's kind and, once, its status; so does one whose
+    // words were withheld.
     void refusalIsLoggedWithoutSecrets_data()
     {
         QTest::addColumn<int>("status");
-        // "{method}", "{target}" and "{address}" stand for the request's and the user's. An empty
-        // refusal is an answer without the service's words.
+        // "{method}", "{target}" and "{address}" stand for the request's and the user's; "{token}"
+        // for its ID token. An empty refusal is an answer without the service's words.
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("shown");
@@ -404,6 +407,10 @@ private Q_SLOTS:
             << 403 << QStringLiteral("No rule allows /users/a%2Fx (rule %1)")
             << QStringLiteral("database.refused") << QStringLiteral("No rule allows /users/a%2Fx (rule %1)")
             << QStringLiteral("database.refused: No rule allows /users/a%2Fx (rule %1) (HTTP 403)");
+        QTest::newRow("the token inside a longer word")
+            << 401 << QStringLiteral("Permission denied for x{token}y")
+            << QStringLiteral("database.permissionDenied") << withheldServerWords()
+            << u"database.permissionDenied: "_s + withheldServerWords() + u" (HTTP 401)"_s;
         QTest::newRow("no words, the status told once")
             << 501 << QString() << QStringLiteral("network.httpStatus")
             << QStringLiteral("The server couldn't complete the request (HTTP 501).")
@@ -424,10 +431,12 @@ private Q_SLOTS:
                 return HttpResponse{status, {}, "Not Implemented"_ba};
             const QString target =
                 QString::fromUtf8(request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
-            const QString echo = QString(refusal)
-                                     .replace(QStringLiteral("{method}"), QString::fromUtf8(request.method))
-                                     .replace(QStringLiteral("{target}"), target)
-                                     .replace(QStringLiteral("{address}"), email);
+            const QString echo =
+                QString(refusal)
+                    .replace(QStringLiteral("{method}"), QString::fromUtf8(request.method))
+                    .replace(QStringLiteral("{target}"), target)
+                    .replace(QStringLiteral("{address}"), email)
+                    .replace(QStringLiteral("{token}"), QUrlQuery(request.url).queryItemValue(u"auth"_s));
             return HttpResponse{
                 status, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), echo}}).toJson()};
         };
