@@ -3,8 +3,7 @@
 namespace Quillmarten {
 
 DatabaseError::DatabaseError(QString code, QString message, int httpStatus)
-    : Error(std::move(code), std::move(message))
-    , m_httpStatus(httpStatus)
+    : Error(std::move(code), std::move(message), httpStatus)
 {}
 
 DatabaseError DatabaseError::invalidPath(const QString &path, const QString &reason)
@@ -17,8 +16,7 @@ DatabaseError DatabaseError::from(const Error &error)
 {
     if (const auto *database = dynamic_cast<const DatabaseError *>(&error))
         return *database;
-    const auto *network = dynamic_cast<const NetworkError *>(&error);
-    DatabaseError converted(error.code(), error.message(), network ? network->httpStatus() : 0);
+    DatabaseError converted(error.code(), error.message(), error.httpStatus());
     if (error.isLogged())
         converted.setLogged();
     return converted;

@@ -9,19 +9,14 @@ namespace Quillmarten {
 class DatabaseError : public Error
 {
 public:
+    // The status is 0 when no answer arrived, or when the client refused before sending anything.
     DatabaseError(QString code, QString message, int httpStatus = 0);
-
-    // 0 when no answer arrived, or when the client refused before sending anything.
-    int httpStatus() const noexcept { return m_httpStatus; }
 
     // A path the service cannot take, refused before anything is sent.
     static DatabaseError invalidPath(const QString &path, const QString &reason);
-    // The same failure as a database error; a NetworkError keeps its HTTP status, and a failure
-    // logged already stays logged.
+    // The same failure as a database error, with its HTTP status; a failure logged already stays
+    // logged.
     static DatabaseError from(const Error &error);
-
-private:
-    int m_httpStatus;
 };
 
 } // namespace Quillmarten

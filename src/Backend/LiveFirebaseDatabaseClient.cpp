@@ -47,14 +47,13 @@ DatabaseError LiveFirebaseDatabaseClient::logged(const Error &error, QStringView
     if (failure.isLogged() ||
         std::find(std::begin(unlogged), std::end(unlogged), failure.code()) != std::end(unlogged))
         return failure;
-    // The service's reason was cleaned of the request's secrets as it arrived.
-    const QString &reason = failure.message();
-    if (failure.httpStatus() != 0) {
-        AppLogger::app().error(QStringLiteral("database refused %1 %2: %3 (HTTP %4)")
-                                   .arg(operation, path, reason, QString::number(failure.httpStatus())));
-    } else {
-        AppLogger::app().warning(QStringLiteral("database %1 %2 failed: %3").arg(operation, path, reason));
-    }
+    // Its kind, the service's reason (cleaned of the request's secrets as it arrived) and its status,
+    // as every failure is quoted in the log.
+    const QString described = QString::fromUtf8(failure.what());
+    if (failure.httpStatus() != 0)
+        AppLogger::app().error(QStringLiteral("database refused %1 %2: %3").arg(operation, path, described));
+    else
+        AppLogger::app().warning(QStringLiteral("database %1 %2 failed: %3").arg(operation, path, described));
     failure.setLogged();
     return failure;
 }

@@ -47,8 +47,7 @@ constexpr KnownRefusal knownRefusals[] = {
 } // namespace
 
 AuthClientError::AuthClientError(QString code, QString message, int httpStatus)
-    : Error(std::move(code), std::move(message))
-    , m_httpStatus(httpStatus)
+    : Error(std::move(code), std::move(message), httpStatus)
 {}
 
 bool AuthClientError::endsSession() const noexcept

@@ -14,7 +14,6 @@ class AuthClientError : public Error
 public:
     AuthClientError(QString code, QString message, int httpStatus = 0);
 
-    int httpStatus() const noexcept { return m_httpStatus; }
     // Whether the refusal means the remembered sign-in can no longer be used.
     bool endsSession() const noexcept;
     // What the user typed that the service refused, the user's to correct and no fault of the
@@ -37,9 +36,6 @@ public:
     static AuthClientError renewalFailed(const Error &cause, int httpStatus);
     // The sign-in a request was made for ended before its token could be had.
     static AuthClientError signedOut();
-
-private:
-    int m_httpStatus;
 };
 
 } // namespace Quillmarten

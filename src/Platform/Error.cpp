@@ -2,15 +2,25 @@
 
 namespace Quillmarten {
 
-Error::Error(QString code, QString message)
+Error::Error(QString code, QString message, int httpStatus)
     : m_code(std::move(code))
     , m_message(std::move(message))
-    , m_what((m_code + QStringLiteral(": ") + m_message).toUtf8())
+    , m_httpStatus(httpStatus)
+    , m_what((m_code + QStringLiteral(": ") + withHttpStatus(m_message, m_httpStatus)).toUtf8())
 {}
 
 NetworkError::NetworkError(QString code, QString message, int httpStatus)
-    : Error(std::move(code), std::move(message))
-    , m_httpStatus(httpStatus)
+    : Error(std::move(code), std::move(message), httpStatus)
 {}
+
+QString withHttpStatus(const QString &text, int status)
+{
+    if (status == 0)
+        return text;
+    const QString told = QStringLiteral("(HTTP %1)").arg(status);
+    if (text.contains(told))
+        return text;
+    return text.isEmpty() ? told : text + u' ' + told;
+}
 
 } // namespace Quillmarten

@@ -11,10 +11,14 @@ namespace Quillmarten {
 class Error : public std::exception
 {
 public:
-    Error(QString code, QString message);
+    Error(QString code, QString message, int httpStatus = 0);
 
     const QString &code() const noexcept { return m_code; }
     const QString &message() const noexcept { return m_message; }
+    // The HTTP status of the answer that failed; 0 when no answer arrived, or none is known.
+    int httpStatus() const noexcept { return m_httpStatus; }
+    // "code: message (HTTP 503)", as a log line quotes a failure: the status told once, also when
+    // the message tells it already.
     const char *what() const noexcept override { return m_what.constData(); }
 
     // Whether the failure needs no more logging: it was logged where it happened, or it is one
@@ -26,6 +30,7 @@ public:
 private:
     QString m_code;
     QString m_message;
+    int m_httpStatus;
     QByteArray m_what;
     bool m_logged = false;
 };
@@ -35,12 +40,10 @@ class NetworkError : public Error
 {
 public:
     NetworkError(QString code, QString message, int httpStatus = 0);
-
-    // 0 when no response arrived at all.
-    int httpStatus() const noexcept { return m_httpStatus; }
-
-private:
-    int m_httpStatus;
 };
+
+// `text` followed by " (HTTP 503)", unless `status` is 0 or the text tells it already (as the
+// message of a refused status does): whichever error kind a line quotes, it tells the status once.
+QString withHttpStatus(const QString &text, int status);
 
 } // namespace Quillmarten

@@ -15,9 +15,14 @@
 
 namespace Quillmarten {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr QChar cut(0x2026);
+// Marks the cuts of secrets in a server's words until they have been read for a cut inside a word;
+// a noncharacter, which no text is meant to hold.
+constexpr QChar secretCutMark(0xFDD0);
 // A key or token nobody here holds is cut when it is at least this long and reads as random.
 constexpr qsizetype shortestTokenRun = 40;
 
@@ -347,9 +352,9 @@ bool isWordCharacter(char32_t code)
 
 using Stretch = std::pair<qsizetype, qsizetype>;
 
-// `text` with each stretch of `cuts` replaced by one mark; stretches that overlap or touch (one
+// `text` with each stretch of `cuts` replaced by one `mark`; stretches that overlap or touch (one
 // secret holding another, or two side by side) by one mark together.
-QString withCuts(const QString &text, std::vector<Stretch> cuts)
+QString withCuts(const QString &text, std::vector<Stretch> cuts, QChar mark = cut)
 {
     if (cuts.empty())
         return text;
@@ -363,15 +368,16 @@ QString withCuts(const QString &text, std::vector<Stretch> cuts)
         for (++it; it != cuts.cend() && it->first <= end; ++it)
             end = std::max(end, it->second);
         cleaned += QStringView(text).sliced(copied, start - copied);
-        cleaned += cut;
+        cleaned += mark;
         copied = end;
     }
     cleaned += QStringView(text).sliced(copied);
     return cleaned;
 }
 
-// `text` with every secret of `secrets` cut, wherever the text spells one.
-QString withoutSecretsInUse(const QString &text, const QList<Secret> &secrets)
+// `text` with every secret of `secrets` cut, wherever the text spells one, each cut marked by
+// `mark`.
+QString withoutSecretsInUse(const QString &text, const QList<Secret> &secrets, QChar mark)
 {
     if (secrets.isEmpty())
         return text;
@@ -392,7 +398,7 @@ QString withoutSecretsInUse(const QString &text, const QList<Secret> &secrets)
             start = *end;
         }
     }
-    return withCuts(text, std::move(cuts));
+    return withCuts(text, std::move(cuts), mark);
 }
 
 // Each thread its own: a pattern is matched from whichever thread logs.
@@ -402,23 +408,34 @@ template<QRegularExpression (*make)()> const QRegularExpression &pattern()
     return expression;
 }
 
+// "\s" is any blank or line break of Unicode's, not only ASCII's: a query or a user name ends at a
+// no-break space or a line separator as at a space, and the words after it stay.
+constexpr auto unicodeOptions = QRegularExpression::UseUnicodePropertiesOption;
+
+// A character of a query: no blank, quote or angle bracket, nor a line break or tab written as an
+// escape ("\n" of a JSON text quoted whole), nor one of `alsoEnding`.
+QString queryCharacter(QStringView alsoEnding)
+{
+    return uR"((?:\\(?![nrt])|[^\s"'<>\\)"_s + alsoEnding + u"])";
+}
+
 QRegularExpression addressUser()
 {
     return QRegularExpression(QStringLiteral(R"((\bhttps?://)[^/\s?#@]+@)"),
-                              QRegularExpression::CaseInsensitiveOption);
+                              QRegularExpression::CaseInsensitiveOption | unicodeOptions);
 }
 
-// The query runs to the next space, quote or angle bracket, or to a fragment.
+// The query runs to the next blank, quote or angle bracket, or to a fragment.
 QRegularExpression addressQuery()
 {
-    return QRegularExpression(QStringLiteral(R"((\bhttps?://[^\s?#]*\?)[^\s#"'<>]+)"),
-                              QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(uR"((\bhttps?://[^\s?#]*\?))"_s + queryCharacter(u"#") + u'+',
+                              QRegularExpression::CaseInsensitiveOption | unicodeOptions);
 }
 
 // "?auth=…", "&key=…" wherever they stand, also in a path quoted without its host.
 QRegularExpression queryItems()
 {
-    return QRegularExpression(QStringLiteral(R"(([?&])[\w.~%\-\[\]]+=[^\s"'<>]*)"));
+    return QRegularExpression(uR"(([?&])[\w.~%\-\[\]]+=)"_s + queryCharacter(u"") + u'*', unicodeOptions);
 }
 
 QRegularExpression webToken()
@@ -478,6 +495,31 @@ QString withoutRandomRuns(const QString &text)
     return withCuts(text, std::move(cuts));
 }
 
+// withoutSecrets(), each cut of a secret marked by `secretMark`.
+QString withoutSecrets(QString text, TextOrigin origin, const QStringList &carried, QChar secretMark)
+{
+    if (text.isEmpty())
+        return text;
+    QList<Secret> secrets = secretsToCut(origin);
+    if (origin == TextOrigin::server) {
+        for (const QString &secret : carried) {
+            if (!secret.isEmpty())
+                secrets.append(secretOf(secret));
+        }
+    }
+    text = withoutSecretsInUse(text, secrets, secretMark);
+    if (text.contains(u"://")) {
+        text.replace(pattern<addressUser>(), u"\\1" + QString(cut) + u'@');
+        text.replace(pattern<addressQuery>(), u"\\1" + QString(cut));
+    }
+    if (origin == TextOrigin::server) {
+        text.replace(pattern<queryItems>(), u"\\1" + QString(cut));
+        text.replace(pattern<webToken>(), QString(cut));
+        text = withoutRandomRuns(text);
+    }
+    return text;
+}
+
 } // namespace
 
 struct SecretInUse::Registration
@@ -530,26 +572,7 @@ SecretInUse::SecretInUse(const QString &secret)
 
 QString withoutSecrets(QString text, TextOrigin origin, const QStringList &carried)
 {
-    if (text.isEmpty())
-        return text;
-    QList<Secret> secrets = secretsToCut(origin);
-    if (origin == TextOrigin::server) {
-        for (const QString &secret : carried) {
-            if (!secret.isEmpty())
-                secrets.append(secretOf(secret));
-        }
-    }
-    text = withoutSecretsInUse(text, secrets);
-    if (text.contains(u"://")) {
-        text.replace(pattern<addressUser>(), u"\\1" + QString(cut) + u'@');
-        text.replace(pattern<addressQuery>(), u"\\1" + QString(cut));
-    }
-    if (origin == TextOrigin::server) {
-        text.replace(pattern<queryItems>(), u"\\1" + QString(cut));
-        text.replace(pattern<webToken>(), QString(cut));
-        text = withoutRandomRuns(text);
-    }
-    return text;
+    return withoutSecrets(std::move(text), origin, carried, cut);
 }
 
 QString serverWords(const QString &text, const QStringList &carried)
@@ -557,18 +580,32 @@ QString serverWords(const QString &text, const QStringList &carried)
     // No refusal needs more to say why; reading a hostile server's megabytes in every spelling
     // would hold the window up for seconds.
     if (text.size() > longestServerWords)
-        return QStringLiteral("The server's answer was too long to show.");
-    const QString cleaned = withoutSecrets(text, TextOrigin::server, carried);
+        return tooLongServerWords();
+    // Where a secret was cut is told by a character of its own, which the server's words then no
+    // longer hold.
+    QString cleaned = withoutSecrets(QString(text).replace(secretCutMark, QChar::ReplacementCharacter),
+                                     TextOrigin::server, carried, secretCutMark);
     // The last test is fail-safe: whatever spelling the cuts missed, a secret that can still be
-    // read there takes the server's words with it.
-    if (quotesSecret(cleaned, carried + textsInUse()))
+    // read there takes the server's words with it. So does a secret cut out of a longer word
+    // ("verifying …s"): what is left of the word tells it.
+    if (quotesSecret(cleaned, carried + textsInUse()) || cutInsideWord(cleaned, secretCutMark))
         return withheldServerWords();
-    return cleaned;
+    return cleaned.replace(secretCutMark, cut);
 }
 
 QString withheldServerWords()
 {
     return QStringLiteral("The server's answer quoted a secret, so it was left out.");
+}
+
+QString tooLongServerWords()
+{
+    return QStringLiteral("The server's answer was too long to show.");
+}
+
+bool standsInForServerWords(QStringView text)
+{
+    return text.contains(withheldServerWords()) || text.contains(tooLongServerWords());
 }
 
 } // namespace Quillmarten

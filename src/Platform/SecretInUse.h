@@ -60,14 +60,20 @@ QString withoutSecrets(QString text, TextOrigin origin = TextOrigin::server,
 
 // The words of a server's answer to a request that carried the secrets `carried` (its token, key,
 // address, password), fit to be held in an error, shown and logged: withoutSecrets() cuts every
-// spelling it knows of those and of the secrets in use. When a secret can still be found in what
-// is left (see quotesSecret()), the server's words are withheld whole, and withheldServerWords()
-// stands in their place. Words longer than longestServerWords are not read: a fixed sentence says
-// they were too long to show.
+// spelling it knows of those and of the secrets in use. The server's words are withheld whole, and
+// withheldServerWords() stands in their place, when a secret can still be found in what is left
+// (see quotesSecret()), and when a secret was cut out of a longer word (see cutInsideWord()): a
+// password "password" cut from "passwords" leaves "…s", which gives it away. Words longer than
+// longestServerWords are not read: tooLongServerWords() stands in their place.
 QString serverWords(const QString &text, const QStringList &carried);
 inline constexpr qsizetype longestServerWords = 64 * 1024;
 // What stands in for a server's words that quoted a secret.
 QString withheldServerWords();
+// What stands in for a server's words too long to read.
+QString tooLongServerWords();
+// Whether `text` holds one of the sentences that stand in for a server's words: the error that
+// carries it says nothing more of what the server answered than its kind and status.
+bool standsInForServerWords(QStringView text);
 
 // Whether text[start, end) stands whole: no letter, digit or "_" beside it, nor one joined to it
 // by "-", "." or "@" (inside a name, an address or a reference such as "CASE-2026-x"). Escapes

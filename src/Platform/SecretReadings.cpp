@@ -502,6 +502,20 @@ bool standsWholeSomewhere(const QString &reading, const QString &secret)
 
 } // namespace
 
+bool cutInsideWord(const QString &text, QChar mark)
+{
+    if (!text.contains(mark))
+        return false;
+    for (const QString &round : undoneRounds(text)) {
+        const QString reading = folded(round, false);
+        for (qsizetype at = reading.indexOf(mark); at >= 0; at = reading.indexOf(mark, at + 1)) {
+            if (!standsWhole(reading, at, at + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool quotesSecret(const QString &text, const QStringList &secrets)
 {
     QList<SoughtSecret> sought;

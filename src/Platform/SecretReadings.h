@@ -24,4 +24,10 @@ namespace Quillmarten {
 // Takes time in proportion to the size of `text`.
 bool quotesSecret(const QString &text, const QStringList &secrets);
 
+// Whether one of the `mark`s that stand where secrets were cut out of `text` stands inside a word
+// (see standsWhole()) in one of the readings quotesSecret() compares, its escapes undone: a letter
+// beside it, written as it is, percent-encoded, as an escape or a character reference, in another
+// script or full-width, or behind an invisible character.
+bool cutInsideWord(const QString &text, QChar mark);
+
 } // namespace Quillmarten

@@ -35,8 +35,9 @@ public:
     struct Result
     {
         qsizetype feed = 0; // index into the check's distinct feeds
-        // None when the download failed.
+        // None when the download failed or was stopped.
         std::optional<QList<AppcastItem>> items;
+        bool stopped = false;
     };
 
     QList<Result> finished;
@@ -105,27 +106,41 @@ QString bundleNames(const QList<InstalledApp> &apps)
         .arg(first, QString::number(apps.size() - 1), apps.size() == 2 ? u"app" : u"apps");
 }
 
-// The task's value, or none when it failed. A failure is logged once, as a warning after
-// `failureText` ("appcast failed for Foo.app"); one that only follows from cancelling the check is
-// no fault of the feed or the store, and a check cancelled over hundreds of apps would otherwise
-// fill the log, so it is a debug line.
-template<typename T>
-QCoro::Task<std::optional<T>> orLoggedFailure(QCoro::Task<T> task, AppLogger logger, QString failureText,
-                                              CancellationToken cancellation)
+// What a request came to: its value, or none when it failed or was stopped.
+template<typename T> struct Attempt
 {
+    std::optional<T> value;
+    // Cut short by cancelling the check: no fault of the feed or the store.
+    bool stopped = false;
+};
+
+// The task's value, or none when it failed. A failure is logged once, as a warning after
+// `failureText` ("appcast failed for Foo.app"); one that only follows from cancelling the check
+// was stopped, and a check cancelled over hundreds of apps would otherwise fill the log, so it is
+// a debug line.
+template<typename T>
+QCoro::Task<Attempt<T>> orLoggedFailure(QCoro::Task<T> task, AppLogger logger, QString failureText,
+                                        CancellationToken cancellation)
+{
+    Attempt<T> attempt;
     std::exception_ptr failure;
     try {
-        co_return co_await std::move(task);
+        // Named, not braced around the wait: see HttpClient::get about temporaries in co_await
+        // expressions.
+        T value = co_await std::move(task);
+        attempt.value = std::move(value);
+        co_return attempt;
     } catch (...) {
         failure = std::current_exception();
     }
     const auto [code, description] = describe(failure);
     const QString line = failureText + QStringLiteral(": ") + description;
-    if (cancellation.isCancelled() || code == u"network.cancelled")
+    attempt.stopped = cancellation.isCancelled() || code == u"network.cancelled";
+    if (attempt.stopped)
         logger.debug(line);
     else
         logger.warning(line);
-    co_return std::nullopt;
+    co_return attempt;
 }
 
 QCoro::Task<void> runFeedChild(std::shared_ptr<FeedGroup> group, qsizetype feed, SharedFeed target,
@@ -135,9 +150,9 @@ QCoro::Task<void> runFeedChild(std::shared_ptr<FeedGroup> group, qsizetype feed,
     QString failureText = QStringLiteral("appcast failed for ") + bundleNames(target.apps);
     QCoro::Task<QList<AppcastItem>> fetching =
         dependencies.appcastClient->fetchItems(std::move(target.feedURL), cancellation);
-    std::optional<QList<AppcastItem>> items = co_await orLoggedFailure(
+    Attempt<QList<AppcastItem>> fetched = co_await orLoggedFailure(
         std::move(fetching), dependencies.logger, std::move(failureText), std::move(cancellation));
-    group->childFinished({feed, std::move(items)});
+    group->childFinished({feed, std::move(fetched.value), fetched.stopped});
 }
 
 // What the newest release of a feed that fits this machine offers one of the bundles that name
@@ -267,10 +282,10 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
                                  .arg(targets.feeds.size())
                                  .arg(targets.appStore.size()));
 
-    const Tally fromFeeds = co_await checkSparkleFeeds(std::move(targets.feeds), dependencies, cancellation);
+    Tally tally = co_await checkSparkleFeeds(std::move(targets.feeds), dependencies, cancellation);
     if (!self)
         co_return;
-    const Tally fromStore = co_await lookUpAppStore(std::move(targets.appStore), dependencies, cancellation);
+    tally += co_await lookUpAppStore(std::move(targets.appStore), dependencies, cancellation);
     if (!self)
         co_return;
 
@@ -278,12 +293,22 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
     if (!self)
         co_return;
     // What this check learnt, not what the rows show: a result that stands because its request
-    // failed would otherwise read as found again.
-    dependencies.logger.info(QStringLiteral("update check complete: %1 answered, %2 failed, %3 kept from "
-                                            "earlier checks")
-                                 .arg(fromFeeds.answered + fromStore.answered)
-                                 .arg(fromFeeds.failed + fromStore.failed)
-                                 .arg(fromFeeds.kept + fromStore.kept));
+    // failed or was stopped would otherwise read as found again.
+    dependencies.logger.info(QStringLiteral("update check complete: %1 answered, %2 failed, %3 stopped, %4 "
+                                            "kept from earlier checks")
+                                 .arg(tally.answered)
+                                 .arg(tally.failed)
+                                 .arg(tally.stopped)
+                                 .arg(tally.kept));
+}
+
+UpdateCheckService::Tally &UpdateCheckService::Tally::operator+=(const Tally &other)
+{
+    answered += other.answered;
+    failed += other.failed;
+    stopped += other.stopped;
+    kept += other.kept;
+    return *this;
 }
 
 void UpdateCheckService::loadCache()
@@ -389,7 +414,8 @@ QCoro::Task<UpdateCheckService::Tally> UpdateCheckService::checkSparkleFeeds(QLi
                      : std::nullopt;
         for (const InstalledApp &app : std::as_const(feeds.at(result.feed).apps)) {
             if (!answered)
-                self->apply(bundlePathText(app.path), Outcome::failed(), tally);
+                self->apply(bundlePathText(app.path), result.stopped ? Outcome::stopped() : Outcome::failed(),
+                            tally);
             else
                 self->apply(bundlePathText(app.path),
                             Outcome::answer(item ? std::optional(feedResult(app, *item, dependencies))
@@ -430,13 +456,13 @@ UpdateCheckService::checkAppStore(InstalledApp app, Dependencies dependencies, C
     QString failureText = QStringLiteral("App Store lookup failed for ") + bundleFileName(app);
     QCoro::Task<std::optional<ITunesLookupResult>> lookingUp =
         dependencies.lookupClient->lookup(*app.bundleId, cancellation);
-    const std::optional<std::optional<ITunesLookupResult>> answer = co_await orLoggedFailure(
+    const Attempt<std::optional<ITunesLookupResult>> attempt = co_await orLoggedFailure(
         std::move(lookingUp), dependencies.logger, std::move(failureText), std::move(cancellation));
-    if (!answer)
-        co_return Outcome::failed();
-    if (!*answer)
+    if (!attempt.value)
+        co_return attempt.stopped ? Outcome::stopped() : Outcome::failed();
+    if (!*attempt.value)
         co_return Outcome::answer(std::nullopt);
-    const ITunesLookupResult &result = **answer;
+    const ITunesLookupResult &result = **attempt.value;
     UpdateInfo info;
     info.latestVersion = result.version;
     info.installedVersion = app.version;
@@ -447,8 +473,8 @@ UpdateCheckService::checkAppStore(InstalledApp app, Dependencies dependencies, C
 
 void UpdateCheckService::apply(const QString &bundlePath, const Outcome &outcome, Tally &tally)
 {
-    if (!outcome.answered) {
-        ++tally.failed;
+    if (outcome.kind != Outcome::Kind::answered) {
+        ++(outcome.kind == Outcome::Kind::stopped ? tally.stopped : tally.failed);
         // The earlier result stands, on disk as in the rows: a start without a network must not
         // read as "no update". A stale result is not published before its check, so it is now.
         const auto kept = m_cache.constFind(bundlePath);

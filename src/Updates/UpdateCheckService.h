@@ -115,20 +115,29 @@ public:
     void keepEntriesOfOtherApps() { m_keepOtherEntries = true; }
 
     // What asking about one application came to. A request that failed (no connection, a
-    // deadline, an error status, an answer that cannot be read, a cancelled check) is no answer:
-    // the result an earlier check found stands. Only an answer replaces it, or removes it when it
-    // offers nothing this machine can use.
+    // deadline, an error status, an answer that cannot be read) is no answer, and neither is one
+    // that was stopped, cut short by the cancelled check (a refresh, a rescan or a quit), which is
+    // no failure of the feed or the store: the result an earlier check found stands. Only an
+    // answer replaces it, or removes it when it offers nothing this machine can use.
     struct Outcome
     {
-        bool answered = false;
+        enum class Kind
+        {
+            failed,
+            stopped,
+            answered,
+        };
+
+        Kind kind = Kind::failed;
         std::optional<UpdateInfo> info;
 
         static Outcome failed() { return {}; }
-        static Outcome answer(std::optional<UpdateInfo> info) { return {true, std::move(info)}; }
+        static Outcome stopped() { return {Kind::stopped, std::nullopt}; }
+        static Outcome answer(std::optional<UpdateInfo> info) { return {Kind::answered, std::move(info)}; }
     };
 
-    // One lookup, building the result from what it found (a failure is logged once as a warning,
-    // or at debug level when the check was cancelled).
+    // One lookup, building the result from what it found (a failure is logged once as a warning;
+    // one that was stopped at debug level).
     static QCoro::Task<Outcome> checkAppStore(InstalledApp app, Dependencies dependencies,
                                               CancellationToken cancellation);
 
@@ -152,8 +161,11 @@ private:
     {
         qsizetype answered = 0;
         qsizetype failed = 0;
-        // Of the failed, those whose result from an earlier check stands.
+        qsizetype stopped = 0;
+        // Of the failed and the stopped, those whose result from an earlier check stands.
         qsizetype kept = 0;
+
+        Tally &operator+=(const Tally &other);
     };
 
     void loadCache();

@@ -6,6 +6,7 @@
 #include "LocalBackendProcess.h"
 #include "Models/DatabasePaths.h"
 #include "Platform/RealtimeDatabase.h"
+#include "Platform/SecretInUse.h"
 #include "TaskResult.h"
 #include "TestHttpServer.h"
 
@@ -13,8 +14,10 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -369,8 +372,8 @@ private Q_SLOTS:
 
         QVERIFY(query.errorAs<DatabaseError>() && write.errorAs<DatabaseError>());
         const auto line = [](const QString &what, const DatabaseError &error) {
-            return QStringLiteral("database refused %1: %2 (HTTP %3)")
-                .arg(what, error.message(), QString::number(error.httpStatus()));
+            return QStringLiteral("database refused %1: %2: %3 (HTTP %4)")
+                .arg(what, error.code(), error.message(), QString::number(error.httpStatus()));
         };
         QCOMPARE(log.messages,
                  (QStringList{line(QStringLiteral("reading reports"), *query.errorAs<DatabaseError>()),
@@ -382,22 +385,36 @@ private Q_SLOTS:
     // A refusal that quotes the request line, token and all, and the user's address is logged
     // without them: the log goes out with every diagnostics export. The rest of the service's
     // words are text in the line, whatever they hold: a "%2F" of an address and a "%1" stay as they
-    // were written, and the status is the one at the end.
+    // were written. The line tells the refusal's kind and, once, its status; so does one whose
+    // words were withheld.
     void refusalIsLoggedWithoutSecrets_data()
     {
         QTest::addColumn<int>("status");
-        // "{method}", "{target}" and "{address}" stand for the request's and the user's.
+        // "{method}", "{target}" and "{address}" stand for the request's and the user's; "{token}"
+        // for its ID token. An empty refusal is an answer without the service's words.
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged"); // after "database refused reading users/rec1: "
 
         QTest::newRow("the request quoted, token and all")
             << 401 << QStringLiteral("Permission denied: {method} {target} for {address}")
             << QStringLiteral("database.permissionDenied")
-            << QStringLiteral("Permission denied: GET /users/rec1.json?\u2026 for \u2026");
+            << QStringLiteral("Permission denied: GET /users/rec1.json?\u2026 for \u2026")
+            << QStringLiteral("database.permissionDenied: Permission denied: GET /users/rec1.json?\u2026 for "
+                              "\u2026 (HTTP 401)");
         QTest::newRow("words that read as placeholders")
             << 403 << QStringLiteral("No rule allows /users/a%2Fx (rule %1)")
-            << QStringLiteral("database.refused") << QStringLiteral("No rule allows /users/a%2Fx (rule %1)");
+            << QStringLiteral("database.refused") << QStringLiteral("No rule allows /users/a%2Fx (rule %1)")
+            << QStringLiteral("database.refused: No rule allows /users/a%2Fx (rule %1) (HTTP 403)");
+        QTest::newRow("the token inside a longer word")
+            << 401 << QStringLiteral("Permission denied for x{token}y")
+            << QStringLiteral("database.permissionDenied") << withheldServerWords()
+            << u"database.permissionDenied: "_s + withheldServerWords() + u" (HTTP 401)"_s;
+        QTest::newRow("no words, the status told once")
+            << 501 << QString() << QStringLiteral("network.httpStatus")
+            << QStringLiteral("The server couldn't complete the request (HTTP 501).")
+            << QStringLiteral("network.httpStatus: The server couldn't complete the request (HTTP 501).");
     }
 
     void refusalIsLoggedWithoutSecrets()
@@ -406,15 +423,20 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         QFETCH(QString, code);
         QFETCH(QString, shown);
+        QFETCH(QString, logged);
 
         auto http = std::make_shared<FakeHttpClient>();
         http->handler = [status, refusal](const HttpRequest &request) {
+            if (refusal.isEmpty())
+                return HttpResponse{status, {}, "Not Implemented"_ba};
             const QString target =
                 QString::fromUtf8(request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
-            const QString echo = QString(refusal)
-                                     .replace(QStringLiteral("{method}"), QString::fromUtf8(request.method))
-                                     .replace(QStringLiteral("{target}"), target)
-                                     .replace(QStringLiteral("{address}"), email);
+            const QString echo =
+                QString(refusal)
+                    .replace(QStringLiteral("{method}"), QString::fromUtf8(request.method))
+                    .replace(QStringLiteral("{target}"), target)
+                    .replace(QStringLiteral("{address}"), email)
+                    .replace(QStringLiteral("{token}"), QUrlQuery(request.url).queryItemValue(u"auth"_s));
             return HttpResponse{
                 status, {}, QJsonDocument(QJsonObject{{QStringLiteral("error"), echo}}).toJson()};
         };
@@ -426,8 +448,7 @@ private Q_SLOTS:
         QCOMPARE(refused.errorCode(), code);
         // The failure's text may reach a window as well as the log.
         QCOMPARE(refused.errorMessage(), shown);
-        QCOMPARE(log.messages, QStringList{u"database refused reading users/rec1: " + shown + u" (HTTP " +
-                                           QString::number(status) + u')'});
+        QCOMPARE(log.messages, QStringList{u"database refused reading users/rec1: "_s + logged});
         const QString token = runTask(m_auth->idToken()).value.value().value();
         QVERIFY(http->requests.constFirst().url.toString().contains(token));
     }

@@ -178,6 +178,25 @@ private Q_SLOTS:
         QTest::newRow("a token in use broken across lines")
             << QStringLiteral("refused id-token-01234\r\n  56789 twice")
             << QStringLiteral("refused \u2026 twice");
+        // The query is cut, and only the query: whatever line or words follow it stay.
+        QTest::newRow("a query before a line separator")
+            << QStringLiteral("feed https://x.example/a.xml?key=1\u2028Detail: none")
+            << QStringLiteral("feed https://x.example/a.xml?\u2026\\u{2028}Detail: none");
+        QTest::newRow("a query before a next-line control")
+            << QStringLiteral("feed https://x.example/a.xml?key=1\u0085Detail: none")
+            << QStringLiteral("feed https://x.example/a.xml?\u2026\\x85Detail: none");
+        QTest::newRow("a query before an escaped line break")
+            << QStringLiteral("feed https://x.example/a.xml?key=1\\nDetail: none")
+            << QStringLiteral("feed https://x.example/a.xml?\u2026\\nDetail: none");
+        QTest::newRow("a query before a no-break space")
+            << QStringLiteral("feed https://x.example/a.xml?key=1\u00a0and more")
+            << QStringLiteral("feed https://x.example/a.xml?\u2026\u00a0and more");
+        QTest::newRow("a query before an ideographic space")
+            << QStringLiteral("feed https://x.example/a.xml?key=1\u3000and more")
+            << QStringLiteral("feed https://x.example/a.xml?\u2026\u3000and more");
+        QTest::newRow("a user before a no-break space")
+            << QStringLiteral("see https://x.example\u00a0or\u00a0mail\u00a0ann@x.example")
+            << QStringLiteral("see https://x.example\u00a0or\u00a0mail\u00a0ann@x.example");
     }
 
     void eachMessageIsOneLineWithoutSecrets()

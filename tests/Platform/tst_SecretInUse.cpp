@@ -64,6 +64,13 @@ private Q_SLOTS:
             u"refresh \u2026 rejected"_s);
         row("plain server text", server, u"Service unavailable (retry in 300 s)"_s,
             u"Service unavailable (retry in 300 s)"_s);
+        // A query is cut, and only the query: the line or the words after it stay.
+        row("a query item before a line separator", server, u"denied ?auth=abc\u2028Detail: none"_s,
+            u"denied ?\u2026\u2028Detail: none"_s);
+        row("a query item before an escaped line break", server, u"denied ?auth=abc\\r\\nDetail: none"_s,
+            u"denied ?\u2026\\r\\nDetail: none"_s);
+        row("a query item before a no-break space", server, u"denied &auth=abc\u00a0for now"_s,
+            u"denied &\u2026\u00a0for now"_s);
         row("own line: a token in use", program, u"saw id-token-0123456789 twice"_s, u"saw \u2026 twice"_s);
         row("own line: the address in use", program, u"signed in as jane.doe@example.com"_s,
             u"signed in as \u2026"_s);
@@ -271,6 +278,66 @@ private Q_SLOTS:
         QFETCH(bool, withheld);
 
         QCOMPARE(serverWords(text, {u"x"_s}) == withheldServerWords(), withheld);
+    }
+
+    // A secret cut out of a longer word leaves what is left of the word to tell it ("verifying
+    // …s" with the password "password"): the server's words are withheld whole, however the word
+    // and its neighbours are written. A secret that stands whole is cut as ever, and words that
+    // hold no secret are shown as they came.
+    void aSecretInsideALongerWordWithholdsTheWords_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // empty: withheld
+
+        const QString common = u"password"_s;
+        const auto withheld = QString();
+        const auto row = [](const char *name, const QString &secret, const QString &text,
+                            const QString &shown) { QTest::newRow(name) << secret << text << shown; };
+        row("a common word as the password, before a letter", common,
+            u"QUOTA_EXCEEDED : Exceeded quota for verifying passwords."_s, withheld);
+        row("at the end of a longer word", common, u"Check your superpassword"_s, withheld);
+        row("before a digit", common, u"You sent password1 twice"_s, withheld);
+        row("in capitals", common, u"VERIFYING PASSWORDS FAILED"_s, withheld);
+        row("joined to a word by a hyphen", common, u"Too many password-reset mails"_s, withheld);
+        row("the word percent-encoded", common, u"path /%70%61%73%73%77%6F%72%64%73/"_s, withheld);
+        row("the letter beside it percent-encoded twice", common, u"field password%2573"_s, withheld);
+        row("the letter beside it JSON-escaped", common, u"field password\\u0073"_s, withheld);
+        row("the letter beside it as a reference", common, u"field password&#115; and"_s, withheld);
+        row("the letter beside it quoted-printable", common, u"field password=73 and"_s, withheld);
+        row("the letter beside it full-width", common, u"field password\uff53"_s, withheld);
+        row("an accent on its last letter", common, u"field password\u0301 and"_s, withheld);
+        row("behind an invisible break", common, u"verifying password\u00ads"_s, withheld);
+        row("inside a Base64 blob", common, u"state QUJDRGVGpasswordSElKS0xN"_s, withheld);
+        row("a password in another script", u"\u043f\u0430\u0440\u043e\u043b\u044c12"_s,
+            u"\u043f\u0430\u0440\u043e\u043b\u044c12\u044b"_s, withheld);
+        row("a token in use, in a longer word", common, u"denied for xid-token-0123456789"_s, withheld);
+
+        row("standing whole, it is cut", common, u"You sent password, which is wrong."_s,
+            u"You sent \u2026, which is wrong."_s);
+        row("between quotes and escapes", common, u"body {\"pw\":\"password\"}\\npassword\\n"_s,
+            u"body {\"pw\":\"\u2026\"}\\n\u2026\\n"_s);
+        row("percent-encoded between percent-encoded blanks", common,
+            u"value %20%70%61%73%73%77%6F%72%64%20 rejected"_s, u"value %20\u2026%20 rejected"_s);
+        row("form-encoded between words", common, u"value=my+password+here"_s, u"value=my+\u2026+here"_s);
+        row("words that hold no secret stay whole", common,
+            u"QUOTA_EXCEEDED : Exceeded quota for verifying accounts."_s,
+            u"QUOTA_EXCEEDED : Exceeded quota for verifying accounts."_s);
+        row("a short secret inside a word stays whole", u"pass"_s,
+            u"QUOTA_EXCEEDED : Exceeded quota for verifying passwords."_s,
+            u"QUOTA_EXCEEDED : Exceeded quota for verifying passwords."_s);
+        row("a short secret standing whole beside one inside a word", u"pass"_s,
+            u"you sent pass for passwords"_s, u"you sent \u2026 for passwords"_s);
+    }
+
+    void aSecretInsideALongerWordWithholdsTheWords()
+    {
+        QFETCH(QString, secret);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+
+        const SecretInUse token(idToken);
+        QCOMPARE(serverWords(text, {secret}), shown.isEmpty() ? withheldServerWords() : shown);
     }
 
     // A secret is cut while any copy of it lives, and no longer.

@@ -408,9 +408,11 @@ private Q_SLOTS:
         onDisk.insert(pathOf(anonymous), kept);
         QCOMPARE(harness.cacheOnDisk(), onDisk);
         QCOMPARE(harness.store->calls.started, QStringList{u"com.example.notes"_s});
-        QCOMPARE(harness.logLines(),
-                 (QStringList{u"checking updates: 2 Sparkle, 1 App Store"_s,
-                              u"update check complete: 3 answered, 0 failed, 0 kept from earlier checks"_s}));
+        QCOMPARE(
+            harness.logLines(),
+            (QStringList{
+                u"checking updates: 2 Sparkle, 1 App Store"_s,
+                u"update check complete: 3 answered, 0 failed, 0 stopped, 0 kept from earlier checks"_s}));
 
         // A new service reads the file back and, a day not being over, serves it without a request.
         harness.clock->advance(23h);
@@ -502,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(harness.cacheOnDisk().keys(), QStringList{pathOf(editor)});
         QVERIFY(service->updateByPath().contains(pathOf(viewer)));
         QCOMPARE(harness.logLines().constLast(),
-                 u"update check complete: 1 answered, 0 failed, 0 kept from earlier checks"_s);
+                 u"update check complete: 1 answered, 0 failed, 0 stopped, 0 kept from earlier checks"_s);
     }
 
     // Only an answer takes an earlier result away: a check that learnt nothing (the network is
@@ -577,19 +579,19 @@ private Q_SLOTS:
 
         QTest::newRow("both lookups fail")
             << Subjects{{Subject::storeFails, true}, {Subject::storeFails, true}}
-            << u"update check complete: 0 answered, 2 failed, 2 kept from earlier checks"_s;
+            << u"update check complete: 0 answered, 2 failed, 0 stopped, 2 kept from earlier checks"_s;
         QTest::newRow("lookups fail with and without an earlier result")
             << Subjects{{Subject::storeFails, true}, {Subject::storeFails, false}}
-            << u"update check complete: 0 answered, 2 failed, 1 kept from earlier checks"_s;
+            << u"update check complete: 0 answered, 2 failed, 0 stopped, 1 kept from earlier checks"_s;
         QTest::newRow("a feed fails, a feed and a lookup answer, a fresh result is not asked")
             << Subjects{{Subject::feedFails, true},
                         {Subject::feedAnswers, false},
                         {Subject::storeAnswers, true},
                         {Subject::notAsked, true}}
-            << u"update check complete: 2 answered, 1 failed, 1 kept from earlier checks"_s;
+            << u"update check complete: 2 answered, 1 failed, 0 stopped, 1 kept from earlier checks"_s;
         QTest::newRow("answers that take earlier results away")
             << Subjects{{Subject::feedOffersNothing, true}, {Subject::storeDoesNotKnowIt, true}}
-            << u"update check complete: 2 answered, 0 failed, 0 kept from earlier checks"_s;
+            << u"update check complete: 2 answered, 0 failed, 0 stopped, 0 kept from earlier checks"_s;
     }
 
     void theLastLineCountsWhatTheCheckLearnt()
@@ -996,21 +998,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("published"); // names with a result at the end
         QTest::addColumn<QString>("completion");
 
-        // Two feeds (F1 and F2, one download at a time held) and three store applications. An
-        // application whose request the cancellation failed shows its earlier result.
+        // Two feeds (F1 and F2, one download at a time held) and three store applications. A
+        // request the cancellation stopped did not fail, and its application shows its earlier
+        // result.
         const QStringList withFeeds{u"Fresh"_s, u"F1"_s, u"F2"_s};
-        const QString feedsFailed =
-            u"update check complete: 0 answered, 2 failed, 2 kept from earlier checks"_s;
-        QTest::newRow("before the check") << u"before"_s << 2 << QStringList() << withFeeds << feedsFailed;
+        const QString feedsStopped =
+            u"update check complete: 0 answered, 0 failed, 2 stopped, 2 kept from earlier checks"_s;
+        QTest::newRow("before the check") << u"before"_s << 2 << QStringList() << withFeeds << feedsStopped;
         QTest::newRow("while a feed downloads")
-            << u"feed"_s << 2 << QStringList() << withFeeds << feedsFailed;
+            << u"feed"_s << 2 << QStringList() << withFeeds << feedsStopped;
         QTest::newRow("while the first lookup runs")
             << u"lookup"_s << 2 << QStringList{u"com.example.s1"_s} << withFeeds + QStringList{u"S1"_s}
-            << u"update check complete: 2 answered, 1 failed, 1 kept from earlier checks"_s;
+            << u"update check complete: 2 answered, 0 failed, 1 stopped, 1 kept from earlier checks"_s;
         QTest::newRow("in the pause before the second lookup")
             << u"pause"_s << 2 << QStringList{u"com.example.s1"_s, u"com.example.s2"_s}
             << withFeeds + QStringList{u"S1"_s, u"S2"_s}
-            << u"update check complete: 3 answered, 1 failed, 1 kept from earlier checks"_s;
+            << u"update check complete: 3 answered, 0 failed, 1 stopped, 1 kept from earlier checks"_s;
     }
 
     void cancellation()

@@ -1,5 +1,6 @@
 #include "Backend/AuthError.h"
 #include "Backend/AuthService.h"
+#include "Backend/DatabaseError.h"
 #include "CapturedLog.h"
 #include "FakeClock.h"
 #include "FakeFirebaseDatabaseClient.h"
@@ -7,6 +8,7 @@
 #include "PendingCalls.h"
 #include "Platform/AuthClientError.h"
 #include "Platform/Error.h"
+#include "Platform/SecretInUse.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
 #include "TestHttpServer.h"
@@ -163,6 +165,31 @@ private Q_SLOTS:
         }) << u"The Internet connection appears to be offline."_s;
         QTest::newRow("typed error without a message")
             << Thrower([] { throw Error(u"auth.unknown"_s, QString()); }) << generic;
+
+        // Where the server's words had to be left out, the error's kind and status are all that
+        // tell one refusal from another.
+        const QString withheld = u"The server's answer quoted a secret, so it was left out."_s;
+        QTest::newRow("sign-in refusal that quoted the password inside a word") << Thrower([] {
+            throw AuthClientError::fromResponse(
+                400, R"({"error":{"message":"QUOTA_EXCEEDED : Exceeded quota for verifying passwords."}})",
+                {u"jane@example.com"_s, u"password"_s});
+        }) << withheld + u" (auth.refused, HTTP 400)"_s;
+        QTest::newRow("user name lookup refused, its words withheld") << Thrower([] {
+            throw DatabaseError::from(
+                NetworkError(u"database.permissionDenied"_s, withheldServerWords(), 401));
+        }) << withheld + u" (database.permissionDenied, HTTP 401)"_s;
+        QTest::newRow("token renewal refused, its words withheld") << Thrower([] {
+            const AuthClientError refusal(u"auth.refused"_s, withheldServerWords(), 400);
+            throw AuthClientError::renewalFailed(refusal, refusal.httpStatus());
+        }) << u"Couldn't renew your sign-in. "_s + withheld + u" (auth.renewalFailed, HTTP 400)"_s;
+        QTest::newRow("words too long, no status known")
+            << Thrower([] { throw Error(u"auth.refused"_s, tooLongServerWords()); })
+            << u"The server's answer was too long to show. (auth.refused)"_s;
+        QTest::newRow("a refusal whose words are shown keeps them as they are") << Thrower([] {
+            throw AuthClientError::fromResponse(
+                400, R"({"error":{"message":"QUOTA_EXCEEDED : Exceeded quota for verifying accounts."}})",
+                {u"jane@example.com"_s, u"password"_s});
+        }) << u"QUOTA_EXCEEDED : Exceeded quota for verifying accounts."_s;
         QTest::newRow("any other exception")
             << Thrower([] { throw std::runtime_error("socket closed"); }) << generic;
     }

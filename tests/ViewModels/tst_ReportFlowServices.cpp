@@ -82,6 +82,8 @@ enum class SignInFault
     deadline,
     failedRenewal,
     quotesTheSecrets,
+    // A common word as the password, which the service's words hold inside a longer one.
+    quotesThePasswordInsideAWord,
 };
 
 } // namespace
@@ -286,6 +288,10 @@ private Q_SLOTS:
         QTest::newRow("refusal quoting the address and the password")
             << SignInFault::quotesTheSecrets << u"NOT_TODAY : \u2026 \u2026"_s
             << u"NOT_TODAY : \u2026 \u2026"_s << int(QtWarningMsg);
+        const QString withheld = u"The server's answer quoted a secret, so it was left out."_s;
+        QTest::newRow("refusal holding the password inside a word")
+            << SignInFault::quotesThePasswordInsideAWord << withheld + u" (auth.refused, HTTP 400)"_s
+            << u"sign-in failed: auth.refused: "_s + withheld + u" (HTTP 400)"_s << int(QtWarningMsg);
     }
 
     void signInFailuresAreLoggedOnce()
@@ -314,6 +320,9 @@ private Q_SLOTS:
                 400, {}, R"({"error": {"message": "NOT_TODAY : Jane@Example.com secret"}})"_ba};
             if (fault == SignInFault::redirectElsewhere)
                 reply = TestHttpServer::Reply::redirectTo(elsewhere.url(u"/caught"_s));
+            else if (fault == SignInFault::quotesThePasswordInsideAWord)
+                reply.body =
+                    R"({"error": {"message": "QUOTA_EXCEEDED : Exceeded quota for verifying passwords."}})"_ba;
             else if (fault == SignInFault::deadline)
                 reply = TestHttpServer::Reply::trickling(QByteArray(10'000, ' ') + "{}");
             server.setReply("/signIn"_ba, reply);
@@ -327,7 +336,10 @@ private Q_SLOTS:
         const ReportFlowServices services = flow->services(flow->liveDatabase());
         const auto form = services.makeLoginViewModel([] { QFAIL("signed in"); });
         form->setEmail(email);
-        form->setPassword(fault == SignInFault::wrongPassword ? u"wrong-password"_s : password);
+        const QString typed = fault == SignInFault::wrongPassword                  ? u"wrong-password"_s
+                              : fault == SignInFault::quotesThePasswordInsideAWord ? u"password"_s
+                                                                                   : password;
+        form->setPassword(typed);
 
         CapturedLog log("quillmarten.auth");
         // Off macOS information does not reach the terminal unless asked for.
@@ -343,7 +355,7 @@ private Q_SLOTS:
         QVERIFY2(line.contains(logged), qPrintable(line));
         if (level == QtInfoMsg)
             QVERIFY2(!line.contains(u"auth."_s), qPrintable(line));
-        for (const QString &secret : {password, u"wrong-password"_s, email, u"jane@"_s})
+        for (const QString &secret : {typed, email, u"jane@"_s})
             QVERIFY2(!line.contains(secret), qPrintable(line));
         QVERIFY2(elsewhere.requests().isEmpty(), "the password went to another host");
         if (shortLived) {

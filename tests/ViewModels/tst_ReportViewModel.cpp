@@ -347,6 +347,17 @@ private Q_SLOTS:
         QTest::newRow("write fails after a creation: the record stays")
             << QString() << true << none << databaseFailure() << created << u"Permission denied"_s
             << u"alpha-2"_s;
+        // The report sheet tells a refusal whose words were withheld by its kind and status.
+        const auto withheld = std::make_exception_ptr(DatabaseError(
+            u"database.refused"_s, u"The server's answer quoted a secret, so it was left out."_s, 403));
+        const QString withheldShown =
+            u"The server's answer quoted a secret, so it was left out. (database.refused, HTTP 403)"_s;
+        QTest::newRow("creation: refused, the words withheld")
+            << QString() << true << withheld << none << QStringList{u"create Alpha by jane"_s}
+            << withheldShown << QString();
+        QTest::newRow("write: refused, the words withheld")
+            << u"alpha"_s << true << none << withheld << QStringList{u"write alpha Works fine note=none"_s}
+            << withheldShown << u"alpha"_s;
         QTest::newRow("write fails with an untyped error")
             << u"alpha"_s << true << none << std::make_exception_ptr(std::runtime_error("boom"))
             << QStringList{u"write alpha Works fine note=none"_s} << generic << u"alpha"_s;
