@@ -5,7 +5,9 @@
 // HTTP from a server on 127.0.0.1 that runs on a thread of its own, as the real server is another
 // machine. Measured over several runs (medians printed), CPU time on every thread of the process:
 // - warm load (every cache present), from the load to the first full table, against a baseline of
-//   decoding the cached catalog and reading the two caches in the same run;
+//   decoding the cached catalog as the program does and reading the two caches, timed in the same
+//   run before and after the load; each of them starts with the memory freed before given back, as
+//   a process that has just started holds none;
 // - the longest time the main thread's event loop went without a turn during the warm load, a
 //   catalog refresh and a rescan, and during the same warm load while (cores - 1) threads spin
 //   beside it at normal priority, as on a desktop where something else is compiling;
@@ -33,9 +35,12 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Logging/RotatingLogFile.h"
 #include "Models/CatalogDecoder.h"
+#include "Models/CatalogIndex.h"
 #include "Platform/BackgroundThreads.h"
 #include "Platform/CacheFile.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/HttpClient.h"
+#include "Platform/Parallel.h"
 #include "Platform/UserDefaults.h"
 #include "Updates/UpdateSourceRule.h"
 #include "Views/Main/AppMatrixView.h"
@@ -57,6 +62,8 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -395,6 +402,51 @@ void waitForBackgroundWork()
     waitForMainPriorityWork();
 }
 
+// A warm start is a process of its own: every page it touches is new to it. In this process the
+// threads' allocator arenas still hold the pages that the work before freed, and a load would
+// reuse them: more of them on one core, where one background thread does all the work in the
+// arena that held it last time, than on several, where the work spreads over threads whose arenas
+// held other work, or whose pages went back meanwhile. So every phase whose CPU time is compared,
+// the baseline as well as the load, starts once the memory freed before has gone back.
+void startAfreshInMemory()
+{
+    waitForBackgroundWork();
+    giveBackFreedMemory();
+    waitForMainPriorityWork();
+}
+
+// What a warm start cannot do without, done as the program does it: the cached catalog decoded on
+// a pool thread of its own, in as many parts at once as the program's decode, the index built
+// there, and the two caches read on this thread. Like work on like threads: a pool thread's
+// allocator arena grows a page at a time where the main thread's grows in larger steps, and the
+// parts build their records in arenas of their own. Returns the CPU time of every thread.
+double timeBaseline(const QString &state)
+{
+    startAfreshInMemory();
+    const double start = processCPUms();
+    const std::unique_ptr<QThreadPool> decodePool = makeBackgroundPool(1);
+    // Waited for on a semaphore: a future's wait may take the work onto this thread.
+    std::optional<CatalogIndex> decoded;
+    std::binary_semaphore done(0);
+    startAtLowPriority(*decodePool, [&] {
+        decoded.emplace(
+            decodeCatalog(CacheFile::read(state + QStringLiteral("/catalog.json")), parallelParts()));
+        done.release();
+    });
+    done.acquire();
+    const CatalogIndex &index = *decoded;
+    const auto info =
+        AppInfoCacheEntry::decodeCacheFile(CacheFile::read(state + QStringLiteral("/appinfo.json")));
+    const auto updates =
+        UpdateInfo::decodeCacheFile(CacheFile::read(state + QStringLiteral("/updates.json")));
+    const double cpu = processCPUms() - start;
+    if (index.apps.size() != catalogSize || info.size() != appCount || updates.isEmpty())
+        std::printf("warning: the caches are not complete (%lld records, %lld facts, %lld updates)\n",
+                    static_cast<long long>(index.apps.size()), static_cast<long long>(info.size()),
+                    static_cast<long long>(updates.size()));
+    return cpu;
+}
+
 void copyFiles(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
@@ -487,23 +539,11 @@ WarmRun warmRun(int number)
     copyFiles(f.warmCaches, state);
     WarmRun run;
 
-    // The baseline: what a warm start cannot do without, decoding the cached catalog and reading
-    // the two caches. What the cold runs before left in the background must not count.
-    waitForBackgroundWork();
-    {
-        const double start = processCPUms();
-        const CatalogIndex index(decodeCatalog(CacheFile::read(state + QStringLiteral("/catalog.json"))));
-        const auto info =
-            AppInfoCacheEntry::decodeCacheFile(CacheFile::read(state + QStringLiteral("/appinfo.json")));
-        const auto updates =
-            UpdateInfo::decodeCacheFile(CacheFile::read(state + QStringLiteral("/updates.json")));
-        run.baselineCPU = processCPUms() - start;
-        if (index.apps.size() != catalogSize || info.size() != appCount || updates.isEmpty())
-            std::printf("warning: the caches are not complete (%lld records, %lld facts, %lld updates)\n",
-                        static_cast<long long>(index.apps.size()), static_cast<long long>(info.size()),
-                        static_cast<long long>(updates.size()));
-    }
+    // The baseline is timed before the load and again after it, and the mean taken, so that
+    // the machine's load drifting between the two sides weighs less.
+    const double baselineBefore = timeBaseline(state);
 
+    startAfreshInMemory();
     LoadWatch watch;
     watch.start();
     auto session = std::make_unique<Session>(state, f.allFolders, true);
@@ -541,6 +581,7 @@ WarmRun warmRun(int number)
     run.rescanLongest = watch.longestMs();
 
     session.reset();
+    run.baselineCPU = (baselineBefore + timeBaseline(state)) / 2;
     QDir(state).removeRecursively();
     return run;
 }

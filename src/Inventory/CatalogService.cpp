@@ -93,7 +93,10 @@ Decoded decodeFile(const QString &path)
         return {};
     // The window waits for this one: it may take several threads.
     Decoded decoded = decode(document, parallelParts());
-    giveBackFreedMemory();
+    // What the decode let go of goes back once it adds up: a document that did not decode leaves
+    // garbage of several times its size, while one that did leaves its records in use, and at a
+    // start, walking the allocator for the little else it freed costs more than it gives back.
+    giveBackFreedMemoryOnceGrown();
     // A file replaced while it was read can't vouch for what was read.
     if (decoded.index && stamp == CacheFile::stamp(path))
         decoded.stamp = stamp;
@@ -188,8 +191,8 @@ public:
             operation.service->m_indexStamp = std::move(decoded.stamp);
         }
         // The previous index goes once the caller has taken the new one: the caller resumes
-        // before the queued call runs.
-        QTimer::singleShot(0, &giveBackFreedMemory);
+        // before the queued call runs. The first index replaces none.
+        QTimer::singleShot(0, &giveBackFreedMemoryOnceGrown);
         return index;
     }
 

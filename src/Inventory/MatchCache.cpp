@@ -306,7 +306,7 @@ MatchCache::MatchCache(QString path, Stamp usableCatalog, Stamp loadedCatalog, A
             return [rows = std::exchange(m_rows, {}), stamp = m_catalogStamp] {
                 QByteArray encoded = RememberedMatches::fromRows(rows).encode(stamp);
                 // The encoding's many small pieces are gone; the process would keep their pages.
-                giveBackFreedMemory();
+                giveBackFreedMemoryOnceGrown();
                 return encoded;
             };
         },

@@ -3,7 +3,6 @@
 #include "Platform/BackgroundThreads.h"
 
 #ifdef __GLIBC__
-#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -33,15 +32,29 @@ std::optional<long> residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// What was resident just after memory last went back.
-std::atomic<long> residentAfterGiveBack = 0;
+// The resident bytes the allocator holds no allocation in: the freed memory it keeps, beside what
+// is resident outside it (code, stacks), which stays about the same. A block of its own that is
+// mapped but not all touched yet (a parser's buffers during a decode) counts in full, so this
+// reads low meanwhile, never high.
+std::optional<long> residentNotInUse()
+{
+    const std::optional<long> resident = residentBytes();
+    if (!resident)
+        return std::nullopt;
+    const struct mallinfo2 allocator = mallinfo2();
+    return *resident - long(allocator.uordblks + allocator.hblkhd);
+}
+
+// What was resident and not in use just after memory last went back. Only the main-priority
+// thread reads or writes it.
+long notInUseAfterGiveBack = 0;
 
 void giveBack()
 {
     // The trim locks each of the allocator's arenas in turn, the main thread's too, and hands
     // pages back under the lock of the memory map.
     malloc_trim(0);
-    residentAfterGiveBack = residentBytes().value_or(0);
+    notInUseAfterGiveBack = residentNotInUse().value_or(0);
 }
 
 } // namespace
@@ -58,8 +71,8 @@ void giveBackFreedMemoryOnceGrown()
 {
 #ifdef __GLIBC__
     runOnceAtMainPriority([] {
-        const std::optional<long> resident = residentBytes();
-        if (resident && *resident - residentAfterGiveBack < growthWorthGivingBack)
+        const std::optional<long> notInUse = residentNotInUse();
+        if (notInUse && *notInUse - notInUseAfterGiveBack < growthWorthGivingBack)
             return;
         giveBack();
     });

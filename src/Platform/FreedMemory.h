@@ -12,11 +12,13 @@ namespace Quillmarten {
 // back soon after on the main-priority thread, once however often it is asked meanwhile.
 void giveBackFreedMemory();
 
-// As giveBackFreedMemory(), for work that frees a little at a time, and often (a scan's parsing):
-// the memory goes back only once the process has grown by a few megabytes since memory last went
-// back. Handing memory back costs about the same however little there is (every arena is walked,
-// and every core the process has run on stops to forget the pages), and the next such work faults
-// the pages in again; below that growth the pages stay for it to reuse.
+// As giveBackFreedMemory(), for work that may have freed little or much (a scan's parsing, a
+// decode): the memory goes back only once the freed memory the process keeps resident has grown by
+// a few megabytes since memory last went back. What the process holds in use does not count: a
+// start that has just decoded its catalog has grown by its records, not by freed memory. Handing
+// memory back costs about the same however little there is (every free piece of every arena is
+// walked and handed back again, and every core the process runs on stops to forget the pages),
+// and the next work faults the pages in again; below that growth the pages stay for it to reuse.
 void giveBackFreedMemoryOnceGrown();
 
 enum class FreedMemory
