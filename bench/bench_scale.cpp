@@ -218,7 +218,7 @@ struct Session
         UpdateCheckService::Dependencies updates;
         updates.appcastClient = std::make_shared<InstantFeeds>();
         updates.lookupClient = std::make_shared<InstantStore>();
-        updates.updateSource = &UpdateSourceRule::detect;
+        updates.updateSource = &UpdateSourceRule::scanned;
         updates.installedBuild = &UpdateCheckService::Dependencies::bundleBuild;
         updates.currentArchitecture = QStringLiteral("arm64");
         updates.clock = Clock::system();

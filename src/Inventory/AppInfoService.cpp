@@ -152,7 +152,7 @@ const AppInfoService::Dependencies &AppInfoService::Dependencies::live()
         live.framework = [](const QUrl &bundleURL) -> std::optional<AppFramework> {
             return detectFramework(bundleURL);
         };
-        live.updateSource = &UpdateSourceRule::detect;
+        live.updateSource = &UpdateSourceRule::scanned;
         live.storage = &liveStorage;
         live.modificationDate = &bundleModificationDate;
         live.pool = &workPool();
@@ -335,7 +335,7 @@ AppInfoService::Result AppInfoService::computeEntry(const InstalledApp &app, con
     AppInfo info;
     info.sizeBytes = dependencies.size(app.path);
     info.framework = dependencies.framework(app.path);
-    info.updateSource = dependencies.updateSource(app.path);
+    info.updateSource = dependencies.updateSource(app);
     CacheEntry entry;
     entry.version = app.version;
     entry.modifiedAt = dependencies.modificationDate(app.path);

@@ -52,7 +52,7 @@ public:
     {
         std::function<std::optional<qint64>(const QUrl &bundleURL)> size;
         std::function<std::optional<AppFramework>(const QUrl &bundleURL)> framework;
-        std::function<std::optional<UpdateSource>(const QUrl &bundleURL)> updateSource;
+        std::function<std::optional<UpdateSource>(const InstalledApp &app)> updateSource;
         std::function<std::optional<StorageBreakdown>(const InstalledApp &app)> storage;
         // Also asked on the main thread, to tell whether a cached entry still holds.
         std::function<std::optional<QDateTime>(const QUrl &bundleURL)> modificationDate;

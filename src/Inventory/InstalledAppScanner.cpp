@@ -4,6 +4,7 @@
 #include "Platform/FreedMemory.h"
 #include "Platform/MachOFile.h"
 #include "Platform/Parallel.h"
+#include "Updates/UpdateSourceRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,7 +204,9 @@ std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)
     const std::optional<Bundle> bundle = Bundle::open(bundlePathText(bundleURL));
     if (!bundle)
         return std::nullopt;
-    return installedApp(*bundle, bundleURL);
+    InstalledApp app = installedApp(*bundle, bundleURL);
+    app.updateSource = UpdateSourceRule::detect(*bundle);
+    return app;
 }
 
 AppArchitecture architectureOf(const Bundle &bundle)

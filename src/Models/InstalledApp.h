@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppArchitecture.h"
+#include "Models/UpdateSource.h"
 
 #include <QString>
 #include <QUrl>
@@ -20,6 +21,8 @@ struct InstalledApp
     std::optional<QString> version;  // CFBundleShortVersionString
     QUrl path;                       // the bundle folder
     AppArchitecture architecture = AppArchitecture::unknown;
+    // How it updates itself, told from the same reading of its bundle.
+    std::optional<UpdateSource> updateSource;
     // Why the bundle could not be read; then nothing above came from the bundle's own files: the
     // name is its file name and the other facts are unknown.
     std::optional<QString> readFailure;

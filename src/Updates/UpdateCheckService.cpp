@@ -201,7 +201,7 @@ const UpdateCheckService::Dependencies &UpdateCheckService::Dependencies::live()
         Dependencies live;
         live.appcastClient = std::make_shared<LiveSparkleAppcastClient>();
         live.lookupClient = std::make_shared<LiveITunesLookupClient>(LiveITunesLookupClient::countryCode());
-        live.updateSource = &UpdateSourceRule::detect;
+        live.updateSource = &UpdateSourceRule::scanned;
         live.installedBuild = &bundleBuild;
         live.currentOSVersion = runningMacOSVersion(facts);
         live.currentArchitecture = appcastArchitecture(facts);
@@ -337,27 +337,16 @@ UpdateCheckService::partition(QList<InstalledApp> apps, QDateTime now, Dependenc
         Q_EMIT updateByPathChanged(m_updateByPath);
     const QList<InstalledApp> unknown = std::move(sorted.others);
 
-    // Telling the channel reads every bundle's Info.plist: too slow for the main thread with
-    // a few thousand applications.
-    QFuture<QList<std::optional<UpdateSource>>> detecting =
-        runAtLowPriority(backgroundPool(), [unknown, detect = dependencies.updateSource] {
-            QList<std::optional<UpdateSource>> sources;
-            sources.reserve(unknown.size());
-            for (const InstalledApp &app : unknown)
-                sources.append(detect(app.path));
-            return sources;
-        });
-    const QList<std::optional<UpdateSource>> sources = co_await detecting;
-
+    // The scan has told each bundle's channel already.
     Targets targets;
-    for (qsizetype i = 0; i < unknown.size(); ++i) {
-        const std::optional<UpdateSource> &source = sources.at(i);
+    for (const InstalledApp &app : unknown) {
+        const std::optional<UpdateSource> source = dependencies.updateSource(app);
         if (!source)
             continue;
         if (source->kind == UpdateSource::Kind::sparkle)
-            targets.feeds.append({unknown.at(i), source->feedURL});
-        else if (unknown.at(i).bundleId)
-            targets.appStore.append(unknown.at(i));
+            targets.feeds.append({app, source->feedURL});
+        else if (app.bundleId)
+            targets.appStore.append(app);
     }
     co_return targets;
 }

@@ -46,7 +46,8 @@ public:
     {
         std::shared_ptr<SparkleAppcastClient> appcastClient;
         std::shared_ptr<ITunesLookupClient> lookupClient;
-        std::function<std::optional<UpdateSource>(const QUrl &bundleURL)> updateSource;
+        // How the application updates itself; asked on the main thread, so it must not read the disk.
+        std::function<std::optional<UpdateSource>(const InstalledApp &app)> updateSource;
         // The bundle's CFBundleVersion, when it is a text.
         std::function<std::optional<QString>(const QUrl &bundleURL)> installedBuild;
         // The running macOS version ("14.6.1"); none on other systems, where the minimum and

@@ -145,8 +145,8 @@ struct Harness
         UpdateCheckService::Dependencies updateDependencies;
         updateDependencies.appcastClient = feeds;
         updateDependencies.lookupClient = std::make_shared<FakeITunesLookupClient>();
-        updateDependencies.updateSource = [this](const QUrl &bundle) -> std::optional<UpdateSource> {
-            const auto source = sources.constFind(bundlePathText(bundle));
+        updateDependencies.updateSource = [this](const InstalledApp &app) -> std::optional<UpdateSource> {
+            const auto source = sources.constFind(bundlePathText(app.path));
             return source == sources.constEnd() ? std::nullopt : std::optional(*source);
         };
         updateDependencies.installedBuild = [](const QUrl &) -> std::optional<QString> {

@@ -142,7 +142,7 @@ private Q_SLOTS:
         updateDependencies.appcastClient =
             std::make_shared<LiveSparkleAppcastClient>(std::make_shared<NetworkHttpClient>());
         updateDependencies.lookupClient = std::make_shared<FakeITunesLookupClient>();
-        updateDependencies.updateSource = &UpdateSourceRule::detect;
+        updateDependencies.updateSource = &UpdateSourceRule::scanned;
         updateDependencies.installedBuild = &UpdateCheckService::Dependencies::bundleBuild;
         updateDependencies.currentArchitecture = u"arm64"_s;
         updateDependencies.clock = Clock::system();

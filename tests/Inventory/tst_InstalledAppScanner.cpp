@@ -27,6 +27,7 @@ Q_DECLARE_METATYPE(AppArchitecture)
 Q_DECLARE_METATYPE(BundleBuilder)
 Q_DECLARE_METATYPE(Format)
 Q_DECLARE_METATYPE(UnreadableItem::Kind)
+Q_DECLARE_METATYPE(std::optional<UpdateSource>)
 
 namespace {
 
@@ -189,6 +190,42 @@ private Q_SLOTS:
         QCOMPARE(app->bundleId, std::nullopt);
         QCOMPARE(app->version, std::nullopt);
         QCOMPARE(app->architecture, AppArchitecture::unknown);
+    }
+
+    // The update check and the facts take the channel from the scan instead of reading every
+    // Info.plist again.
+    void scanTellsHowEachAppUpdates_data()
+    {
+        QTest::addColumn<BundleBuilder>("builder");
+        QTest::addColumn<std::optional<UpdateSource>>("expected");
+
+        const QString feed = QStringLiteral("https://example.org/appcast.xml");
+        const auto app = [](const QVariantMap &info) { return bundleWith(QStringLiteral("Tool.app"), info); };
+        const UpdateSource sparkle = UpdateSource::sparkle(QUrl(feed));
+        const UpdateSource store = UpdateSource::macAppStore();
+        QTest::newRow("feed") << app(infoOf({{"SUFeedURL", feed}})) << std::optional(sparkle);
+        QTest::newRow("feed wins over a receipt")
+            << app(infoOf({{"SUFeedURL", feed}})).receipt() << std::optional(sparkle);
+        QTest::newRow("receipt") << app({}).receipt() << std::optional(store);
+        QTest::newRow("feed that is no web address, receipt")
+            << app(infoOf({{"SUFeedURL", QStringLiteral("file:///etc/passwd")}})).receipt()
+            << std::optional(store);
+        QTest::newRow("no Info.plist, receipt")
+            << BundleBuilder(QStringLiteral("Tool.app")).withoutInfoPlist().receipt() << std::optional(store);
+        QTest::newRow("neither") << app(infoOf({{"CFBundleName", QStringLiteral("Tool")}}))
+                                 << std::optional<UpdateSource>();
+    }
+
+    void scanTellsHowEachAppUpdates()
+    {
+        QFETCH(BundleBuilder, builder);
+        QFETCH(std::optional<UpdateSource>, expected);
+
+        QTemporaryDir dir;
+        QVERIFY(!builder.build(dir.path()).isEmpty());
+        const InstalledAppScan scan = scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger());
+        QCOMPARE(scan.apps.size(), 1);
+        QCOMPARE(scan.apps.at(0).updateSource, expected);
     }
 
     void noBundleNoApp()

@@ -281,7 +281,7 @@ private Q_SLOTS:
         dependencies.appcastClient =
             std::make_shared<LiveSparkleAppcastClient>(std::make_shared<NetworkHttpClient>());
         dependencies.lookupClient = std::make_shared<FakeITunesLookupClient>();
-        dependencies.updateSource = [feedURL](const QUrl &) {
+        dependencies.updateSource = [feedURL](const InstalledApp &) {
             return std::optional(UpdateSource::sparkle(feedURL));
         };
         dependencies.installedBuild = [](const QUrl &) { return std::optional<QString>(); };

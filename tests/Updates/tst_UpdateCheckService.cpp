@@ -107,8 +107,8 @@ struct Harness
         UpdateCheckService::Dependencies dependencies;
         dependencies.appcastClient = feeds;
         dependencies.lookupClient = store;
-        dependencies.updateSource = [this](const QUrl &bundle) -> std::optional<UpdateSource> {
-            const auto source = sources.constFind(bundlePathText(bundle));
+        dependencies.updateSource = [this](const InstalledApp &app) -> std::optional<UpdateSource> {
+            const auto source = sources.constFind(bundlePathText(app.path));
             return source == sources.constEnd() ? std::nullopt : std::optional(*source);
         };
         dependencies.installedBuild = [this](const QUrl &bundle) -> std::optional<QString> {

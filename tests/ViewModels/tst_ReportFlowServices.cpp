@@ -383,14 +383,14 @@ private Q_SLOTS:
         AppInfoService::Dependencies info;
         info.size = [](const QUrl &) { return std::optional<qint64>(); };
         info.framework = [](const QUrl &) { return std::optional<AppFramework>(); };
-        info.updateSource = [](const QUrl &) { return std::optional<UpdateSource>(); };
+        info.updateSource = [](const InstalledApp &) { return std::optional<UpdateSource>(); };
         info.storage = [](const InstalledApp &) { return std::optional<StorageBreakdown>(); };
         info.modificationDate = [](const QUrl &) { return std::optional<QDateTime>(); };
         info.logger = logger;
         UpdateCheckService::Dependencies updates;
         updates.appcastClient = std::make_shared<FakeSparkleAppcastClient>();
         updates.lookupClient = std::make_shared<FakeITunesLookupClient>();
-        updates.updateSource = [](const QUrl &) { return std::optional<UpdateSource>(); };
+        updates.updateSource = [](const InstalledApp &) { return std::optional<UpdateSource>(); };
         updates.installedBuild = [](const QUrl &) { return std::optional<QString>(); };
         updates.clock = std::make_shared<FakeClock>();
         updates.sleeper = std::make_shared<FakeSleeper>();

@@ -88,7 +88,9 @@ AppInfoService::Dependencies HeldInspections::dependencies(QThreadPool *pool, Ap
     AppInfoService::Dependencies dependencies;
     dependencies.size = [this](const QUrl &bundleURL) { return size(bundleURL); };
     dependencies.framework = [](const QUrl &) -> std::optional<AppFramework> { return AppFramework::appKit; };
-    dependencies.updateSource = [](const QUrl &) -> std::optional<UpdateSource> { return std::nullopt; };
+    dependencies.updateSource = [](const InstalledApp &) -> std::optional<UpdateSource> {
+        return std::nullopt;
+    };
     dependencies.storage = [this](const InstalledApp &app) { return storage(app); };
     dependencies.modificationDate = [this](const QUrl &bundleURL) { return modificationDate(bundleURL); };
     dependencies.pool = pool;

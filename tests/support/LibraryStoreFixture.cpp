@@ -67,7 +67,7 @@ std::unique_ptr<AppLibraryStore> LibraryStoreFixture::build(SourceDirectoryStore
     AppInfoService::Dependencies inspections;
     inspections.size = [](const QUrl &) { return std::optional<qint64>(); };
     inspections.framework = [](const QUrl &) { return std::optional<AppFramework>(); };
-    inspections.updateSource = [](const QUrl &) { return std::optional<UpdateSource>(); };
+    inspections.updateSource = [](const InstalledApp &) { return std::optional<UpdateSource>(); };
     inspections.storage =
         storage ? storage : [](const InstalledApp &) { return std::optional<StorageBreakdown>(); };
     inspections.modificationDate = [](const QUrl &) { return std::optional<QDateTime>(modified); };
@@ -79,7 +79,7 @@ std::unique_ptr<AppLibraryStore> LibraryStoreFixture::build(SourceDirectoryStore
     UpdateCheckService::Dependencies checks;
     checks.appcastClient = std::make_shared<FakeSparkleAppcastClient>();
     checks.lookupClient = std::make_shared<FakeITunesLookupClient>();
-    checks.updateSource = [](const QUrl &) { return std::optional<UpdateSource>(); };
+    checks.updateSource = [](const InstalledApp &) { return std::optional<UpdateSource>(); };
     checks.installedBuild = [](const QUrl &) { return std::optional<QString>(); };
     checks.currentArchitecture = QStringLiteral("arm64");
     checks.clock = m_clock;
