@@ -213,13 +213,18 @@ QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, Cancella
     CachedResults<CacheEntry> checked = co_await checking;
     if (!self)
         co_return;
+    const qsizetype cachedBefore = m_cache.size();
     const QList<InstalledApp> pending = takeCached(std::move(checked));
+    // Taking the cached entries only drops those of applications gone or unreadable.
+    if (m_cache.size() != cachedBefore)
+        m_writer->saveLater();
     if (pending.isEmpty()) {
         // Said also when nothing is left to do, so a start served wholly from the cache can be
         // told from one that never read it.
         if (!apps.isEmpty())
             dependencies.logger.info(QStringLiteral("app info: all %1 apps cached").arg(apps.size()));
-        co_await m_writer->save();
+        // A start that finds the cache as it left it has nothing to write.
+        co_await m_writer->saveIfChanged();
         co_return;
     }
     dependencies.logger.info(QStringLiteral("computing app info for %1 apps (%2 cached)")

@@ -54,6 +54,14 @@ QCoro::Task<void> CacheFileWriter::save()
     co_await written;
 }
 
+QCoro::Task<void> CacheFileWriter::saveIfChanged()
+{
+    if (m_dirty)
+        co_await save();
+    else
+        co_await writesDone();
+}
+
 QCoro::Task<void> CacheFileWriter::writeAfterDelay()
 {
     QPointer<CacheFileWriter> self(this);

@@ -47,6 +47,9 @@ public:
     // Writes now (after a write still running) and ends once the file is written. A scheduled
     // write is no longer needed and is dropped.
     QCoro::Task<void> save();
+    // As save() when a change waits to be written (saveLater() since the last write); otherwise
+    // ends once a write under way has landed, and leaves the file as it is.
+    QCoro::Task<void> saveIfChanged();
 
 Q_SIGNALS:
     // A write failed (the line names the file and the reason). Said once while writes keep

@@ -275,7 +275,8 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
     if (!self)
         co_return;
     if (targets.feeds.isEmpty() && targets.appStore.isEmpty()) {
-        co_await m_writer->save();
+        // Every answer in the cache still holds: the file changes only if entries went.
+        co_await m_writer->saveIfChanged();
         co_return;
     }
     dependencies.logger.info(QStringLiteral("checking updates: %1 Sparkle, %2 App Store")
@@ -327,9 +328,10 @@ UpdateCheckService::partition(QList<InstalledApp> apps, QDateTime now, Dependenc
     CachedResults<UpdateInfo> sorted = co_await sorting;
     if (!self)
         co_return Targets();
-    if (!m_keepOtherEntries)
-        m_cache.removeIf(
-            [&](const UpdateInfoMap::iterator &entry) { return !sorted.bundlePaths.contains(entry.key()); });
+    if (!m_keepOtherEntries && m_cache.removeIf([&](const UpdateInfoMap::iterator &entry) {
+            return !sorted.bundlePaths.contains(entry.key());
+        }))
+        m_writer->saveLater();
     for (const auto &[bundlePath, entry] : std::as_const(sorted.holding))
         m_updateByPath.insert(bundlePath, entry);
     // Everything fresh in the cache reaches the subscribers at once.

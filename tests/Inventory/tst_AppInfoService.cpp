@@ -288,6 +288,44 @@ private Q_SLOTS:
         QCOMPARE(harness.logLines(), QStringList({u"app info: all 1 apps cached"_s}));
     }
 
+    // A start that finds every entry holding leaves the file as it found it; one that drops an
+    // entry writes the file again without it.
+    void cacheFileWrittenOnlyWhenItChanges_data()
+    {
+        QTest::addColumn<int>("scanned");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("every entry holds") << 3 << false << false;
+        QTest::newRow("an application gone") << 2 << false << true;
+        QTest::newRow("a bundle unreadable now") << 3 << true << true;
+    }
+    void cacheFileWrittenOnlyWhenItChanges()
+    {
+        QFETCH(int, scanned);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, rewritten);
+
+        Harness harness;
+        QList<InstalledApp> list = apps(3);
+        AppInfoService::Cache cached;
+        for (const InstalledApp &installed : std::as_const(list))
+            cached.insert(pathOf(installed), entry(installed.version, std::nullopt, 5));
+        // Laid out as no write of the program's would lay it out.
+        const QByteArray onDisk = AppInfoCacheEntry::encodeCacheFile(cached) + "\n\n";
+        QVERIFY(harness.writeCacheBytes(onDisk));
+        list = list.mid(0, scanned);
+        if (unreadable)
+            list.last().readFailure = u"Contents/Info.plist: Permission denied"_s;
+
+        auto service = harness.service();
+        runToEnd(*service, list);
+        QFile file(harness.cachePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() != onDisk, rewritten);
+        QCOMPARE(harness.cacheOnDisk()->size(), rewritten ? 2 : 3);
+        QVERIFY(harness.inspections.started().isEmpty());
+    }
+
     // On a full disk the cache file keeps its last good content, and the log says so once.
     void aFailedSaveKeepsTheFileAndIsToldOnce()
     {

@@ -424,17 +424,22 @@ private Q_SLOTS:
         QCOMPARE(harness.logLines().size(), 2); // nothing to fetch: nothing logged
     }
 
-    void checkWithNothingToFetchStillSaves_data()
+    // With nothing to fetch the file is written again only when an entry went; else it stays as
+    // it was found.
+    void checkWithNothingToFetchSavesWhatChanged_data()
     {
         QTest::addColumn<bool>("withApps");
+        QTest::addColumn<bool>("withGone");
 
-        QTest::newRow("fresh and sourceless applications") << true;
-        QTest::newRow("no applications") << false;
+        QTest::newRow("fresh and sourceless applications, one uninstalled") << true << true;
+        QTest::newRow("no applications") << false << true;
+        QTest::newRow("every result still holds") << true << false;
     }
 
-    void checkWithNothingToFetchStillSaves()
+    void checkWithNothingToFetchSavesWhatChanged()
     {
         QFETCH(bool, withApps);
+        QFETCH(bool, withGone);
 
         Harness harness;
         const InstalledApp editor = app(u"Editor"_s, u"com.example.editor"_s, u"1.0"_s);
@@ -442,7 +447,17 @@ private Q_SLOTS:
         harness.useFeed(editor, u"editor"_s, {release(u"2.0"_s)});
         const UpdateInfo fresh = cachedResult(harness.clock->now().addSecs(-10), u"1.0"_s);
         const UpdateInfo uninstalled = cachedResult(harness.clock->now().addSecs(-10), u"3.0"_s);
-        QVERIFY(harness.writeCache({{pathOf(editor), fresh}, {u"/Applications/Gone.app"_s, uninstalled}}));
+        UpdateInfoMap cached{{pathOf(editor), fresh}};
+        if (withGone)
+            cached.insert(u"/Applications/Gone.app"_s, uninstalled);
+        QVERIFY(harness.writeCache(cached));
+        QFile file(harness.cachePath());
+        // Laid out as no write of the program's would lay it out.
+        QVERIFY(file.open(QIODevice::Append) && file.write("\n\n") == 2);
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = file.readAll();
+        file.close();
 
         auto service = harness.service();
         run(*service, withApps ? QList<InstalledApp>{editor, plain} : QList<InstalledApp>{});
@@ -450,7 +465,8 @@ private Q_SLOTS:
         const UpdateInfoMap expected = withApps ? UpdateInfoMap{{pathOf(editor), fresh}} : UpdateInfoMap{};
         QCOMPARE(harness.cacheOnDisk(), expected);
         QCOMPARE(service->updateByPath(), expected);
-        QVERIFY(QFile::exists(harness.cachePath()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() != onDisk, withGone);
         QVERIFY(harness.feeds->calls.started.isEmpty());
         QVERIFY(harness.logLines().isEmpty());
     }
