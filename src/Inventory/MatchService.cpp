@@ -125,6 +125,8 @@ struct MatchService::Lookup
     {
         // Ids in order of first appearance first, then renumbered by rarity.
         std::vector<int> frequency;
+        names.reserve(size_t(index.apps.size()));
+        candidates.reserve(size_t(index.apps.size()));
         forEachSuggestible(index.apps, [&](const QString &key, QString normalized, qsizetype length) {
             names.push_back(std::move(normalized));
             Candidate candidate{key, composed(key), length, int(words.size()), 0};
@@ -151,6 +153,7 @@ struct MatchService::Lookup
             *it = rank[size_t(*it)];
 
         std::vector<std::pair<int, Listing>> listed; // (word id, listing)
+        listed.reserve(words.size());
         for (size_t c = 0; c < candidates.size(); ++c) {
             const Candidate &candidate = candidates[c];
             const auto first = words.begin() + candidate.firstWord;

@@ -45,53 +45,60 @@ std::optional<QByteArray> RandomAccessReader::read(quint64 offset, quint64 lengt
     if (!contains(offset, length) || length > quint64(std::numeric_limits<qsizetype>::max()))
         return std::nullopt;
     if (length > windowBytes) {
-        QByteArray bytes = readAt(offset, length);
-        if (static_cast<quint64>(bytes.size()) != length)
+        QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+        if (readAt(offset, length, bytes.data()) != length)
             return std::nullopt;
         return bytes;
     }
-    const bool inWindow =
-        offset >= m_windowOffset && offset - m_windowOffset + length <= quint64(m_window.size());
-    if (!inWindow) {
-        m_window = readAt(offset, std::min(windowBytes, m_size - offset));
-        m_windowOffset = offset;
-        if (quint64(m_window.size()) < length)
-            return std::nullopt;
-    }
-    return m_window.mid(qsizetype(offset - m_windowOffset), qsizetype(length));
+    const char *bytes = inWindow(offset, length);
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray(bytes, qsizetype(length));
 }
 
-QByteArray RandomAccessReader::readAt(quint64 offset, quint64 length)
+const char *RandomAccessReader::inWindow(quint64 offset, quint64 length)
+{
+    if (!contains(offset, length) || length > windowBytes)
+        return nullptr;
+    const bool inside = offset >= m_windowOffset && offset - m_windowOffset + length <= m_windowSize;
+    if (!inside) {
+        m_windowSize = readAt(offset, std::min(windowBytes, m_size - offset), m_window.data());
+        m_windowOffset = offset;
+        if (m_windowSize < length)
+            return nullptr;
+    }
+    return m_window.data() + (offset - m_windowOffset);
+}
+
+quint64 RandomAccessReader::readAt(quint64 offset, quint64 length, char *into)
 {
 #if defined(Q_OS_UNIX)
     // One positioned read instead of a seek and a read.
     if (m_handle >= 0) {
-        QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t count = ::pread(m_handle, bytes.data() + done, size_t(bytes.size() - done),
-                                          off_t(offset + quint64(done)));
+        quint64 done = 0;
+        while (done < length) {
+            const ssize_t count = ::pread(m_handle, into + done, size_t(length - done), off_t(offset + done));
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
                 break;
-            done += count;
+            done += quint64(count);
         }
-        bytes.truncate(done);
-        return bytes;
+        return done;
     }
 #endif
     if (m_device == nullptr || !m_device->seek(static_cast<qint64>(offset)))
-        return {};
-    return m_device->read(static_cast<qint64>(length));
+        return 0;
+    const qint64 count = m_device->read(into, static_cast<qint64>(length));
+    return count > 0 ? quint64(count) : 0;
 }
 
 template<typename T> std::optional<T> RandomAccessReader::readNumber(quint64 offset, bool bigEndian)
 {
-    const auto bytes = read(offset, sizeof(T));
+    const char *bytes = inWindow(offset, sizeof(T));
     if (!bytes)
         return std::nullopt;
-    return bigEndian ? qFromBigEndian<T>(bytes->constData()) : qFromLittleEndian<T>(bytes->constData());
+    return bigEndian ? qFromBigEndian<T>(bytes) : qFromLittleEndian<T>(bytes);
 }
 
 std::optional<quint32> RandomAccessReader::readUInt32(quint64 offset, bool bigEndian)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <array>
 #include <optional>
 
 namespace Quillmarten {
@@ -34,8 +35,12 @@ public:
     std::optional<quint64> readUInt64(quint64 offset, bool bigEndian);
 
 private:
-    // Up to `length` bytes from `offset`, fewer at the end of the device or on an error.
-    QByteArray readAt(quint64 offset, quint64 length);
+    // Up to `length` bytes from `offset` into `into`, fewer at the end of the device or on an
+    // error; returns how many.
+    quint64 readAt(quint64 offset, quint64 length, char *into);
+    // `length` bytes from `offset` as they stand in the window, read into it first if need be;
+    // null when the device does not hold them. For reads no larger than the window.
+    const char *inWindow(quint64 offset, quint64 length);
     template<typename T> std::optional<T> readNumber(quint64 offset, bool bigEndian);
 
     // Reads no larger than this go through the window; one page holds a whole fat table, or a
@@ -45,7 +50,10 @@ private:
     QIODevice *m_device = nullptr;
     quint64 m_size = 0;
     int m_handle = -1; // of a file, read with pread() instead of through m_device
-    QByteArray m_window;
+    // Kept in the reader, which lives on the stack of the one reading a header: a window on the
+    // heap would cost every bundle of a scan an allocation and, in a new process, fresh pages.
+    std::array<char, windowBytes> m_window;
+    quint64 m_windowSize = 0;
     quint64 m_windowOffset = 0;
 };
 
