@@ -213,11 +213,7 @@ QCoro::Task<void> AppInfoService::computeInfo(QList<InstalledApp> apps, Cancella
     CachedResults<CacheEntry> checked = co_await checking;
     if (!self)
         co_return;
-    const qsizetype cachedBefore = m_cache.size();
     const QList<InstalledApp> pending = takeCached(std::move(checked));
-    // Taking the cached entries only drops those of applications gone or unreadable.
-    if (m_cache.size() != cachedBefore)
-        m_writer->saveLater();
     if (pending.isEmpty()) {
         // Said also when nothing is left to do, so a start served wholly from the cache can be
         // told from one that never read it.
@@ -293,9 +289,11 @@ void AppInfoService::loadCache()
 
 QList<InstalledApp> AppInfoService::takeCached(CachedResults<CacheEntry> checked)
 {
-    if (!m_keepOtherEntries)
-        m_cache.removeIf(
-            [&](const Cache::iterator &entry) { return !checked.bundlePaths.contains(entry.key()); });
+    // The file changes only where an entry goes.
+    if (!m_keepOtherEntries && m_cache.removeIf([&](const Cache::iterator &entry) {
+            return !checked.bundlePaths.contains(entry.key());
+        }))
+        m_writer->saveLater();
     m_infoByPath.reserve(m_infoByPath.size() + checked.holding.size());
     for (const auto &[bundlePath, entry] : std::as_const(checked.holding))
         m_infoByPath.insert(bundlePath, entry.info);
@@ -306,7 +304,8 @@ QList<InstalledApp> AppInfoService::takeCached(CachedResults<CacheEntry> checked
         // facts (a size of 0). Its old entry goes: a fixed permission changes no date or version.
         if (app.readFailure) {
             const QString bundlePath = bundlePathText(app.path);
-            m_cache.remove(bundlePath);
+            if (m_cache.remove(bundlePath))
+                m_writer->saveLater();
             m_infoByPath.insert(bundlePath, AppInfo());
             published = true;
         } else {
