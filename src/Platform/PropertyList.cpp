@@ -7,7 +7,9 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -53,10 +55,12 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The document type declaration that writers put into nearly every file.
+constexpr QByteArrayView standardDoctype = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+
 qsizetype standardPrologEnd(QByteArrayView bytes)
 {
-    static constexpr QByteArrayView doctype = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
     qsizetype position = 0;
     if (bytes.startsWith("<?xml")) {
         const qsizetype end = bytes.indexOf("?>");
@@ -66,8 +70,8 @@ qsizetype standardPrologEnd(QByteArrayView bytes)
     }
     while (position < bytes.size() && isBlank(bytes[position]))
         ++position;
-    if (bytes.sliced(position).startsWith(doctype))
-        position += doctype.size();
+    if (bytes.sliced(position).startsWith(standardDoctype))
+        position += standardDoctype.size();
     return position;
 }
 
@@ -348,15 +352,224 @@ std::optional<QVariant> convert(plist_t node, int depth)
     return QVariant();
 }
 
-} // namespace
-
-std::optional<QVariant> parse(const QByteArray &bytes)
+// Reads the common form of an XML property list straight into Qt values (see readCommonXml()).
+// Every method returns none, or false, as soon as the text leaves that form.
+class CommonXmlReader
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    if (view.isEmpty() || view.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+public:
+    explicit CommonXmlReader(QByteArrayView bytes)
+        : m_at(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+    {}
+
+    std::optional<QVariant> read()
+    {
+        if (std::memchr(m_at, '\0', size_t(m_end - m_at)))
+            return std::nullopt;
+        if (!skipProlog() || !skipPlistTag())
+            return std::nullopt;
+        skipBlanks();
+        if (!startsWith("<dict") && !startsWith("<array"))
+            return std::nullopt;
+        std::optional<QVariant> root = value(0);
+        if (!root)
+            return std::nullopt;
+        skipBlanks();
+        if (!take("</plist>"))
+            return std::nullopt;
+        skipBlanks();
+        if (m_at != m_end)
+            return std::nullopt;
+        return root;
+    }
+
+private:
+    // Deeper documents are left to the library road, which measures them.
+    static constexpr int maxDepth = 32;
+
+    bool startsWith(QByteArrayView literal) const
+    {
+        return m_end - m_at >= literal.size() &&
+               std::memcmp(m_at, literal.data(), size_t(literal.size())) == 0;
+    }
+
+    bool take(QByteArrayView literal)
+    {
+        if (!startsWith(literal))
+            return false;
+        m_at += literal.size();
+        return true;
+    }
+
+    void skipBlanks()
+    {
+        while (m_at < m_end && isBlank(*m_at))
+            ++m_at;
+    }
+
+    // The XML declaration, then the standard document type, each when there.
+    bool skipProlog()
+    {
+        if (startsWith("<?xml")) {
+            const char *close = static_cast<const char *>(memmem(m_at, size_t(m_end - m_at), "?>", 2));
+            // A quote left open would hide the declaration's end from the library.
+            if (!close || std::count(m_at, close, '"') % 2 != 0)
+                return false;
+            m_at = close + 2;
+        }
+        skipBlanks();
+        if (startsWith("<!"))
+            return take(standardDoctype);
+        return true;
+    }
+
+    // "<plist>", or "<plist" with plain attributes such as version="1.0".
+    bool skipPlistTag()
+    {
+        skipBlanks();
+        if (!take("<plist"))
+            return false;
+        const char *close = static_cast<const char *>(std::memchr(m_at, '>', size_t(m_end - m_at)));
+        if (!close || (close != m_at && !isBlank(*m_at)))
+            return false;
+        const QByteArrayView attributes(m_at, close - m_at);
+        if (attributes.contains('<') || attributes.contains('\'') || attributes.contains('/') ||
+            attributes.count('"') % 2 != 0)
+            return false;
+        m_at = close + 1;
+        return true;
+    }
+
+    // The text up to `endTag`, its five predefined entities replaced; no other markup.
+    std::optional<QByteArray> text(QByteArrayView endTag)
+    {
+        const char *less = static_cast<const char *>(std::memchr(m_at, '<', size_t(m_end - m_at)));
+        if (!less)
+            return std::nullopt;
+        const QByteArrayView raw(m_at, less - m_at);
+        m_at = less;
+        if (!take(endTag))
+            return std::nullopt;
+        if (!raw.contains('&'))
+            return QByteArray::fromRawData(raw.data(), raw.size());
+        QByteArray decoded;
+        decoded.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '&') {
+                decoded.append(raw[i]);
+                continue;
+            }
+            static constexpr std::pair<QByteArrayView, char> entities[] = {
+                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+            const QByteArrayView rest = raw.sliced(i);
+            const auto entity = std::find_if(std::begin(entities), std::end(entities),
+                                             [&](const auto &e) { return rest.startsWith(e.first); });
+            if (entity == std::end(entities))
+                return std::nullopt;
+            decoded.append(entity->second);
+            i += entity->first.size() - 1;
+        }
+        return decoded;
+    }
+
+    // A decimal integer as the library reads it: negative values and those beyond the signed
+    // range wrap around as its unsigned store does.
+    std::optional<QVariant> integer()
+    {
+        const std::optional<QByteArray> digits = text("</integer>");
+        if (!digits)
+            return std::nullopt;
+        QByteArrayView number(*digits);
+        const bool negative = number.startsWith('-');
+        if (negative)
+            number = number.sliced(1);
+        // No sign, blank, leading zero or base prefix: the library reads those its own way.
+        if (number.isEmpty() || number.size() > 20 || (number.size() > 1 && number.front() == '0'))
+            return std::nullopt;
+        quint64 value = 0;
+        for (const char c : number) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            const quint64 digit = quint64(c - '0');
+            if (value > (std::numeric_limits<quint64>::max() - digit) / 10)
+                return std::nullopt;
+            value = value * 10 + digit;
+        }
+        return QVariant(static_cast<qint64>(negative ? 0 - value : value));
+    }
+
+    std::optional<QVariant> dictionary(int depth)
+    {
+        QVariantMap map;
+        while (true) {
+            skipBlanks();
+            if (take("</dict>"))
+                return QVariant(std::move(map));
+            if (!take("<key>"))
+                return std::nullopt;
+            const std::optional<QByteArray> key = text("</key>");
+            // The library tells keys apart by their bytes; as ASCII they compare the same here.
+            if (!key || std::any_of(key->begin(), key->end(), [](char c) { return uchar(c) >= 0x80; }))
+                return std::nullopt;
+            skipBlanks();
+            std::optional<QVariant> item = value(depth + 1);
+            if (!item)
+                return std::nullopt;
+            // A key given twice keeps its last value, as in the library.
+            map.insert(QString::fromLatin1(*key), std::move(*item));
+        }
+    }
+
+    std::optional<QVariant> array(int depth)
+    {
+        QVariantList list;
+        while (true) {
+            skipBlanks();
+            if (take("</array>"))
+                return QVariant(std::move(list));
+            std::optional<QVariant> item = value(depth + 1);
+            if (!item)
+                return std::nullopt;
+            list.append(std::move(*item));
+        }
+    }
+
+    std::optional<QVariant> value(int depth)
+    {
+        if (depth > maxDepth)
+            return std::nullopt;
+        if (take("<string>")) {
+            const std::optional<QByteArray> content = text("</string>");
+            if (!content)
+                return std::nullopt;
+            return QVariant(QString::fromUtf8(*content));
+        }
+        if (take("<string/>"))
+            return QVariant(QString::fromUtf8("", 0));
+        if (take("<true/>"))
+            return QVariant(true);
+        if (take("<false/>"))
+            return QVariant(false);
+        if (take("<integer>"))
+            return integer();
+        if (take("<dict>"))
+            return dictionary(depth);
+        if (take("<dict/>"))
+            return QVariant(QVariantMap());
+        if (take("<array>"))
+            return array(depth);
+        if (take("<array/>"))
+            return QVariant(QVariantList());
         return std::nullopt;
+    }
+
+    const char *m_at;
+    const char *const m_end;
+};
+
+// A BOM-less document of a size the library can take.
+std::optional<QVariant> parseThroughLibrary(QByteArrayView view)
+{
     const bool binary = plist_is_binary(view.data(), static_cast<uint32_t>(view.size())) != 0;
     if (binary ? !binaryIsAcceptable(view) : !xmlIsAcceptable(view))
         return std::nullopt;
@@ -366,6 +579,45 @@ std::optional<QVariant> parse(const QByteArray &bytes)
     if (!root)
         return std::nullopt;
     return convert(root.get(), 0);
+}
+
+// Without a byte-order mark; none when the bytes are empty or too large for the library.
+std::optional<QByteArrayView> documentOf(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    if (view.isEmpty() || view.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    return view;
+}
+
+} // namespace
+
+std::optional<QVariant> readCommonXml(const QByteArray &bytes)
+{
+    const std::optional<QByteArrayView> view = documentOf(bytes);
+    if (!view)
+        return std::nullopt;
+    return CommonXmlReader(*view).read();
+}
+
+std::optional<QVariant> parseWithLibrary(const QByteArray &bytes)
+{
+    const std::optional<QByteArrayView> view = documentOf(bytes);
+    if (!view)
+        return std::nullopt;
+    return parseThroughLibrary(*view);
+}
+
+std::optional<QVariant> parse(const QByteArray &bytes)
+{
+    const std::optional<QByteArrayView> view = documentOf(bytes);
+    if (!view)
+        return std::nullopt;
+    if (std::optional<QVariant> common = CommonXmlReader(*view).read())
+        return common;
+    return parseThroughLibrary(*view);
 }
 
 } // namespace Quillmarten::PropertyList

@@ -14,4 +14,13 @@ namespace Quillmarten::PropertyList {
 // real property list does, give none.
 std::optional<QVariant> parse(const QByteArray &bytes);
 
+// parse() in its two roads, apart for tests that hold one against the other. Nearly every XML
+// property list has one plain form: the standard declarations, then a dictionary or an array of
+// keys, strings, decimal integers, booleans, dictionaries and arrays, with no attributes but on
+// <plist>, no comments, CDATA sections or character references, and no blanks inside tags.
+// readCommonXml() reads that form directly, as the library would, and gives none for anything
+// else; parseWithLibrary() reads every form through the library.
+std::optional<QVariant> readCommonXml(const QByteArray &bytes);
+std::optional<QVariant> parseWithLibrary(const QByteArray &bytes);
+
 } // namespace Quillmarten::PropertyList

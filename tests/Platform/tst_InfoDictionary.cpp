@@ -1,6 +1,7 @@
 #include "BundleBuilder.h"
 
 #include "Platform/InfoDictionary.h"
+#include "Platform/PropertyList.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -140,6 +141,16 @@ QByteArray nestedArrays(int depth)
     return xml;
 }
 
+// An XML property list around `body`, the root's content, as writers lay it out.
+QByteArray xmlDocument(const QByteArray &body, const QByteArray &root = "dict")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<" +
+           root + ">\n" + body + "\n</" + root + ">\n</plist>\n";
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -156,6 +167,8 @@ private Q_SLOTS:
     void keyPresenceIgnoresType();
     void acceptsSharedValuesAndModerateNesting_data();
     void acceptsSharedValuesAndModerateNesting();
+    void commonXmlReadsAsTheLibraryDoes_data();
+    void commonXmlReadsAsTheLibraryDoes();
 };
 
 void TestInfoDictionary::typedValues_data()
@@ -296,6 +309,91 @@ void TestInfoDictionary::acceptsSharedValuesAndModerateNesting()
     const auto info = InfoDictionary::fromBytes(bytes);
     QVERIFY(info.has_value());
     QVERIFY(info->array(QStringLiteral("k")).has_value());
+}
+
+void TestInfoDictionary::commonXmlReadsAsTheLibraryDoes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("direct"); // whether the direct reader takes the document
+
+    QVariantMap written = sampleValues();
+    for (const char *key : {"Ratio", "Blob", "Stamp"})
+        written.remove(QString::fromLatin1(key));
+    const QByteArray sample = BundleBuilder::plist(written, BundleBuilder::PlistFormat::Xml);
+    QTest::newRow("as the library writes it") << sample << true;
+    QTest::newRow("with a byte-order mark") << withBom(sample) << true;
+    QTest::newRow("without declarations") << sample.mid(sample.indexOf("<plist")) << true;
+    QTest::newRow("entities")
+        << xmlDocument(
+               "<key>a&amp;b</key><string>x &amp; y &lt;z&gt; &quot;q&quot; &apos;s&apos;&amp;</string>")
+        << true;
+    QTest::newRow("empty key and texts")
+        << xmlDocument("<key></key><string></string><key>s</key><string/>") << true;
+    QTest::newRow("a key given twice") << xmlDocument("<key>k</key><string>1</string><key>j</key><true/>"
+                                                      "<key>k</key><string>2</string>")
+                                       << true;
+    QTest::newRow("integers at the edges")
+        << xmlDocument("<integer>0</integer><integer>-0</integer><integer>-9223372036854775808</integer>"
+                       "<integer>9223372036854775808</integer><integer>18446744073709551615</integer>"
+                       "<integer>-18446744073709551615</integer>",
+                       "array")
+        << true;
+    QTest::newRow("blanks and line ends kept in text")
+        << xmlDocument("<key> k </key><string>  a\r\n b\t</string>") << true;
+    QTest::newRow("non-ASCII and broken UTF-8 in a value")
+        << xmlDocument("<key>k</key><string>Gr\xc3\xbc\xc3\x9f"
+                       "e \xff\xfe end</string>")
+        << true;
+    QTest::newRow("empty and nested containers")
+        << xmlDocument("<dict/><array/><array><dict><key>k</key><array><false/></array></dict></array>",
+                       "array")
+        << true;
+
+    QTest::newRow("comment") << xmlDocument("<!-- note --><key>k</key><true/>") << false;
+    QTest::newRow("CDATA") << xmlDocument("<key>k</key><string><![CDATA[a<b]]></string>") << false;
+    QTest::newRow("character reference") << xmlDocument("<key>k</key><string>&#169;</string>") << false;
+    QTest::newRow("other entity") << xmlDocument("<key>k</key><string>&nbsp;</string>") << false;
+    QTest::newRow("lone ampersand") << xmlDocument("<key>k</key><string>a & b</string>") << false;
+    QTest::newRow("real") << xmlDocument("<key>k</key><real>1.5</real>") << false;
+    QTest::newRow("date") << xmlDocument("<key>k</key><date>2024-05-17T08:30:00Z</date>") << false;
+    QTest::newRow("data") << xmlDocument("<key>k</key><data>AAEC</data>") << false;
+    QTest::newRow("attribute on a dictionary") << xmlDocument("<key>k</key><dict a=\"1\"></dict>") << false;
+    QTest::newRow("blank in an end tag") << xmlDocument("<key>k</key><string>v</string >") << false;
+    QTest::newRow("boolean with an end tag") << xmlDocument("<key>k</key><true></true>") << false;
+    QTest::newRow("key after key") << xmlDocument("<key>k</key><key>j</key><true/>") << false;
+    QTest::newRow("value without key") << xmlDocument("<true/>") << false;
+    QTest::newRow("key without value") << xmlDocument("<key>k</key>") << false;
+    QTest::newRow("non-ASCII key") << xmlDocument("<key>Gr\xc3\xb6\xc3\x9f"
+                                                  "e</key><true/>")
+                                   << false;
+    for (const char *number : {"007", "+5", "0x10", " 5", "5 ", "", "-", "18446744073709551616", "1e3"}) {
+        QTest::addRow("integer '%s'", number)
+            << xmlDocument("<key>k</key><integer>" + QByteArray(number) + "</integer>") << false;
+    }
+    QTest::newRow("text after the end") << sample + "trailing" << false;
+    QTest::newRow("no end of plist") << sample.left(sample.lastIndexOf("</plist>")) << false;
+    QTest::newRow("no plist element") << QByteArray("<dict><key>k</key><true/></dict>") << false;
+    QTest::newRow("scalar root") << QByteArray("<plist><string>x</string></plist>") << false;
+    QTest::newRow("'>' quoted in the plist tag")
+        << QByteArray(sample).replace("<plist version=\"1.0\">", "<plist version=\"1>0\">") << false;
+    QTest::newRow("'?>' quoted in the declaration")
+        << QByteArray("<?xml version=\"?>\"?><plist><dict/></plist>") << false;
+    QTest::newRow("nested 40 deep") << nestedArrays(40) << false;
+    QTest::newRow("NUL byte") << xmlDocument(QByteArray("<key>k</key><string>a\0b</string>", 32)) << false;
+}
+
+void TestInfoDictionary::commonXmlReadsAsTheLibraryDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, direct);
+
+    const std::optional<QVariant> common = PropertyList::readCommonXml(bytes);
+    QCOMPARE(common.has_value(), direct);
+    if (direct) {
+        const std::optional<QVariant> library = PropertyList::parseWithLibrary(bytes);
+        QVERIFY(library.has_value());
+        QCOMPARE(*common, *library);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInfoDictionary)
