@@ -4,12 +4,13 @@
 #include "Inventory/AppStorage.h"
 #include "Inventory/FrameworkDetector.h"
 #include "Platform/BackgroundThreads.h"
+#include "Platform/Bundle.h"
+#include "Platform/CacheFile.h"
 #include "Platform/StandardFolders.h"
 #include "Updates/UpdateSourceRule.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QPromise>
@@ -21,10 +22,6 @@
 #include <coroutine>
 #include <cstdlib>
 #include <memory>
-
-#include <sys/stat.h>
-
-#include "Platform/CacheFile.h"
 
 namespace Quillmarten {
 
@@ -161,20 +158,13 @@ const AppInfoService::Dependencies &AppInfoService::Dependencies::live()
     return dependencies;
 }
 
-std::optional<QDateTime> AppInfoService::Dependencies::bundleModificationDate(const QUrl &bundleURL)
+std::optional<QDateTime> AppInfoService::Dependencies::bundleModificationDate(const InstalledApp &app)
 {
-    // In UTC straight from the file system: a local time would read the time-zone rules for every
-    // bundle, here and again when the cache is written.
-    struct stat status;
-    if (::stat(QFile::encodeName(bundlePathText(bundleURL)).constData(), &status) != 0)
-        return std::nullopt;
-#ifdef Q_OS_DARWIN
-    const timespec &modified = status.st_mtimespec;
-#else
-    const timespec &modified = status.st_mtim;
-#endif
-    return QDateTime::fromMSecsSinceEpoch(qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1'000'000,
-                                          Qt::UTC);
+    // The scan read the date as it opened the bundle; only an application from elsewhere costs a
+    // file-system call.
+    if (app.modificationDate)
+        return app.modificationDate;
+    return Bundle::modificationDate(bundlePathText(app.path));
 }
 
 QUrl AppInfoService::defaultCacheURL()
@@ -323,7 +313,7 @@ bool AppInfoService::isValid(const CacheEntry &entry, const InstalledApp &app,
 {
     // The date costs a file-system call, so it is read only once the version agrees.
     return entry.version == app.version &&
-           sameModificationDate(entry.modifiedAt, dependencies.modificationDate(app.path));
+           sameModificationDate(entry.modifiedAt, dependencies.modificationDate(app));
 }
 
 void AppInfoService::publish()
@@ -342,7 +332,7 @@ AppInfoService::Result AppInfoService::computeEntry(const InstalledApp &app, con
     info.updateSource = dependencies.updateSource(app);
     CacheEntry entry;
     entry.version = app.version;
-    entry.modifiedAt = dependencies.modificationDate(app.path);
+    entry.modifiedAt = dependencies.modificationDate(app);
     entry.info = std::move(info);
     return std::pair(bundlePathText(app.path), std::move(entry));
 }

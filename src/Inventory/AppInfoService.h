@@ -55,7 +55,7 @@ public:
         std::function<std::optional<UpdateSource>(const InstalledApp &app)> updateSource;
         std::function<std::optional<StorageBreakdown>(const InstalledApp &app)> storage;
         // Also asked on the main thread, to tell whether a cached entry still holds.
-        std::function<std::optional<QDateTime>(const QUrl &bundleURL)> modificationDate;
+        std::function<std::optional<QDateTime>(const InstalledApp &app)> modificationDate;
         // Where inspections, storage walks and cache writes run; workPool() when null.
         QThreadPool *pool = nullptr;
         AppLogger logger = AppLogger::inventory();
@@ -67,7 +67,7 @@ public:
         // The production values, made once per process on first use.
         static const Dependencies &live();
         // The bundle folder's own modification date; none when it cannot be read.
-        static std::optional<QDateTime> bundleModificationDate(const QUrl &bundleURL);
+        static std::optional<QDateTime> bundleModificationDate(const InstalledApp &app);
     };
 
     // Inspections of one run working at once.

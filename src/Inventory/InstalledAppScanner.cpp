@@ -206,6 +206,7 @@ std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)
         return std::nullopt;
     InstalledApp app = installedApp(*bundle, bundleURL);
     app.updateSource = UpdateSourceRule::detect(*bundle);
+    app.modificationDate = bundle->modificationDate();
     return app;
 }
 

@@ -3,6 +3,7 @@
 #include "Models/AppArchitecture.h"
 #include "Models/UpdateSource.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
@@ -23,6 +24,8 @@ struct InstalledApp
     AppArchitecture architecture = AppArchitecture::unknown;
     // How it updates itself, told from the same reading of its bundle.
     std::optional<UpdateSource> updateSource;
+    // The bundle folder's modification date as the scan found it.
+    std::optional<QDateTime> modificationDate;
     // Why the bundle could not be read; then nothing above came from the bundle's own files: the
     // name is its file name and the other facts are unknown.
     std::optional<QString> readFailure;

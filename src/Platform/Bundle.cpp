@@ -28,7 +28,21 @@ struct Location
 {
     std::optional<QString> folder;
     std::optional<QString> failure;
+    std::optional<QDateTime> modified; // of the folder, when there is one
 };
+
+// In UTC straight from the file system: a local time would read the time-zone rules for every
+// bundle.
+QDateTime modificationDateOf(const struct stat &status)
+{
+#ifdef Q_OS_DARWIN
+    const timespec &modified = status.st_mtimespec;
+#else
+    const timespec &modified = status.st_mtim;
+#endif
+    return QDateTime::fromMSecsSinceEpoch(qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1'000'000,
+                                          Qt::UTC);
+}
 
 // Nothing there: no entry, a folder on the way that is none, or a loop of links.
 bool isAbsent(int error)
@@ -40,7 +54,7 @@ Location absentOrUnreadable(int error)
 {
     if (isAbsent(error))
         return {};
-    return Location{std::nullopt, qt_error_string(error)};
+    return Location{std::nullopt, qt_error_string(error), std::nullopt};
 }
 
 Location locate(const QString &path)
@@ -53,7 +67,7 @@ Location locate(const QString &path)
     if (::lstat(native.constData(), &status) != 0)
         return absentOrUnreadable(errno);
     if (S_ISDIR(status.st_mode))
-        return Location{own, std::nullopt};
+        return Location{own, std::nullopt, modificationDateOf(status)};
     if (!S_ISLNK(status.st_mode))
         return {};
 
@@ -66,7 +80,7 @@ Location locate(const QString &path)
         return absentOrUnreadable(errno);
     if (!S_ISDIR(status.st_mode) || !isApplicationBundleName(QFileInfo(target).fileName()))
         return {};
-    return Location{target, std::nullopt};
+    return Location{target, std::nullopt, modificationDateOf(status)};
 }
 
 } // namespace
@@ -91,6 +105,7 @@ std::optional<Bundle> Bundle::open(const QString &path)
         bundle.m_readFailure = location.failure;
         return bundle;
     }
+    bundle.m_modificationDate = location.modified;
     const QString infoPlist = QStringLiteral("Contents/Info.plist");
     std::variant<QByteArray, RegularFile::ReadFailure> content =
         RegularFile::read(bundle.filePath(infoPlist), maxInfoPlistBytes);
@@ -113,6 +128,14 @@ Bundle Bundle::unreachable(const QString &path, const QString &reason)
 std::optional<QString> Bundle::folder(const QString &path)
 {
     return locate(path).folder;
+}
+
+std::optional<QDateTime> Bundle::modificationDate(const QString &path)
+{
+    struct stat status;
+    if (path.contains(QChar(u'\0')) || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return modificationDateOf(status);
 }
 
 QString Bundle::fileName() const

@@ -3,6 +3,7 @@
 #include "Platform/InfoDictionary.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,9 @@ public:
     // no bundle: following it would take the bundle's readers and size walk out of the bundle.
     // None also when nothing is there.
     static std::optional<QString> folder(const QString &path);
+    // The modification date of what stands at `path` (symbolic links followed); none when it
+    // cannot be looked at.
+    static std::optional<QDateTime> modificationDate(const QString &path);
 
     // The path as given: neither standardised nor resolved.
     const QString &path() const { return m_path; }
@@ -54,6 +58,9 @@ public:
     // there but cannot be read (such as "Contents/Info.plist: Permission denied"). The info
     // dictionary is then empty.
     const std::optional<QString> &readFailure() const { return m_readFailure; }
+    // The bundle folder's modification date as it was when the bundle was opened; none when the
+    // folder could not be looked at.
+    const std::optional<QDateTime> &modificationDate() const { return m_modificationDate; }
     // "CFBundleIdentifier" when it is a string.
     std::optional<QString> bundleIdentifier() const;
     // "CFBundleExecutable" when it names a file directly inside "Contents/MacOS" (not empty,
@@ -74,6 +81,7 @@ private:
     QString m_path;
     InfoDictionary m_info;
     std::optional<QString> m_readFailure;
+    std::optional<QDateTime> m_modificationDate;
 };
 
 // True for a file name that names an application bundle: one ending in ".app", case as written,

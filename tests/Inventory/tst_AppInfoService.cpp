@@ -4,6 +4,7 @@
 #include "HeldInspections.h"
 #include "Inventory/AllocatedSize.h"
 #include "Inventory/AppInfoService.h"
+#include "Inventory/InstalledAppScanner.h"
 #include "LogMessages.h"
 #include "Logging/RotatingLogFile.h"
 #include "TestFiles.h"
@@ -653,7 +654,17 @@ private Q_SLOTS:
         const qint64 own = allocatedSize(real);
         QVERIFY(own > 0);
         QCOMPARE(live.size(QUrl::fromLocalFile(linked)), std::optional<qint64>(own));
-        QCOMPARE(live.modificationDate(QUrl::fromLocalFile(linked)), std::optional<QDateTime>(built));
+        InstalledApp unscanned;
+        unscanned.path = QUrl::fromLocalFile(linked);
+        QCOMPARE(live.modificationDate(unscanned), std::optional<QDateTime>(built));
+
+        // A scanned application brings the date the scan found, which is not read again.
+        const std::optional<InstalledApp> scanned = makeInstalledApp(QUrl::fromLocalFile(linked));
+        QVERIFY(scanned.has_value());
+        QCOMPARE(scanned->modificationDate, std::optional<QDateTime>(built));
+        QVERIFY(setModificationTime(real, built.addSecs(60)));
+        QCOMPARE(live.modificationDate(*scanned), std::optional<QDateTime>(built));
+        QCOMPARE(live.modificationDate(unscanned), std::optional<QDateTime>(built.addSecs(60)));
     }
 
     // The end of the link is measured only when it is a bundle: a link to the root folder had the

@@ -189,8 +189,8 @@ void TestAppModel::rowsAreIdentifiedByBundlePath()
     const QUrl second = QUrl::fromLocalFile(u"/Users/me/Applications/Tool.app"_s);
     AppRow a;
     a.installed =
-        InstalledApp{u"com.example.tool"_s,      u"Tool"_s,    u"com.example.tool"_s, u"1.0"_s, first,
-                     AppArchitecture::universal, std::nullopt, std::nullopt};
+        InstalledApp{u"com.example.tool"_s,      u"Tool"_s,    u"com.example.tool"_s, u"1.0"_s,    first,
+                     AppArchitecture::universal, std::nullopt, std::nullopt,          std::nullopt};
     AppRow b = a;
     b.installed.path = second;
     QCOMPARE(a.installed.id, b.installed.id);
@@ -200,7 +200,7 @@ void TestAppModel::rowsAreIdentifiedByBundlePath()
     const QUrl bare = QUrl::fromLocalFile(u"/Applications/No Id.app"_s);
     AppRow c;
     c.installed = InstalledApp{bundlePathText(bare),     u"No Id"_s,   std::nullopt, std::nullopt, bare,
-                               AppArchitecture::unknown, std::nullopt, std::nullopt};
+                               AppArchitecture::unknown, std::nullopt, std::nullopt, std::nullopt};
     QCOMPARE(c.installed.id, u"/Applications/No Id.app"_s);
     QCOMPARE(c.id(), c.installed.id);
 }

@@ -385,7 +385,7 @@ private Q_SLOTS:
         info.framework = [](const QUrl &) { return std::optional<AppFramework>(); };
         info.updateSource = [](const InstalledApp &) { return std::optional<UpdateSource>(); };
         info.storage = [](const InstalledApp &) { return std::optional<StorageBreakdown>(); };
-        info.modificationDate = [](const QUrl &) { return std::optional<QDateTime>(); };
+        info.modificationDate = [](const InstalledApp &) { return std::optional<QDateTime>(); };
         info.logger = logger;
         UpdateCheckService::Dependencies updates;
         updates.appcastClient = std::make_shared<FakeSparkleAppcastClient>();

@@ -92,7 +92,7 @@ AppInfoService::Dependencies HeldInspections::dependencies(QThreadPool *pool, Ap
         return std::nullopt;
     };
     dependencies.storage = [this](const InstalledApp &app) { return storage(app); };
-    dependencies.modificationDate = [this](const QUrl &bundleURL) { return modificationDate(bundleURL); };
+    dependencies.modificationDate = [this](const InstalledApp &app) { return modificationDate(app.path); };
     dependencies.pool = pool;
     dependencies.logger = std::move(logger);
     return dependencies;

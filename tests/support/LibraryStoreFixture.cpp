@@ -70,7 +70,7 @@ std::unique_ptr<AppLibraryStore> LibraryStoreFixture::build(SourceDirectoryStore
     inspections.updateSource = [](const InstalledApp &) { return std::optional<UpdateSource>(); };
     inspections.storage =
         storage ? storage : [](const InstalledApp &) { return std::optional<StorageBreakdown>(); };
-    inspections.modificationDate = [](const QUrl &) { return std::optional<QDateTime>(modified); };
+    inspections.modificationDate = [](const InstalledApp &) { return std::optional<QDateTime>(modified); };
     inspections.pool = &m_pool;
     inspections.logger = logger;
     auto infoService = std::make_unique<AppInfoService>(

@@ -34,10 +34,12 @@ bool samePath(const QUrl &left, const QUrl &right)
 bool sameInstalled(const InstalledApp &left, const InstalledApp &right)
 {
     // Bound by name so that a field added to InstalledApp stops this compiling until it is compared.
-    const auto &[id, name, bundleId, version, path, architecture, updateSource, readFailure] = left;
+    const auto &[id, name, bundleId, version, path, architecture, updateSource, modificationDate,
+                 readFailure] = left;
     return samePath(path, right.path) && id == right.id && name == right.name && bundleId == right.bundleId &&
            version == right.version && architecture == right.architecture &&
-           updateSource == right.updateSource && readFailure == right.readFailure;
+           updateSource == right.updateSource && modificationDate == right.modificationDate &&
+           readFailure == right.readFailure;
 }
 
 // AppRow's equality (the revision is not part of it), with the bundle compared as above. Rows
