@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A deep copy: the parser gets a buffer of exactly the input's bytes plus Qt's terminator,
     // as it does when reading a file.
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    // What the direct reader takes, it must read as the library does.
-    if (const auto common = PropertyList::readCommonXml(bytes)) {
-        if (PropertyList::parseWithLibrary(bytes) != common)
+    // What the direct readers take, they must read as the library does.
+    for (const auto &common : {PropertyList::readCommonXml(bytes), PropertyList::readCommonBinary(bytes)}) {
+        if (common && PropertyList::parseWithLibrary(bytes) != common)
             std::abort();
     }
     if (const auto info = InfoDictionary::fromBytes(bytes)) {

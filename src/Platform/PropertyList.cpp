@@ -567,6 +567,173 @@ private:
     const char *const m_end;
 };
 
+// Reads the common form of a binary property list, one that binaryIsAcceptable() passed,
+// straight into Qt values (see readCommonBinary()). Every method returns none as soon as the
+// objects leave that form.
+class CommonBinaryReader
+{
+public:
+    explicit CommonBinaryReader(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {}
+
+    std::optional<QVariant> read()
+    {
+        constexpr qsizetype headerSize = 8;
+        constexpr qsizetype trailerSize = 32;
+        if (m_bytes.size() < headerSize + trailerSize || !m_bytes.startsWith("bplist00"))
+            return std::nullopt;
+        const char *trailer = m_bytes.data() + m_bytes.size() - trailerSize;
+        m_offsetSize = static_cast<uchar>(trailer[6]);
+        m_refSize = static_cast<uchar>(trailer[7]);
+        m_objectCount = bigEndian(trailer + 8, 8);
+        const quint64 top = bigEndian(trailer + 16, 8);
+        m_tableOffset = bigEndian(trailer + 24, 8);
+        const quint64 tableEnd = quint64(m_bytes.size() - trailerSize);
+        if (!isPlainSize(m_offsetSize) || !isPlainSize(m_refSize) || m_objectCount == 0 ||
+            top >= m_objectCount || m_tableOffset < quint64(headerSize) || m_tableOffset >= tableEnd ||
+            m_objectCount > (tableEnd - m_tableOffset) / m_offsetSize)
+            return std::nullopt;
+        return value(top, 0);
+    }
+
+private:
+    // Deeper documents are left to the library road.
+    static constexpr int maxDepth = 32;
+
+    static bool isPlainSize(quint64 size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
+    // Where object `index` starts; none outside the objects.
+    std::optional<quint64> offsetOf(quint64 index) const
+    {
+        if (index >= m_objectCount)
+            return std::nullopt;
+        const quint64 offset =
+            bigEndian(m_bytes.data() + m_tableOffset + index * m_offsetSize, int(m_offsetSize));
+        if (offset < 8 || offset >= m_tableOffset)
+            return std::nullopt;
+        return offset;
+    }
+
+    // The count of a string or container whose marker stands at `at`; `at` moves past it.
+    std::optional<quint64> count(quint64 &at) const
+    {
+        quint64 count = static_cast<uchar>(m_bytes[qsizetype(at)]) & 0xF;
+        ++at;
+        if (count != 0xF)
+            return count;
+        if (at >= m_tableOffset)
+            return std::nullopt;
+        const uchar marker = static_cast<uchar>(m_bytes[qsizetype(at)]);
+        const int size = 1 << (marker & 0xF);
+        if ((marker >> 4) != 0x1 || size > 8 || quint64(size) > m_tableOffset - at - 1)
+            return std::nullopt;
+        count = bigEndian(m_bytes.data() + at + 1, size);
+        at += 1 + quint64(size);
+        return count;
+    }
+
+    std::optional<QVariant> value(quint64 index, int depth)
+    {
+        const std::optional<quint64> offset = offsetOf(index);
+        if (!offset || depth > maxDepth)
+            return std::nullopt;
+        quint64 at = *offset;
+        const uchar marker = static_cast<uchar>(m_bytes[qsizetype(at)]);
+        switch (marker >> 4) {
+        case 0x0:
+            if (marker == 0x08 || marker == 0x09)
+                return QVariant(marker == 0x09);
+            return std::nullopt;
+        case 0x1: {
+            const int size = 1 << (marker & 0xF);
+            if (size > 8 || quint64(size) > m_tableOffset - at - 1)
+                return std::nullopt;
+            return QVariant(static_cast<qint64>(bigEndian(m_bytes.data() + at + 1, size)));
+        }
+        case 0x5: {
+            const std::optional<quint64> length = count(at);
+            if (!length || *length > m_tableOffset - at)
+                return std::nullopt;
+            const QByteArrayView text(m_bytes.data() + at, qsizetype(*length));
+            // Other bytes the library copies as they stand; they are left to it.
+            if (std::any_of(text.begin(), text.end(), [](char c) { return c == 0 || uchar(c) >= 0x80; }))
+                return std::nullopt;
+            return QVariant(QString::fromLatin1(text));
+        }
+        case 0x6: {
+            const std::optional<quint64> length = count(at);
+            // The library reads no empty text of this kind, and mends broken surrogates its own way.
+            if (!length || *length == 0 || *length > (m_tableOffset - at) / 2)
+                return std::nullopt;
+            QString text(qsizetype(*length), Qt::Uninitialized);
+            char16_t *out = reinterpret_cast<char16_t *>(text.data());
+            for (quint64 i = 0; i < *length; ++i) {
+                const auto unit = char16_t(bigEndian(m_bytes.data() + at + 2 * i, 2));
+                if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFEFF || unit >= 0xFFFE)
+                    return std::nullopt;
+                out[i] = unit;
+            }
+            return QVariant(std::move(text));
+        }
+        case 0xA:
+        case 0xD:
+            return container(marker >> 4 == 0xD, at, depth);
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // The reference at `at`, or none when it lies beyond the objects' bytes.
+    std::optional<quint64> reference(quint64 at) const
+    {
+        if (m_refSize > m_tableOffset || at > m_tableOffset - m_refSize)
+            return std::nullopt;
+        return bigEndian(m_bytes.data() + at, int(m_refSize));
+    }
+
+    std::optional<QVariant> container(bool isDictionary, quint64 at, int depth)
+    {
+        const std::optional<quint64> items = count(at);
+        if (!items)
+            return std::nullopt;
+        QVariantList list;
+        QVariantMap map;
+        for (quint64 i = 0; i < *items; ++i) {
+            const std::optional<quint64> ref = reference(at + i * m_refSize);
+            if (!ref)
+                return std::nullopt;
+            if (!isDictionary) {
+                std::optional<QVariant> item = value(*ref, depth + 1);
+                if (!item)
+                    return std::nullopt;
+                list.append(std::move(*item));
+                continue;
+            }
+            const std::optional<quint64> valueRef = reference(at + (*items + i) * m_refSize);
+            if (!valueRef)
+                return std::nullopt;
+            // Keys are ASCII texts here, which the library and Qt tell apart alike.
+            const std::optional<quint64> keyOffset = offsetOf(*ref);
+            if (!keyOffset || static_cast<uchar>(m_bytes[qsizetype(*keyOffset)]) >> 4 != 0x5)
+                return std::nullopt;
+            std::optional<QVariant> key = value(*ref, depth + 1);
+            std::optional<QVariant> item = key ? value(*valueRef, depth + 1) : std::nullopt;
+            if (!item)
+                return std::nullopt;
+            // A key given twice keeps its last value, as the library's entries do once converted.
+            map.insert(key->toString(), std::move(*item));
+        }
+        return isDictionary ? QVariant(std::move(map)) : QVariant(std::move(list));
+    }
+
+    QByteArrayView m_bytes;
+    quint64 m_offsetSize = 0;
+    quint64 m_refSize = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_tableOffset = 0;
+};
+
 // A BOM-less document of a size the library can take.
 std::optional<QVariant> parseThroughLibrary(QByteArrayView view)
 {
@@ -610,13 +777,27 @@ std::optional<QVariant> parseWithLibrary(const QByteArray &bytes)
     return parseThroughLibrary(*view);
 }
 
+std::optional<QVariant> readCommonBinary(const QByteArray &bytes)
+{
+    const std::optional<QByteArrayView> view = documentOf(bytes);
+    if (!view || !binaryIsAcceptable(*view))
+        return std::nullopt;
+    return CommonBinaryReader(*view).read();
+}
+
 std::optional<QVariant> parse(const QByteArray &bytes)
 {
     const std::optional<QByteArrayView> view = documentOf(bytes);
     if (!view)
         return std::nullopt;
-    if (std::optional<QVariant> common = CommonXmlReader(*view).read())
+    if (plist_is_binary(view->data(), static_cast<uint32_t>(view->size())) != 0) {
+        if (!binaryIsAcceptable(*view))
+            return std::nullopt;
+        if (std::optional<QVariant> common = CommonBinaryReader(*view).read())
+            return common;
+    } else if (std::optional<QVariant> common = CommonXmlReader(*view).read()) {
         return common;
+    }
     return parseThroughLibrary(*view);
 }
 

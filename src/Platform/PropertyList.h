@@ -19,8 +19,11 @@ std::optional<QVariant> parse(const QByteArray &bytes);
 // keys, strings, decimal integers, booleans, dictionaries and arrays, with no attributes but on
 // <plist>, no comments, CDATA sections or character references, and no blanks inside tags.
 // readCommonXml() reads that form directly, as the library would, and gives none for anything
-// else; parseWithLibrary() reads every form through the library.
+// else. readCommonBinary() does the same for binary lists of those types whose texts are ASCII or
+// UTF-16 without surrogates and whose keys are ASCII. parseWithLibrary() reads every form through
+// the library.
 std::optional<QVariant> readCommonXml(const QByteArray &bytes);
+std::optional<QVariant> readCommonBinary(const QByteArray &bytes);
 std::optional<QVariant> parseWithLibrary(const QByteArray &bytes);
 
 } // namespace Quillmarten::PropertyList

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -151,6 +152,28 @@ QByteArray xmlDocument(const QByteArray &body, const QByteArray &root = "dict")
            root + ">\n" + body + "\n</" + root + ">\n</plist>\n";
 }
 
+// A value spelled out with its types, a null text told from an empty one.
+QString spelledOut(const QVariant &value)
+{
+    const QString type = QString::fromLatin1(value.metaType().name());
+    if (value.metaType() == QMetaType::fromType<QString>()) {
+        const QString text = value.toString();
+        return type + (text.isNull() ? u" null "_s : u" "_s) + u'"' + text + u'"';
+    }
+    QStringList parts;
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            parts.append(spelledOut(it.key()) + u": "_s + spelledOut(*it));
+    } else if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        for (const QVariant &item : value.toList())
+            parts.append(spelledOut(item));
+    } else {
+        parts.append(value.toString());
+    }
+    return type + u'(' + parts.join(u", "_s) + u')';
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -167,8 +190,8 @@ private Q_SLOTS:
     void keyPresenceIgnoresType();
     void acceptsSharedValuesAndModerateNesting_data();
     void acceptsSharedValuesAndModerateNesting();
-    void commonXmlReadsAsTheLibraryDoes_data();
-    void commonXmlReadsAsTheLibraryDoes();
+    void commonFormsReadAsTheLibraryDoes_data();
+    void commonFormsReadAsTheLibraryDoes();
 };
 
 void TestInfoDictionary::typedValues_data()
@@ -311,7 +334,7 @@ void TestInfoDictionary::acceptsSharedValuesAndModerateNesting()
     QVERIFY(info->array(QStringLiteral("k")).has_value());
 }
 
-void TestInfoDictionary::commonXmlReadsAsTheLibraryDoes_data()
+void TestInfoDictionary::commonFormsReadAsTheLibraryDoes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("direct"); // whether the direct reader takes the document
@@ -349,6 +372,36 @@ void TestInfoDictionary::commonXmlReadsAsTheLibraryDoes_data()
                        "array")
         << true;
 
+    const QByteArray binary = BundleBuilder::plist(written, BundleBuilder::PlistFormat::Binary);
+    QTest::newRow("binary as the library writes it") << binary << true;
+    QTest::newRow("binary with a byte-order mark") << withBom(binary) << true;
+    QTest::newRow("binary with every width of integer")
+        << BundleBuilder::plist({{u"a"_s, qint64(200)},
+                                 {u"b"_s, qint64(40000)},
+                                 {u"c"_s, qint64(3'000'000'000)},
+                                 {u"d"_s, qint64(1) << 40},
+                                 {u"e"_s, qint64(-1)},
+                                 {u"f"_s, QString()}},
+                                BundleBuilder::PlistFormat::Binary)
+        << true;
+    QTest::newRow("binary text referenced twice")
+        << binaryUnderKey({arrayObject({3, 3}), asciiObject("same")}) << true;
+    QTest::newRow("binary nested 20 deep") << nestedBinaryArrays(20) << true;
+
+    QTest::newRow("binary real") << BundleBuilder::plist({{u"k"_s, 1.5}}, BundleBuilder::PlistFormat::Binary)
+                                 << false;
+    QTest::newRow("binary text beyond the basic plane")
+        << BundleBuilder::plist({{u"k"_s, u"note \U0001F3B5"_s}}, BundleBuilder::PlistFormat::Binary)
+        << false;
+    QTest::newRow("binary non-ASCII key")
+        << BundleBuilder::plist({{u"Größe"_s, true}}, BundleBuilder::PlistFormat::Binary) << false;
+    QTest::newRow("binary empty UTF-16 text") << binaryUnderKey({QByteArray("\x60", 1)}) << false;
+    QTest::newRow("binary null") << binaryUnderKey({QByteArray("\x00", 1)}) << false;
+    QTest::newRow("binary 16-byte integer")
+        << binaryUnderKey({QByteArray(1, '\x14') + QByteArray(16, '\1')}) << false;
+    QTest::newRow("binary container shared") << sharedContainers(2) << false;
+    QTest::newRow("binary nested 40 deep") << nestedBinaryArrays(40) << false;
+
     QTest::newRow("comment") << xmlDocument("<!-- note --><key>k</key><true/>") << false;
     QTest::newRow("CDATA") << xmlDocument("<key>k</key><string><![CDATA[a<b]]></string>") << false;
     QTest::newRow("character reference") << xmlDocument("<key>k</key><string>&#169;</string>") << false;
@@ -382,17 +435,18 @@ void TestInfoDictionary::commonXmlReadsAsTheLibraryDoes_data()
     QTest::newRow("NUL byte") << xmlDocument(QByteArray("<key>k</key><string>a\0b</string>", 32)) << false;
 }
 
-void TestInfoDictionary::commonXmlReadsAsTheLibraryDoes()
+void TestInfoDictionary::commonFormsReadAsTheLibraryDoes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, direct);
 
-    const std::optional<QVariant> common = PropertyList::readCommonXml(bytes);
+    const std::optional<QVariant> common = bytes.contains("bplist00") ? PropertyList::readCommonBinary(bytes)
+                                                                      : PropertyList::readCommonXml(bytes);
     QCOMPARE(common.has_value(), direct);
     if (direct) {
         const std::optional<QVariant> library = PropertyList::parseWithLibrary(bytes);
         QVERIFY(library.has_value());
-        QCOMPARE(*common, *library);
+        QCOMPARE(spelledOut(*common), spelledOut(*library));
     }
 }
 
