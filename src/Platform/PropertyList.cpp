@@ -47,20 +47,18 @@ quint64 bigEndian(const char *p, int size)
 // few shared containers, or abort it outright. These checks refuse such files before the
 // library sees them; no real Info.plist comes near any of the limits.
 
-// The standard declarations a property list starts with: an XML declaration, then the document
-// type declaration that writers put into nearly every file. Returns where they end (0 when the
-// text does not start with them).
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The document type declaration that writers put into nearly every file.
-constexpr QByteArrayView standardDoctype = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
-
+// The standard declarations a property list starts with: an XML declaration, then the document
+// type declaration that writers put into nearly every file. Returns where they end (0 when the
+// text does not start with them).
 qsizetype standardPrologEnd(QByteArrayView bytes)
 {
+    static constexpr QByteArrayView doctype = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
     qsizetype position = 0;
     if (bytes.startsWith("<?xml")) {
         const qsizetype end = bytes.indexOf("?>");
@@ -70,8 +68,8 @@ qsizetype standardPrologEnd(QByteArrayView bytes)
     }
     while (position < bytes.size() && isBlank(bytes[position]))
         ++position;
-    if (bytes.sliced(position).startsWith(standardDoctype))
-        position += standardDoctype.size();
+    if (bytes.sliced(position).startsWith(doctype))
+        position += doctype.size();
     return position;
 }
 
@@ -157,27 +155,66 @@ bool xmlIsAcceptable(QByteArrayView bytes)
     return !reader.hasError();
 }
 
+// Where the parts of a binary property list lie, as its trailer tells.
+struct BinaryLayout
+{
+    int offsetSize = 0;
+    int refSize = 0;
+    quint64 objectCount = 0;
+    quint64 topObject = 0;
+    quint64 tableOffset = 0; // the objects end here
+
+    // Where object `index` starts, as the offset table gives it.
+    quint64 offsetOf(const char *data, quint64 index) const
+    {
+        return bigEndian(data + tableOffset + index * quint64(offsetSize), offsetSize);
+    }
+};
+
+// The count of the string or container whose marker stands at `position`, which then moves past
+// the marker and the count; none when the count's own bytes run beyond the objects.
+std::optional<quint64> countAt(const char *data, quint64 tableOffset, quint64 &position)
+{
+    const quint64 count = static_cast<uchar>(data[position]) & 0xF;
+    ++position;
+    if (count != 0xF)
+        return count;
+    if (position >= tableOffset || (static_cast<uchar>(data[position]) >> 4) != 0x1)
+        return std::nullopt;
+    const int lengthSize = 1 << (data[position] & 0xF);
+    if (lengthSize > 8 || quint64(lengthSize) > tableOffset - position - 1)
+        return std::nullopt;
+    const quint64 length = bigEndian(data + position + 1, lengthSize);
+    position += 1 + quint64(lengthSize);
+    return length;
+}
+
 // Binary: an object table and a top object the walk below can follow; no string object holding
 // a NUL (only the binary form can encode one); no container reached twice (which also rules out
-// cycles, the top reference counting as one); containers nested at most `MaxDepth` deep.
-bool binaryIsAcceptable(QByteArrayView bytes)
+// cycles, the top reference counting as one); containers nested at most `MaxDepth` deep. Gives
+// the layout of a list that passes.
+std::optional<BinaryLayout> acceptableBinary(QByteArrayView bytes)
 {
     constexpr quint64 headerSize = 8;
     constexpr qsizetype trailerSize = 32;
     if (bytes.size() < qsizetype(headerSize) + trailerSize)
-        return false;
+        return std::nullopt;
     const char *data = bytes.data();
     const char *trailer = data + bytes.size() - trailerSize;
-    const int offsetSize = static_cast<uchar>(trailer[6]);
-    const int refSize = static_cast<uchar>(trailer[7]);
-    const quint64 objectCount = bigEndian(trailer + 8, 8);
-    const quint64 topObject = bigEndian(trailer + 16, 8);
-    const quint64 tableOffset = bigEndian(trailer + 24, 8);
+    const BinaryLayout layout{static_cast<uchar>(trailer[6]), static_cast<uchar>(trailer[7]),
+                              bigEndian(trailer + 8, 8), bigEndian(trailer + 16, 8),
+                              bigEndian(trailer + 24, 8)};
+    // Named copies, not a structured binding: clang 14 cannot capture one in the lambda below.
+    const int offsetSize = layout.offsetSize;
+    const int refSize = layout.refSize;
+    const quint64 objectCount = layout.objectCount;
+    const quint64 topObject = layout.topObject;
+    const quint64 tableOffset = layout.tableOffset;
     const quint64 tableEnd = static_cast<quint64>(bytes.size() - trailerSize);
     if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || tableOffset < headerSize ||
         tableOffset > tableEnd || objectCount > (tableEnd - tableOffset) / quint64(offsetSize) ||
         objectCount > tableOffset - headerSize || topObject >= objectCount)
-        return false;
+        return std::nullopt;
 
     struct Object
     {
@@ -188,39 +225,33 @@ bool binaryIsAcceptable(QByteArrayView bytes)
     };
     std::vector<Object> objects(objectCount);
     for (quint64 i = 0; i < objectCount; ++i) {
-        const quint64 offset = bigEndian(data + tableOffset + i * quint64(offsetSize), offsetSize);
+        const quint64 offset = layout.offsetOf(data, i);
         if (offset < headerSize || offset >= tableOffset)
-            return false;
+            return std::nullopt;
         const uchar marker = static_cast<uchar>(data[offset]);
         const int type = marker >> 4;
         const bool isString = type == 0x5 || type == 0x6;
         const bool isContainer = type == 0xA || type == 0xB || type == 0xC || type == 0xD;
         if (!isString && !isContainer)
             continue;
-        quint64 count = marker & 0xF;
-        quint64 position = offset + 1;
-        if (count == 0xF) {
-            if (position >= tableOffset || (static_cast<uchar>(data[position]) >> 4) != 0x1)
-                return false;
-            const int lengthSize = 1 << (data[position] & 0xF);
-            if (lengthSize > 8 || quint64(lengthSize) > tableOffset - position - 1)
-                return false;
-            count = bigEndian(data + position + 1, lengthSize);
-            position += 1 + quint64(lengthSize);
-        }
+        quint64 position = offset;
+        const std::optional<quint64> length = countAt(data, tableOffset, position);
+        if (!length)
+            return std::nullopt;
+        const quint64 count = *length;
         const quint64 unit = type == 0x5   ? 1
                              : type == 0x6 ? 2
                              : type == 0xD ? 2 * quint64(refSize)
                                            : quint64(refSize);
         if (count > (tableOffset - position) / unit)
-            return false;
+            return std::nullopt;
         const QByteArrayView payload(data + position, qsizetype(count * unit));
         if (type == 0x5 && payload.contains('\0'))
-            return false;
+            return std::nullopt;
         if (type == 0x6) {
             for (qsizetype c = 0; c + 1 < payload.size(); c += 2) {
                 if (payload[c] == 0 && payload[c + 1] == 0)
-                    return false;
+                    return std::nullopt;
             }
         }
         if (isContainer)
@@ -237,7 +268,7 @@ bool binaryIsAcceptable(QByteArrayView bytes)
         return true;
     };
     if (!refer(topObject))
-        return false;
+        return std::nullopt;
     std::vector<std::pair<quint64, int>> pending{{topObject, 0}};
     while (!pending.empty()) {
         const auto [index, depth] = pending.back();
@@ -246,15 +277,15 @@ bool binaryIsAcceptable(QByteArrayView bytes)
         if (!object.isContainer)
             continue;
         if (depth >= MaxDepth)
-            return false;
+            return std::nullopt;
         for (quint64 r = 0; r < object.references; ++r) {
             const quint64 child = bigEndian(data + object.position + r * quint64(refSize), refSize);
             if (!refer(child))
-                return false;
+                return std::nullopt;
             pending.emplace_back(child, depth + 1);
         }
     }
-    return true;
+    return layout;
 }
 
 std::optional<QVariant> convert(plist_t node, int depth);
@@ -407,20 +438,17 @@ private:
             ++m_at;
     }
 
-    // The XML declaration, then the standard document type, each when there.
+    // The XML declaration, then the standard document type, each when there; no other
+    // declaration.
     bool skipProlog()
     {
-        if (startsWith("<?xml")) {
-            const char *close = static_cast<const char *>(memmem(m_at, size_t(m_end - m_at), "?>", 2));
-            // A quote left open would hide the declaration's end from the library.
-            if (!close || std::count(m_at, close, '"') % 2 != 0)
-                return false;
-            m_at = close + 2;
-        }
-        skipBlanks();
-        if (startsWith("<!"))
-            return take(standardDoctype);
-        return true;
+        const QByteArrayView rest(m_at, m_end - m_at);
+        // A quote left open would hide the declaration's end from the library.
+        if (rest.startsWith("<?xml") &&
+            rest.first(std::max<qsizetype>(rest.indexOf("?>"), 0)).count('"') % 2 != 0)
+            return false;
+        m_at += standardPrologEnd(rest);
+        return !startsWith("<!");
     }
 
     // "<plist>", or "<plist" with plain attributes such as version="1.0".
@@ -567,110 +595,75 @@ private:
     const char *const m_end;
 };
 
-// Reads the common form of a binary property list, one that binaryIsAcceptable() passed,
-// straight into Qt values (see readCommonBinary()). Every method returns none as soon as the
-// objects leave that form.
+// Reads the common form of a binary property list straight into Qt values (see
+// readCommonBinary()). It takes the layout acceptableBinary() gave, so every offset, every
+// string's and container's extent and every reference it follows are known to lie within the
+// objects. Every method returns none as soon as the objects leave the common form.
 class CommonBinaryReader
 {
 public:
-    explicit CommonBinaryReader(QByteArrayView bytes)
-        : m_bytes(bytes)
+    CommonBinaryReader(QByteArrayView bytes, const BinaryLayout &layout)
+        : m_data(bytes.data())
+        , m_layout(layout)
     {}
 
     std::optional<QVariant> read()
     {
-        constexpr qsizetype headerSize = 8;
-        constexpr qsizetype trailerSize = 32;
-        if (m_bytes.size() < headerSize + trailerSize || !m_bytes.startsWith("bplist00"))
+        // Widths of other sizes the library reads its own way.
+        if (!isPlainSize(m_layout.offsetSize) || !isPlainSize(m_layout.refSize))
             return std::nullopt;
-        const char *trailer = m_bytes.data() + m_bytes.size() - trailerSize;
-        m_offsetSize = static_cast<uchar>(trailer[6]);
-        m_refSize = static_cast<uchar>(trailer[7]);
-        m_objectCount = bigEndian(trailer + 8, 8);
-        const quint64 top = bigEndian(trailer + 16, 8);
-        m_tableOffset = bigEndian(trailer + 24, 8);
-        const quint64 tableEnd = quint64(m_bytes.size() - trailerSize);
-        if (!isPlainSize(m_offsetSize) || !isPlainSize(m_refSize) || m_objectCount == 0 ||
-            top >= m_objectCount || m_tableOffset < quint64(headerSize) || m_tableOffset >= tableEnd ||
-            m_objectCount > (tableEnd - m_tableOffset) / m_offsetSize)
-            return std::nullopt;
-        return value(top, 0);
+        return value(m_layout.topObject, 0);
     }
 
 private:
     // Deeper documents are left to the library road.
     static constexpr int maxDepth = 32;
 
-    static bool isPlainSize(quint64 size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+    static bool isPlainSize(int size) { return size == 1 || size == 2 || size == 4 || size == 8; }
 
-    // Where object `index` starts; none outside the objects.
-    std::optional<quint64> offsetOf(quint64 index) const
+    uchar markerOf(quint64 index) const
     {
-        if (index >= m_objectCount)
-            return std::nullopt;
-        const quint64 offset =
-            bigEndian(m_bytes.data() + m_tableOffset + index * m_offsetSize, int(m_offsetSize));
-        if (offset < 8 || offset >= m_tableOffset)
-            return std::nullopt;
-        return offset;
-    }
-
-    // The count of a string or container whose marker stands at `at`; `at` moves past it.
-    std::optional<quint64> count(quint64 &at) const
-    {
-        quint64 count = static_cast<uchar>(m_bytes[qsizetype(at)]) & 0xF;
-        ++at;
-        if (count != 0xF)
-            return count;
-        if (at >= m_tableOffset)
-            return std::nullopt;
-        const uchar marker = static_cast<uchar>(m_bytes[qsizetype(at)]);
-        const int size = 1 << (marker & 0xF);
-        if ((marker >> 4) != 0x1 || size > 8 || quint64(size) > m_tableOffset - at - 1)
-            return std::nullopt;
-        count = bigEndian(m_bytes.data() + at + 1, size);
-        at += 1 + quint64(size);
-        return count;
+        return static_cast<uchar>(m_data[m_layout.offsetOf(m_data, index)]);
     }
 
     std::optional<QVariant> value(quint64 index, int depth)
     {
-        const std::optional<quint64> offset = offsetOf(index);
-        if (!offset || depth > maxDepth)
+        if (depth > maxDepth)
             return std::nullopt;
-        quint64 at = *offset;
-        const uchar marker = static_cast<uchar>(m_bytes[qsizetype(at)]);
+        quint64 at = m_layout.offsetOf(m_data, index);
+        const uchar marker = static_cast<uchar>(m_data[at]);
         switch (marker >> 4) {
         case 0x0:
             if (marker == 0x08 || marker == 0x09)
                 return QVariant(marker == 0x09);
             return std::nullopt;
         case 0x1: {
+            // Numbers are not measured by the acceptance check.
             const int size = 1 << (marker & 0xF);
-            if (size > 8 || quint64(size) > m_tableOffset - at - 1)
+            if (size > 8 || quint64(size) > m_layout.tableOffset - at - 1)
                 return std::nullopt;
-            return QVariant(static_cast<qint64>(bigEndian(m_bytes.data() + at + 1, size)));
+            return QVariant(static_cast<qint64>(bigEndian(m_data + at + 1, size)));
         }
         case 0x5: {
-            const std::optional<quint64> length = count(at);
-            if (!length || *length > m_tableOffset - at)
+            const std::optional<quint64> length = countAt(m_data, m_layout.tableOffset, at);
+            if (!length)
                 return std::nullopt;
-            const QByteArrayView text(m_bytes.data() + at, qsizetype(*length));
+            const QByteArrayView text(m_data + at, qsizetype(*length));
             // Other bytes the library copies as they stand; they are left to it.
-            if (std::any_of(text.begin(), text.end(), [](char c) { return c == 0 || uchar(c) >= 0x80; }))
+            if (std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) >= 0x80; }))
                 return std::nullopt;
             return QVariant(QString::fromLatin1(text));
         }
         case 0x6: {
-            const std::optional<quint64> length = count(at);
+            const std::optional<quint64> length = countAt(m_data, m_layout.tableOffset, at);
             // The library reads no empty text of this kind, and mends broken surrogates its own way.
-            if (!length || *length == 0 || *length > (m_tableOffset - at) / 2)
+            if (!length || *length == 0)
                 return std::nullopt;
             QString text(qsizetype(*length), Qt::Uninitialized);
             char16_t *out = reinterpret_cast<char16_t *>(text.data());
             for (quint64 i = 0; i < *length; ++i) {
-                const auto unit = char16_t(bigEndian(m_bytes.data() + at + 2 * i, 2));
-                if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFEFF || unit >= 0xFFFE)
+                const auto unit = char16_t(bigEndian(m_data + at + 2 * i, 2));
+                if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFEFF || unit >= 0xFFFE)
                     return std::nullopt;
                 out[i] = unit;
             }
@@ -684,41 +677,31 @@ private:
         }
     }
 
-    // The reference at `at`, or none when it lies beyond the objects' bytes.
-    std::optional<quint64> reference(quint64 at) const
-    {
-        if (m_refSize > m_tableOffset || at > m_tableOffset - m_refSize)
-            return std::nullopt;
-        return bigEndian(m_bytes.data() + at, int(m_refSize));
-    }
+    quint64 reference(quint64 at) const { return bigEndian(m_data + at, m_layout.refSize); }
 
     std::optional<QVariant> container(bool isDictionary, quint64 at, int depth)
     {
-        const std::optional<quint64> items = count(at);
+        const std::optional<quint64> items = countAt(m_data, m_layout.tableOffset, at);
         if (!items)
             return std::nullopt;
+        const quint64 refSize = quint64(m_layout.refSize);
         QVariantList list;
         QVariantMap map;
         for (quint64 i = 0; i < *items; ++i) {
-            const std::optional<quint64> ref = reference(at + i * m_refSize);
-            if (!ref)
-                return std::nullopt;
+            const quint64 ref = reference(at + i * refSize);
             if (!isDictionary) {
-                std::optional<QVariant> item = value(*ref, depth + 1);
+                std::optional<QVariant> item = value(ref, depth + 1);
                 if (!item)
                     return std::nullopt;
                 list.append(std::move(*item));
                 continue;
             }
-            const std::optional<quint64> valueRef = reference(at + (*items + i) * m_refSize);
-            if (!valueRef)
-                return std::nullopt;
             // Keys are ASCII texts here, which the library and Qt tell apart alike.
-            const std::optional<quint64> keyOffset = offsetOf(*ref);
-            if (!keyOffset || static_cast<uchar>(m_bytes[qsizetype(*keyOffset)]) >> 4 != 0x5)
+            if (markerOf(ref) >> 4 != 0x5)
                 return std::nullopt;
-            std::optional<QVariant> key = value(*ref, depth + 1);
-            std::optional<QVariant> item = key ? value(*valueRef, depth + 1) : std::nullopt;
+            std::optional<QVariant> key = value(ref, depth + 1);
+            std::optional<QVariant> item =
+                key ? value(reference(at + (*items + i) * refSize), depth + 1) : std::nullopt;
             if (!item)
                 return std::nullopt;
             // A key given twice keeps its last value, as the library's entries do once converted.
@@ -727,19 +710,13 @@ private:
         return isDictionary ? QVariant(std::move(map)) : QVariant(std::move(list));
     }
 
-    QByteArrayView m_bytes;
-    quint64 m_offsetSize = 0;
-    quint64 m_refSize = 0;
-    quint64 m_objectCount = 0;
-    quint64 m_tableOffset = 0;
+    const char *m_data;
+    BinaryLayout m_layout;
 };
 
-// A BOM-less document of a size the library can take.
-std::optional<QVariant> parseThroughLibrary(QByteArrayView view)
+// A BOM-less document that passed its form's acceptance check.
+std::optional<QVariant> throughLibrary(QByteArrayView view)
 {
-    const bool binary = plist_is_binary(view.data(), static_cast<uint32_t>(view.size())) != 0;
-    if (binary ? !binaryIsAcceptable(view) : !xmlIsAcceptable(view))
-        return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(view.data(), static_cast<uint32_t>(view.size()), &raw);
     const PlistPtr root(raw);
@@ -759,6 +736,11 @@ std::optional<QByteArrayView> documentOf(const QByteArray &bytes)
     return view;
 }
 
+bool isBinary(QByteArrayView view)
+{
+    return plist_is_binary(view.data(), static_cast<uint32_t>(view.size())) != 0;
+}
+
 } // namespace
 
 std::optional<QVariant> readCommonXml(const QByteArray &bytes)
@@ -769,20 +751,22 @@ std::optional<QVariant> readCommonXml(const QByteArray &bytes)
     return CommonXmlReader(*view).read();
 }
 
-std::optional<QVariant> parseWithLibrary(const QByteArray &bytes)
-{
-    const std::optional<QByteArrayView> view = documentOf(bytes);
-    if (!view)
-        return std::nullopt;
-    return parseThroughLibrary(*view);
-}
-
 std::optional<QVariant> readCommonBinary(const QByteArray &bytes)
 {
     const std::optional<QByteArrayView> view = documentOf(bytes);
-    if (!view || !binaryIsAcceptable(*view))
+    const std::optional<BinaryLayout> layout =
+        view && isBinary(*view) ? acceptableBinary(*view) : std::nullopt;
+    if (!layout)
         return std::nullopt;
-    return CommonBinaryReader(*view).read();
+    return CommonBinaryReader(*view, *layout).read();
+}
+
+std::optional<QVariant> parseWithLibrary(const QByteArray &bytes)
+{
+    const std::optional<QByteArrayView> view = documentOf(bytes);
+    if (!view || (isBinary(*view) ? !acceptableBinary(*view) : !xmlIsAcceptable(*view)))
+        return std::nullopt;
+    return throughLibrary(*view);
 }
 
 std::optional<QVariant> parse(const QByteArray &bytes)
@@ -790,15 +774,19 @@ std::optional<QVariant> parse(const QByteArray &bytes)
     const std::optional<QByteArrayView> view = documentOf(bytes);
     if (!view)
         return std::nullopt;
-    if (plist_is_binary(view->data(), static_cast<uint32_t>(view->size())) != 0) {
-        if (!binaryIsAcceptable(*view))
+    if (isBinary(*view)) {
+        const std::optional<BinaryLayout> layout = acceptableBinary(*view);
+        if (!layout)
             return std::nullopt;
-        if (std::optional<QVariant> common = CommonBinaryReader(*view).read())
+        if (std::optional<QVariant> common = CommonBinaryReader(*view, *layout).read())
             return common;
-    } else if (std::optional<QVariant> common = CommonXmlReader(*view).read()) {
-        return common;
+    } else {
+        if (std::optional<QVariant> common = CommonXmlReader(*view).read())
+            return common;
+        if (!xmlIsAcceptable(*view))
+            return std::nullopt;
     }
-    return parseThroughLibrary(*view);
+    return throughLibrary(*view);
 }
 
 } // namespace Quillmarten::PropertyList
