@@ -311,7 +311,7 @@ QList<InstalledApp> AppInfoService::takeCached(CachedResults<CacheEntry> checked
 bool AppInfoService::isValid(const CacheEntry &entry, const InstalledApp &app,
                              const Dependencies &dependencies)
 {
-    // The date costs a file-system call, so it is read only once the version agrees.
+    // The date may cost a file-system call, so it is read only once the version agrees.
     return entry.version == app.version &&
            sameModificationDate(entry.modifiedAt, dependencies.modificationDate(app));
 }

@@ -42,8 +42,4 @@ public:
     NetworkError(QString code, QString message, int httpStatus = 0);
 };
 
-// `text` followed by " (HTTP 503)", unless `status` is 0 or the text tells it already (as the
-// message of a refused status does): whichever error kind a line quotes, it tells the status once.
-QString withHttpStatus(const QString &text, int status);
-
 } // namespace Quillmarten

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -136,16 +135,31 @@ qsizetype nextOnLine(const QByteArray &bytes, qsizetype from)
     return from;
 }
 
-// Whether a closed text that ends at `end` names a member: a colon follows, or, where the object
-// waits for a name, a value follows on the same line and only the colon was left out.
-bool namesMember(const QByteArray &bytes, qsizetype end, bool nameExpected)
+// What follows a name, or a text that may be one, ending at `end`: a colon, or else a value on the
+// same line (only the colon was left out), or neither.
+enum class AfterName
+{
+    colon,
+    valueOnLine,
+    neither,
+};
+
+AfterName whatFollows(const QByteArray &bytes, qsizetype end)
 {
     const qsizetype colon = skipSpace(bytes, end);
     if (colon < bytes.size() && bytes.at(colon) == ':')
-        return true;
+        return AfterName::colon;
     const qsizetype next = nextOnLine(bytes, end);
-    return nameExpected && next < bytes.size() && beginsValue(bytes.at(next)) &&
-           commentEnd(bytes, next) == next;
+    if (next < bytes.size() && beginsValue(bytes.at(next)) && commentEnd(bytes, next) == next)
+        return AfterName::valueOnLine;
+    return AfterName::neither;
+}
+
+// Whether what follows a closed text names it a member: a colon, or, where the object waits for a
+// name, a value on the same line.
+bool namesMember(AfterName following, bool nameExpected)
+{
+    return following == AfterName::colon || (nameExpected && following == AfterName::valueOnLine);
 }
 
 // Whether the line from `from` to `end` ends in an opening brace or bracket.
@@ -234,15 +248,8 @@ private:
 // Puts mistakes in the order of the text; those at one byte stay in the order they were found.
 void sortByPlace(QList<JsonMistake> &mistakes)
 {
-    std::vector<qsizetype> order(size_t(mistakes.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return mistakes.at(a).at < mistakes.at(b).at; });
-    QList<JsonMistake> sorted;
-    sorted.reserve(mistakes.size());
-    for (const qsizetype index : order)
-        sorted.append(mistakes.at(index));
-    mistakes = std::move(sorted);
+    std::stable_sort(mistakes.begin(), mistakes.end(),
+                     [](const JsonMistake &a, const JsonMistake &b) { return a.at < b.at; });
 }
 
 // Whether the text that opens at `quote`, where the text begins, names a member.
@@ -250,7 +257,7 @@ bool opensWithName(const QByteArray &bytes, qsizetype quote)
 {
     bool closed = false;
     const qsizetype end = textEnd(bytes, quote, closed);
-    return closed && namesMember(bytes, end, true);
+    return closed && namesMember(whatFollows(bytes, end), true);
 }
 
 class BraceMender
@@ -261,7 +268,7 @@ public:
     // The text with every mistake mended: missing braces put in, braces too many taken out; and
     // where its bytes stood before.
     QByteArray mended(MendedPositions &positions) const;
-    // In the order of the text.
+    // In the order they were found.
     const QList<JsonMistake> &mistakes() const { return m_mistakes; }
 
 private:
@@ -387,7 +394,6 @@ BraceMender::BraceMender(const QByteArray &bytes)
         return;
     }
     atEnd();
-    sortByPlace(m_mistakes);
 }
 
 void BraceMender::read(qsizetype from)
@@ -426,11 +432,11 @@ void BraceMender::read(qsizetype from)
             end = textEnd(m_bytes, i, closed);
             if (strayQuoteOpensValue(m_bytes, i, end, closed)) {
                 onStrayQuote(i, end, first);
-            } else if (closed && namesMember(m_bytes, end, expectsName())) {
+            } else if (const AfterName following = closed ? whatFollows(m_bytes, end) : AfterName::neither;
+                       namesMember(following, expectsName())) {
                 onName(i, end, first);
                 // A name whose colon was left out: its value follows on the line.
-                if (const qsizetype colon = skipSpace(m_bytes, end);
-                    colon >= m_bytes.size() || m_bytes.at(colon) != ':')
+                if (following != AfterName::colon)
                     onColon(end - 1);
                 m_lastEndsValue = false;
             } else {
@@ -636,10 +642,7 @@ void BraceMender::onColon(qsizetype at)
     Open &open = m_open.back();
     if (open.kind == '{' && open.expect == Expect::colon) {
         open.expect = Expect::value;
-        open.valueAt = at + 1;
-        while (open.valueAt < m_bytes.size() &&
-               (m_bytes.at(open.valueAt) == ' ' || m_bytes.at(open.valueAt) == '\t'))
-            ++open.valueAt;
+        open.valueAt = nextOnLine(m_bytes, at + 1);
     }
 }
 
@@ -1045,14 +1048,12 @@ bool MemberReader::member(QJsonObject &into, bool top)
 
     // The colon may stand on the next line; a value that follows the name on its own line shows
     // that only the colon is missing.
-    const qsizetype colon = skipSpace(m_bytes, m_at);
-    const qsizetype next = nextOnLine(m_bytes, m_at);
-    bool colonMissing = false;
-    if (colon < m_bytes.size() && m_bytes.at(colon) == ':') {
-        m_at = colon + 1;
-    } else if (next < m_bytes.size() && beginsValue(m_bytes.at(next)) && commentEnd(m_bytes, next) == next) {
-        colonMissing = true;
-        m_at = next;
+    const AfterName following = whatFollows(m_bytes, m_at);
+    const bool colonMissing = following == AfterName::valueOnLine;
+    if (following == AfterName::colon) {
+        m_at = skipSpace(m_bytes, m_at) + 1;
+    } else if (colonMissing) {
+        m_at = nextOnLine(m_bytes, m_at);
     } else {
         if (pastBlanks(m_bytes, m_at) >= m_bytes.size()) {
             m_at = m_bytes.size();

@@ -27,6 +27,14 @@ namespace Quillmarten {
 
 namespace {
 
+// What a request came to: its value, or none when it failed or was stopped.
+template<typename T> struct Attempt
+{
+    std::optional<T> value;
+    // Cut short by cancelling the check: no fault of the feed or the store.
+    bool stopped = false;
+};
+
 // The feed downloads of one check that have finished and not been applied yet, in order of
 // completion, and how many are still running. The phase waits on it for the next result.
 class FeedGroup
@@ -35,9 +43,7 @@ public:
     struct Result
     {
         qsizetype feed = 0; // index into the check's distinct feeds
-        // None when the download failed or was stopped.
-        std::optional<QList<AppcastItem>> items;
-        bool stopped = false;
+        Attempt<QList<AppcastItem>> items;
     };
 
     QList<Result> finished;
@@ -106,14 +112,6 @@ QString bundleNames(const QList<InstalledApp> &apps)
         .arg(first, QString::number(apps.size() - 1), apps.size() == 2 ? u"app" : u"apps");
 }
 
-// What a request came to: its value, or none when it failed or was stopped.
-template<typename T> struct Attempt
-{
-    std::optional<T> value;
-    // Cut short by cancelling the check: no fault of the feed or the store.
-    bool stopped = false;
-};
-
 // The task's value, or none when it failed. A failure is logged once, as a warning after
 // `failureText` ("appcast failed for Foo.app"); one that only follows from cancelling the check
 // was stopped, and a check cancelled over hundreds of apps would otherwise fill the log, so it is
@@ -152,7 +150,7 @@ QCoro::Task<void> runFeedChild(std::shared_ptr<FeedGroup> group, qsizetype feed,
         dependencies.appcastClient->fetchItems(std::move(target.feedURL), cancellation);
     Attempt<QList<AppcastItem>> fetched = co_await orLoggedFailure(
         std::move(fetching), dependencies.logger, std::move(failureText), std::move(cancellation));
-    group->childFinished({feed, std::move(fetched.value), fetched.stopped});
+    group->childFinished({feed, std::move(fetched)});
 }
 
 // What the newest release of a feed that fits this machine offers one of the bundles that name
@@ -398,15 +396,15 @@ QCoro::Task<UpdateCheckService::Tally> UpdateCheckService::checkSparkleFeeds(QLi
             continue;
         // A body without a single item (an error page, another service's answer, a document cut
         // off before its first item) says nothing about the releases; the client has logged it.
-        const bool answered = result.items && !result.items->isEmpty();
+        const std::optional<QList<AppcastItem>> &items = result.items.value;
+        const bool answered = items && !items->isEmpty();
         const std::optional<AppcastItem> item =
-            answered ? latestApplicableItem(*result.items, dependencies.currentOSVersion,
+            answered ? latestApplicableItem(*items, dependencies.currentOSVersion,
                                             dependencies.currentArchitecture)
                      : std::nullopt;
         for (const InstalledApp &app : std::as_const(feeds.at(result.feed).apps)) {
             if (!answered)
-                self->apply(bundlePathText(app.path), result.stopped ? Outcome::stopped() : Outcome::failed(),
-                            tally);
+                self->apply(bundlePathText(app.path), Outcome::unanswered(result.items.stopped), tally);
             else
                 self->apply(bundlePathText(app.path),
                             Outcome::answer(item ? std::optional(feedResult(app, *item, dependencies))
@@ -450,7 +448,7 @@ UpdateCheckService::checkAppStore(InstalledApp app, Dependencies dependencies, C
     const Attempt<std::optional<ITunesLookupResult>> attempt = co_await orLoggedFailure(
         std::move(lookingUp), dependencies.logger, std::move(failureText), std::move(cancellation));
     if (!attempt.value)
-        co_return attempt.stopped ? Outcome::stopped() : Outcome::failed();
+        co_return Outcome::unanswered(attempt.stopped);
     if (!*attempt.value)
         co_return Outcome::answer(std::nullopt);
     const ITunesLookupResult &result = **attempt.value;

@@ -134,6 +134,8 @@ public:
 
         static Outcome failed() { return {}; }
         static Outcome stopped() { return {Kind::stopped, std::nullopt}; }
+        // A request that brought no answer, stopped or failed.
+        static Outcome unanswered(bool wasStopped) { return wasStopped ? stopped() : failed(); }
         static Outcome answer(std::optional<UpdateInfo> info) { return {Kind::answered, std::move(info)}; }
     };
 

@@ -132,9 +132,7 @@ QString unreadableSettingsMessage(const UserDefaults::UnreadableFile &file,
                                   const std::optional<QString> &saveFailure)
 {
     QStringList paragraphs;
-    if (file.unopened)
-        paragraphs.append(translated("Quillmarten couldn't read your settings file (%1).").arg(file.reason));
-    else if (!file.mistakes.isEmpty())
+    if (!file.unopened && !file.mistakes.isEmpty())
         paragraphs.append(mistakesText(file.mistakes));
     else
         paragraphs.append(translated("Quillmarten couldn't read your settings file (%1).").arg(file.reason));
