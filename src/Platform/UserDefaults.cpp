@@ -494,16 +494,18 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
     if (!unreadable.mistakes.isEmpty())
         unreadable.reason = mistakesReason(unreadable.mistakes);
     QSettings::SettingsMap values = read;
+    // The settings in use, when the file was read while running: what the edit may have lost
+    // keeps the value in use; a setting it plainly took out goes.
+    QStringList takenOut;
     if (!atStart) {
-        // What the edit may have lost keeps the value in use; a setting it plainly took out goes.
         const QSettings::SettingsMap inUse = currentValues();
         for (auto setting = inUse.cbegin(); setting != inUse.cend(); ++setting) {
-            if (!values.contains(setting.key()) && unreadable.mayHaveLost(setting.key()))
+            if (values.contains(setting.key()))
+                continue;
+            if (unreadable.mayHaveLost(setting.key()))
                 values.insert(setting.key(), setting.value());
-        }
-        for (const QString &key : inUse.keys()) {
-            if (!values.contains(key))
-                m_settings->remove(key);
+            else
+                takenOut.append(setting.key());
         }
     }
     QString failure;
@@ -514,6 +516,9 @@ void UserDefaults::setAsideIfUnreadable(bool atStart)
             this, [this, unreadable] { Q_EMIT unreadableFileRead(unreadable); }, Qt::QueuedConnection);
     if (unreadable.keptAt) {
         m_kept = KeptFile{*unreadable.keptAt, info.size(), info.lastModified(), contents};
+        // Only now that the original is safe may the settings object hold changes it would write.
+        for (const QString &key : std::as_const(takenOut))
+            m_settings->remove(key);
         for (auto value = values.cbegin(); value != values.cend(); ++value)
             m_settings->setValue(value.key(), value.value());
         tell(unreadableLine(unreadable.reason) + u"; kept it as " + QFileInfo(*unreadable.keptAt).fileName() +
