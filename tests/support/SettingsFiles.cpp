@@ -52,9 +52,9 @@ char *toString(const JsonMistake &mistake)
 {
     const QString text = u"kind "_s + QString::number(int(mistake.kind)) +
                          (mistake.brace ? u" "_s + QLatin1Char(mistake.brace) : QString()) + u" at "_s +
-                         QString::number(mistake.at) + u" line "_s + QString::number(mistake.line) + u" of "_s +
-                         mistake.member.value_or(u"(the object)"_s) + u" word \u201C"_s + mistake.word +
-                         u"\u201D loss "_s + QString::number(int(mistake.loss));
+                         QString::number(mistake.at) + u" line "_s + QString::number(mistake.line) +
+                         u" of "_s + mistake.member.value_or(u"(the object)"_s) + u" word \u201C"_s +
+                         mistake.word + u"\u201D loss "_s + QString::number(int(mistake.loss));
     return QTest::toString(text);
 }
 
