@@ -6,8 +6,8 @@
 // machine. Measured over several runs (medians printed), CPU time on every thread of the process:
 // - warm load (every cache present), from the load to the first full table, against a baseline of
 //   decoding the cached catalog as the program does and reading the two caches, timed in the same
-//   run before and after the load; each of them starts with the memory freed before given back, as
-//   a process that has just started holds none;
+//   run just before and just after the load; each of them starts with the memory freed before
+//   given back, as a process that has just started holds none;
 // - the longest time the main thread's event loop went without a turn during the warm load, a
 //   catalog refresh and a rescan, and during the same warm load while (cores - 1) threads spin
 //   beside it at normal priority, as on a desktop where something else is compiling;
@@ -539,8 +539,9 @@ WarmRun warmRun(int number)
     copyFiles(f.warmCaches, state);
     WarmRun run;
 
-    // The baseline is timed before the load and again after it, and the mean taken, so that
-    // the machine's load drifting between the two sides weighs less.
+    // The baseline is timed just before the load and again just after it, and the mean taken, so
+    // that the machine's load drifting between the two sides weighs less. Nothing runs between
+    // the two but the load, so both read the caches as the load found them.
     const double baselineBefore = timeBaseline(state);
 
     startAfreshInMemory();
@@ -557,6 +558,7 @@ WarmRun warmRun(int number)
     settle(200ms);
     waitForBackgroundWork();
     run.memoryAfterLoad = residentMB();
+    run.baselineCPU = (baselineBefore + timeBaseline(state)) / 2;
 
     for (int refresh = 0; refresh < 4; ++refresh) {
         // A failed fetch falls back on the cache, which it leaves as it was.
@@ -581,7 +583,6 @@ WarmRun warmRun(int number)
     run.rescanLongest = watch.longestMs();
 
     session.reset();
-    run.baselineCPU = (baselineBefore + timeBaseline(state)) / 2;
     QDir(state).removeRecursively();
     return run;
 }

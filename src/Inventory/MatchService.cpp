@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -48,28 +49,90 @@ bool keyPrecedesComposed(QStringView composedA, QStringView a, QStringView compo
     return order != 0 ? order < 0 : compareCodePoints(a, b) < 0;
 }
 
-// The words of a normalized name, each once.
-std::vector<QStringView> distinctWords(QStringView normalized)
+// The words of a normalized name, each once, in `words` (which is emptied first).
+void distinctWords(QStringView normalized, std::vector<QStringView> &words)
 {
-    std::vector<QStringView> words;
+    words.clear();
     for (const QStringView word : normalized.tokenize(QChar(u' '), Qt::SkipEmptyParts))
         words.push_back(word);
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
+}
+
+std::vector<QStringView> distinctWords(QStringView normalized)
+{
+    std::vector<QStringView> words;
+    distinctWords(normalized, words);
     return words;
 }
 
+// Normalizes (as MatchService::normalize) what `text` holds from `start` on, in place.
+void normalizeFrom(QString &text, qsizetype start)
+{
+    if (QStringView(text).sliced(start).endsWith(QLatin1String(".app")))
+        text.chop(4);
+
+    // Rewritten in place: a run of separators becomes one space, so the text never grows and
+    // every write lands on what has already been read.
+    const qsizetype size = text.size();
+    char16_t *const data = reinterpret_cast<char16_t *>(text.data());
+    qsizetype written = start;
+    qsizetype words = 0;
+    qsizetype lastWordStart = start;
+    bool inWord = false;
+    for (qsizetype i = start; i < size;) {
+        char32_t c = data[i];
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+            c = QChar::surrogateToUcs4(data[i], data[i + 1]);
+            units = 2;
+        }
+        if (!isAlphanumeric(c)) {
+            inWord = false;
+        } else {
+            if (!inWord) {
+                if (words > 0)
+                    data[written++] = u' ';
+                lastWordStart = written;
+                ++words;
+                inWord = true;
+            }
+            for (qsizetype unit = 0; unit < units; ++unit)
+                data[written++] = data[i + unit];
+        }
+        i += units;
+    }
+    text.truncate(written);
+    // A trailing version or edition number ("Office 365", "Foo 2") is not part of the name.
+    if (words >= 2 && consistsOfNumbers(QStringView(text).sliced(lastWordStart)))
+        text.truncate(lastWordStart - 1);
+}
+
+// Appends MatchService::normalize(name) to `to`.
+void appendNormalized(QStringView name, QString &to)
+{
+    const qsizetype start = to.size();
+    // Composed before it is split, so that canonically equal names give the same words.
+    appendLowercasedComposed(name, to);
+    normalizeFrom(to, start);
+}
+
 // Calls `visit(key, normalized, length)` for every record that can be suggested: one with a name
-// of at least the minimum length once normalized (such a name always has a word).
-template<typename Visit> void forEachSuggestible(const CatalogApps &apps, Visit visit)
+// of at least the minimum length once normalized (such a name always has a word). The normalized
+// names are appended to `names`, one after the other; `normalized` is a view of the last.
+template<typename Visit> void forEachSuggestible(const CatalogApps &apps, QString &names, Visit visit)
 {
     for (auto it = apps.cbegin(); it != apps.cend(); ++it) {
         if (!it->name)
             continue;
-        QString normalized = MatchService::normalize(*it->name);
+        const qsizetype start = names.size();
+        appendNormalized(*it->name, names);
+        const QStringView normalized = QStringView(names).sliced(start);
         const qsizetype length = characterCount(normalized);
         if (length >= MatchService::minimumSuggestionLength)
-            visit(it.key(), std::move(normalized), length);
+            visit(it.key(), normalized, length);
+        else
+            names.truncate(start);
     }
 }
 
@@ -92,12 +155,12 @@ template<typename Visit> void forEachSuggestible(const CatalogApps &apps, Visit 
 // pass over all candidates would score it.
 struct MatchService::Lookup
 {
+    // Small, as there is one for nearly every record of the catalog.
     struct Candidate
     {
-        QString key;
-        QString composedKey;
-        qsizetype length = 0; // characters of the normalized name
-        int firstWord = 0;    // into words
+        const QString *key = nullptr; // in index, which never changes
+        qsizetype length = 0;         // characters of the normalized name
+        int firstWord = 0;            // into words
         int wordCount = 0;
     };
     struct Listing
@@ -109,8 +172,9 @@ struct MatchService::Lookup
     };
 
     CatalogIndex index;
-    // The candidates' normalized names, which the words below are views into.
-    std::vector<QString> names;
+    // The candidates' normalized names one after the other, which the words below are views
+    // into: one text rather than one per record, as a catalog holds tens of thousands.
+    QString names;
     std::vector<Candidate> candidates;
     // Each candidate's word ids, rarest first, one run after the other.
     std::vector<int> words;
@@ -123,14 +187,29 @@ struct MatchService::Lookup
     explicit Lookup(CatalogIndex catalog)
         : index(std::move(catalog))
     {
+        // Every name first, so that the text no longer moves once words are taken from it.
+        std::vector<qsizetype> nameEnds;
+        nameEnds.reserve(size_t(index.apps.size()));
+        candidates.reserve(size_t(index.apps.size()));
+        qsizetype nameUnits = 0;
+        for (const CatalogApp &app : std::as_const(index.apps))
+            nameUnits += app.name ? app.name->size() : 0;
+        names.reserve(nameUnits);
+        forEachSuggestible(index.apps, names, [&](const QString &key, QStringView, qsizetype length) {
+            candidates.push_back(Candidate{&key, length, 0, 0});
+            nameEnds.push_back(names.size());
+        });
+
         // Ids in order of first appearance first, then renumbered by rarity.
         std::vector<int> frequency;
-        names.reserve(size_t(index.apps.size()));
-        candidates.reserve(size_t(index.apps.size()));
-        forEachSuggestible(index.apps, [&](const QString &key, QString normalized, qsizetype length) {
-            names.push_back(std::move(normalized));
-            Candidate candidate{key, composed(key), length, int(words.size()), 0};
-            for (const QStringView word : distinctWords(names.back())) {
+        std::vector<QStringView> distinct;
+        qsizetype nameStart = 0;
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            Candidate &candidate = candidates[c];
+            candidate.firstWord = int(words.size());
+            distinctWords(QStringView(names).sliced(nameStart, nameEnds[c] - nameStart), distinct);
+            nameStart = nameEnds[c];
+            for (const QStringView word : distinct) {
                 auto id = wordIds.constFind(word);
                 if (id == wordIds.cend()) {
                     id = wordIds.insert(word, int(frequency.size()));
@@ -140,8 +219,7 @@ struct MatchService::Lookup
                 words.push_back(*id);
             }
             candidate.wordCount = int(words.size()) - candidate.firstWord;
-            candidates.push_back(std::move(candidate));
-        });
+        }
         std::vector<int> byRarity(frequency.size());
         std::iota(byRarity.begin(), byRarity.end(), 0);
         std::stable_sort(byRarity.begin(), byRarity.end(),
@@ -152,27 +230,31 @@ struct MatchService::Lookup
         for (auto it = wordIds.begin(); it != wordIds.end(); ++it)
             *it = rank[size_t(*it)];
 
-        std::vector<std::pair<int, Listing>> listed; // (word id, listing)
-        listed.reserve(words.size());
-        for (size_t c = 0; c < candidates.size(); ++c) {
-            const Candidate &candidate = candidates[c];
+        // The listings are counted under their words first, then put in place, then each word's
+        // few sorted.
+        const auto listedWords = [&](const Candidate &candidate) {
+            return std::span(words).subspan(size_t(candidate.firstWord), size_t(candidate.wordCount / 2 + 1));
+        };
+        listingStart.assign(frequency.size() + 1, 0);
+        for (const Candidate &candidate : candidates) {
             const auto first = words.begin() + candidate.firstWord;
             const auto last = first + candidate.wordCount;
             for (auto word = first; word != last; ++word)
                 *word = rank[size_t(*word)];
             std::sort(first, last);
-            const int prefix = candidate.wordCount / 2 + 1;
-            for (int i = 0; i < prefix; ++i)
-                listed.emplace_back(first[i], Listing{candidate.wordCount, i, int(c)});
-        }
-        std::sort(listed.begin(), listed.end());
-        listingStart.assign(frequency.size() + 1, 0);
-        listings.reserve(listed.size());
-        for (const auto &[word, listing] : listed) {
-            ++listingStart[size_t(word) + 1];
-            listings.push_back(listing);
+            for (const int word : listedWords(candidate))
+                ++listingStart[size_t(word) + 1];
         }
         std::partial_sum(listingStart.begin(), listingStart.end(), listingStart.begin());
+        listings.resize(size_t(listingStart.back()));
+        std::vector<int> next(listingStart.begin(), listingStart.end() - 1);
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            int position = 0;
+            for (const int word : listedWords(candidates[c]))
+                listings[size_t(next[size_t(word)]++)] = Listing{candidates[c].wordCount, position++, int(c)};
+        }
+        for (size_t word = 0; word + 1 < listingStart.size(); ++word)
+            std::sort(listings.begin() + listingStart[word], listings.begin() + listingStart[word + 1]);
     }
 };
 
@@ -271,7 +353,8 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
         const qsizetype difference = std::abs(candidate.length - length);
         if (!best || score > bestScore || (score == bestScore && difference < bestDifference) ||
             (score == bestScore && difference == bestDifference &&
-             keyPrecedesComposed(candidate.composedKey, candidate.key, best->composedKey, best->key))) {
+             keyPrecedesComposed(composed(*candidate.key), *candidate.key, composed(*best->key),
+                                 *best->key))) {
             best = &candidate;
             bestScore = score;
             bestDifference = difference;
@@ -297,50 +380,13 @@ std::optional<AppMatch> MatchService::suggestion(const InstalledApp &app) const
 
     if (!best)
         return std::nullopt;
-    return AppMatch{lookup.index.apps.value(best->key), AppMatch::Confidence::suggestion};
+    return AppMatch{lookup.index.apps.value(*best->key), AppMatch::Confidence::suggestion};
 }
 
 QString MatchService::normalize(QStringView name)
 {
-    // Composed before it is split, so that canonically equal names give the same words.
-    QString text = lowercasedComposed(name);
-    if (text.endsWith(QLatin1String(".app")))
-        text.chop(4);
-
-    // Rewritten in place: a run of separators becomes one space, so the text never grows and
-    // every write lands on what has already been read.
-    const qsizetype size = text.size();
-    char16_t *const data = reinterpret_cast<char16_t *>(text.data());
-    qsizetype written = 0;
-    qsizetype words = 0;
-    qsizetype lastWordStart = 0;
-    bool inWord = false;
-    for (qsizetype i = 0; i < size;) {
-        char32_t c = data[i];
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
-            c = QChar::surrogateToUcs4(data[i], data[i + 1]);
-            units = 2;
-        }
-        if (!isAlphanumeric(c)) {
-            inWord = false;
-        } else {
-            if (!inWord) {
-                if (words > 0)
-                    data[written++] = u' ';
-                lastWordStart = written;
-                ++words;
-                inWord = true;
-            }
-            for (qsizetype unit = 0; unit < units; ++unit)
-                data[written++] = data[i + unit];
-        }
-        i += units;
-    }
-    text.truncate(written);
-    // A trailing version or edition number ("Office 365", "Foo 2") is not part of the name.
-    if (words >= 2 && consistsOfNumbers(QStringView(text).mid(lastWordStart)))
-        text.truncate(lastWordStart - 1);
+    QString text;
+    appendNormalized(name, text);
     return text;
 }
 
@@ -355,9 +401,11 @@ QSet<QString> MatchService::tokens(QStringView normalized)
 QList<MatchService::SuggestionCandidate> MatchService::makeSuggestionCandidates(const CatalogApps &apps)
 {
     QList<SuggestionCandidate> result;
-    forEachSuggestible(apps, [&](const QString &key, QString normalized, qsizetype) {
-        QSet<QString> words = tokens(normalized);
-        result.append(SuggestionCandidate{key, std::move(normalized), std::move(words)});
+    QString names;
+    forEachSuggestible(apps, names, [&](const QString &key, QStringView normalized, qsizetype) {
+        result.append(SuggestionCandidate{key, normalized.toString(), tokens(normalized)});
+        // Each name normalized on its own, as normalize() gives it, unlike the word match's.
+        names.clear();
     });
     return result;
 }

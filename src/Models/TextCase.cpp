@@ -69,6 +69,19 @@ QString composed(QString lower)
     return lower.normalized(QString::NormalizationForm_C);
 }
 
+// Bundle identifiers and most names are ASCII, where the full mapping is the plain one.
+void lowercaseAscii(const char16_t *source, qsizetype length, char16_t *out)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const std::uint64_t word = loadWord(source + i);
+        const std::uint64_t lower = word | capitalBits(word);
+        std::memcpy(out + i, &lower, sizeof lower);
+    }
+    for (; i < length; ++i)
+        out[i] = isCapital(source[i]) ? char16_t(source[i] + (u'a' - u'A')) : source[i];
+}
+
 } // namespace
 
 QString lowercased(QStringView text)
@@ -76,17 +89,8 @@ QString lowercased(QStringView text)
     const char16_t *source = text.utf16();
     const qsizetype length = text.size();
     if (isAscii(source, length)) {
-        // Bundle identifiers and most names are ASCII, where the full mapping is the plain one.
         QString result(length, Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(result.data());
-        qsizetype i = 0;
-        for (; i + 4 <= length; i += 4) {
-            const std::uint64_t word = loadWord(source + i);
-            const std::uint64_t lower = word | capitalBits(word);
-            std::memcpy(out + i, &lower, sizeof lower);
-        }
-        for (; i < length; ++i)
-            out[i] = isCapital(source[i]) ? char16_t(source[i] + (u'a' - u'A')) : source[i];
+        lowercaseAscii(source, length, reinterpret_cast<char16_t *>(result.data()));
         return result;
     }
 
@@ -125,6 +129,19 @@ QString lowercasedComposed(QStringView text)
 QString lowercasedComposed(const QString &text)
 {
     return composed(lowercased(text));
+}
+
+void appendLowercasedComposed(QStringView text, QString &to)
+{
+    const char16_t *source = text.utf16();
+    const qsizetype length = text.size();
+    if (!isAscii(source, length)) {
+        to += lowercasedComposed(text);
+        return;
+    }
+    const qsizetype at = to.size();
+    to.resize(at + length);
+    lowercaseAscii(source, length, reinterpret_cast<char16_t *>(to.data()) + at);
 }
 
 } // namespace Quillmarten

@@ -17,5 +17,7 @@ QString lowercased(const QString &text);
 // are indexed, looked up and split into words in this form.
 QString lowercasedComposed(QStringView text);
 QString lowercasedComposed(const QString &text);
+// Appends lowercasedComposed(text) to `to`, without a text of its own in between where it can.
+void appendLowercasedComposed(QStringView text, QString &to);
 
 } // namespace Quillmarten

@@ -59,6 +59,10 @@ void tst_CatalogIndex::lowercasing()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(lowercased(text), expected);
+    // Appended after a text that is there already, which stays as it was.
+    QString appended = u"Ab "_s;
+    appendLowercasedComposed(text, appended);
+    QCOMPARE(appended, u"Ab "_s + lowercasedComposed(text));
 }
 
 void tst_CatalogIndex::index_data()
