@@ -5,7 +5,7 @@
 // HTTP from a server on 127.0.0.1 that runs on a thread of its own, as the real server is another
 // machine. Measured over several runs (medians printed), CPU time on every thread of the process:
 // - warm load (every cache present), from the load to the first full table, against a baseline of
-//   decoding the cached catalog as the program does and reading the two caches, timed in the same
+//   decoding the cached catalog as the program does and reading the three caches, timed in the same
 //   run just before and just after the load; each of them starts with the memory freed before
 //   given back, as a process that has just started holds none;
 // - the longest time the main thread's event loop went without a turn during the warm load, a
@@ -32,6 +32,7 @@
 
 #include "Inventory/AppLibraryStore.h"
 #include "Inventory/CatalogService.h"
+#include "Inventory/InstalledAppScanner.h"
 #include "Inventory/SourceDirectoryStore.h"
 #include "Logging/RotatingLogFile.h"
 #include "Models/CatalogDecoder.h"
@@ -232,8 +233,8 @@ struct Session
 
         std::shared_ptr<CatalogService> service = catalog;
         store = std::make_unique<AppLibraryStore>(
-            AppLibraryStore::liveScan(), [service] { return service->load(); },
-            [service] { return service->refresh(); }, *sources,
+            AppLibraryStore::liveScan(state + QStringLiteral("/scan.json")),
+            [service] { return service->load(); }, [service] { return service->refresh(); }, *sources,
             std::make_unique<LibraryService>(std::make_shared<FakeFirebaseDatabaseClient>()),
             std::make_unique<AppInfoService>(QUrl::fromLocalFile(state + QStringLiteral("/appinfo.json")),
                                              info),
@@ -417,7 +418,8 @@ void startAfreshInMemory()
 
 // What a warm start cannot do without, done as the program does it: the cached catalog decoded on
 // a pool thread of its own, in as many parts at once as the program's decode, the index built
-// there, and the two caches read on this thread. Like work on like threads: a pool thread's
+// there, what the last scan kept read on a pool thread as the scan reads it, and the two caches of
+// facts and updates read on this thread. Like work on like threads: a pool thread's
 // allocator arena grows a page at a time where the main thread's grows in larger steps, and the
 // parts build their records in arenas of their own. Returns the CPU time of every thread.
 double timeBaseline(const QString &state)
@@ -427,10 +429,13 @@ double timeBaseline(const QString &state)
     const std::unique_ptr<QThreadPool> decodePool = makeBackgroundPool(1);
     // Waited for on a semaphore: a future's wait may take the work onto this thread.
     std::optional<CatalogIndex> decoded;
+    QHash<QString, ScannedBundle> scanned;
     std::binary_semaphore done(0);
     startAtLowPriority(*decodePool, [&] {
         decoded.emplace(
             decodeCatalog(CacheFile::read(state + QStringLiteral("/catalog.json")), parallelParts()));
+        scanned = ScannedBundle::decodeFile(
+            CacheFile::read(state + QStringLiteral("/scan.json"), ScannedBundle::maxFileBytes));
         done.release();
     });
     done.acquire();
@@ -440,10 +445,12 @@ double timeBaseline(const QString &state)
     const auto updates =
         UpdateInfo::decodeCacheFile(CacheFile::read(state + QStringLiteral("/updates.json")));
     const double cpu = processCPUms() - start;
-    if (index.apps.size() != catalogSize || info.size() != appCount || updates.isEmpty())
-        std::printf("warning: the caches are not complete (%lld records, %lld facts, %lld updates)\n",
+    if (index.apps.size() != catalogSize || info.size() != appCount || updates.isEmpty() ||
+        scanned.size() != appCount)
+        std::printf("warning: the caches are not complete (%lld records, %lld facts, %lld updates, %lld "
+                    "bundles)\n",
                     static_cast<long long>(index.apps.size()), static_cast<long long>(info.size()),
-                    static_cast<long long>(updates.size()));
+                    static_cast<long long>(updates.size()), static_cast<long long>(scanned.size()));
     return cpu;
 }
 
@@ -451,8 +458,9 @@ void copyFiles(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     // The settings too, with the usage-counter bookkeeping of the launch before.
-    for (const QString &name : {QStringLiteral("appinfo.json"), QStringLiteral("updates.json"),
-                                QStringLiteral("catalog.json"), QStringLiteral("settings.conf")}) {
+    for (const QString &name :
+         {QStringLiteral("appinfo.json"), QStringLiteral("updates.json"), QStringLiteral("scan.json"),
+          QStringLiteral("catalog.json"), QStringLiteral("settings.conf")}) {
         QFile::remove(to + u'/' + name);
         QFile::copy(from + u'/' + name, to + u'/' + name);
     }
@@ -689,7 +697,7 @@ int main(int argc, char **argv)
     const char *const threads = threadText.c_str();
     std::printf("\nmedians of %d runs:\n", repetitions);
     std::printf(
-        "warm load, CPU time of every thread: baseline (catalog decode + two caches) %.0f ms, program %.0f "
+        "warm load, CPU time of every thread: baseline (catalog decode + three caches) %.0f ms, program %.0f "
         "ms, ratio %.2f (target 1.5), %s\n",
         median(baselineCPU), median(loadCPU), median(loadRatio), threads);
     std::printf("longest main-thread block, the main window painted: warm load %.0f ms, a new catalog "

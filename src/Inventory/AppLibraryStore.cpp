@@ -7,6 +7,7 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Models/Constants.h"
 #include "Platform/BackgroundThreads.h"
+#include "Platform/CacheFile.h"
 #include "Platform/Error.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/HttpClient.h"
@@ -60,9 +61,10 @@ AppLibraryStore::AppLibraryStore(SourceDirectoryStore &sourceStore, QObject *par
 AppLibraryStore::AppLibraryStore(SourceDirectoryStore &sourceStore, std::shared_ptr<CatalogService> catalog,
                                  QObject *parent)
     : AppLibraryStore(
-          liveScan(), [catalog] { return catalog->load(); }, [catalog] { return catalog->refresh(); },
-          sourceStore, std::make_unique<LibraryService>(std::make_shared<LiveFirebaseDatabaseClient>()),
-          nullptr, nullptr, UserDefaults::standard(), parent)
+          liveScan(ScannedBundle::defaultPath()), [catalog] { return catalog->load(); },
+          [catalog] { return catalog->refresh(); }, sourceStore,
+          std::make_unique<LibraryService>(std::make_shared<LiveFirebaseDatabaseClient>()), nullptr, nullptr,
+          UserDefaults::standard(), parent)
 {
     auto matchCache = std::make_shared<MatchCache>(
         MatchCache::defaultPath(), [catalog] { return catalog->freshCacheStamp(); },
@@ -138,13 +140,28 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
 // service checks that it is still there after every wait.
 AppLibraryStore::~AppLibraryStore() = default;
 
-AppLibraryStore::ScanOperation AppLibraryStore::liveScan()
+AppLibraryStore::ScanOperation AppLibraryStore::liveScan(std::optional<QString> keptPath)
 {
     // Reading a few thousand bundles takes long enough to freeze the window, so it leaves the
     // main thread; the store still takes the result there.
-    return [](QList<QUrl> folders) -> QCoro::Task<InstalledAppScan> {
-        QFuture<InstalledAppScan> scanned =
-            runAtLowPriority(backgroundPool(), [folders] { return scanInstalledApps(folders); });
+    return [keptPath](QList<QUrl> folders) -> QCoro::Task<InstalledAppScan> {
+        QFuture<InstalledAppScan> scanned = runAtLowPriority(backgroundPool(), [folders, keptPath] {
+            if (!keptPath)
+                return scanInstalledApps(folders);
+            const QHash<QString, ScannedBundle> known =
+                ScannedBundle::decodeFile(CacheFile::read(*keptPath, ScannedBundle::maxFileBytes));
+            QHash<QString, ScannedBundle> kept;
+            const AppLogger logger = AppLogger::scanner();
+            InstalledAppScan scan = scanInstalledApps(folders, logger, known, kept);
+            // Written only when something changed: a start with nothing new writes nothing.
+            if (kept != known) {
+                if (const std::optional<QString> failure =
+                        CacheFile::write(*keptPath, ScannedBundle::encodeFile(kept)))
+                    logger.warning(QStringLiteral("couldn't keep what the scan read in ") + *keptPath +
+                                   u": " + *failure);
+            }
+            return scan;
+        });
         co_return co_await scanned;
     };
 }

@@ -72,9 +72,9 @@ public:
                     std::unique_ptr<AppInfoService> appInfoService,
                     std::unique_ptr<UpdateCheckService> updateCheckService, UserDefaults &defaults,
                     QObject *parent = nullptr);
-    // The running program's store: scans with liveScan(), the catalog through a catalog service
-    // at Constants::catalogURL() with the default cache file and refresh interval, the favourites
-    // and watch list over the live database client, the live application-info and update-check
+    // The running program's store: scans with liveScan(ScannedBundle::defaultPath()), the catalog through a
+    // catalog service at Constants::catalogURL() with the default cache file and refresh interval, the
+    // favourites and watch list over the live database client, the live application-info and update-check
     // services and the standard user defaults.
     explicit AppLibraryStore(SourceDirectoryStore &sourceStore, QObject *parent = nullptr);
     // The same with the given catalog service (not null), and the matches of its rows remembered
@@ -83,8 +83,11 @@ public:
                     QObject *parent = nullptr);
     ~AppLibraryStore() override;
 
-    // scanInstalledApps() over the folders, on the global thread pool.
-    static ScanOperation liveScan();
+    // scanInstalledApps() over the folders, on the background pool. With `keptPath`, what each
+    // scan read is kept in that file (ScannedBundle), and the next scan reads again only the
+    // files that have changed since; the file is best effort, and one that can't be read or
+    // written costs only the time of reading every bundle.
+    static ScanOperation liveScan(std::optional<QString> keptPath = std::nullopt);
 
     // Results the services publish within this long of each other reach the rows as one patch,
     // so the windows redraw at most once a frame however fast results come.

@@ -1,18 +1,22 @@
 #include "Inventory/InstalledAppScanner.h"
 
+#include "Models/JsonCoding.h"
 #include "Models/NameCollation.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/MachOFile.h"
 #include "Platform/Parallel.h"
+#include "Platform/StandardFolders.h"
 #include "Updates/UpdateSourceRule.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include <dirent.h>
@@ -89,7 +93,24 @@ QStringList bundlesNamedOutsideUtf8(const QString &folderPath)
     return decoded;
 }
 
-InstalledApp installedApp(const Bundle &bundle, const QUrl &bundleURL)
+// The Info.plist entries a scan reads, all of them texts: a value of another type counts as
+// absent, so only texts are kept.
+const QStringList scannedKeys{
+    QStringLiteral("CFBundleIdentifier"), QStringLiteral("CFBundleDisplayName"),
+    QStringLiteral("CFBundleName"),       QStringLiteral("CFBundleShortVersionString"),
+    QStringLiteral("CFBundleExecutable"), QStringLiteral("SUFeedURL")};
+
+InfoDictionary scannedPart(const InfoDictionary &info)
+{
+    QVariantMap kept;
+    for (const QString &key : scannedKeys) {
+        if (const std::optional<QString> value = info.string(key))
+            kept.insert(key, *value);
+    }
+    return InfoDictionary(std::move(kept));
+}
+
+InstalledApp installedApp(const Bundle &bundle, const QUrl &bundleURL, AppArchitecture architecture)
 {
     InstalledApp app;
     app.bundleId = bundle.bundleIdentifier();
@@ -97,8 +118,32 @@ InstalledApp installedApp(const Bundle &bundle, const QUrl &bundleURL)
     app.name = nameOf(bundle);
     app.version = bundle.info().string(QStringLiteral("CFBundleShortVersionString"));
     app.path = bundleURL;
-    app.architecture = architectureOf(bundle);
+    app.architecture = architecture;
     app.readFailure = bundle.readFailure();
+    return app;
+}
+
+// As makeInstalledApp(); with `kept`, remembering what was read there, and taking from `known`
+// what is still as it was read.
+std::optional<InstalledApp> readInstalledApp(const QUrl &bundleURL, const ScannedBundle *known,
+                                             std::optional<ScannedBundle> *kept)
+{
+    const QString path = bundlePathText(bundleURL);
+    const std::optional<Bundle> bundle =
+        kept ? Bundle::openRemembering(path, known ? &known->infoPlist : nullptr) : Bundle::open(path);
+    if (!bundle)
+        return std::nullopt;
+    Bundle::KnownExecutable executable;
+    if (kept)
+        executable = bundle->executableArchitecturesRemembering(known ? &known->executable : nullptr);
+    else
+        executable.cpuTypes = bundle->executableArchitectures();
+    InstalledApp app = installedApp(*bundle, bundleURL, architectureOf(executable.cpuTypes));
+    app.updateSource = UpdateSourceRule::detect(*bundle);
+    app.modificationDate = bundle->modificationDate();
+    if (kept && bundle->infoPlistIdentity() && !app.readFailure)
+        *kept =
+            ScannedBundle{{*bundle->infoPlistIdentity(), scannedPart(bundle->info())}, std::move(executable)};
     return app;
 }
 
@@ -113,9 +158,14 @@ void sortByName(QList<InstalledApp> &apps)
     });
 }
 
-} // namespace
+const ScannedBundle *findKnown(const QHash<QString, ScannedBundle> &known, const QString &path)
+{
+    const auto found = known.constFind(path);
+    return found == known.cend() ? nullptr : &*found;
+}
 
-InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger)
+InstalledAppScan scan(const QList<QUrl> &folders, const AppLogger &logger,
+                      const QHash<QString, ScannedBundle> *known, QHash<QString, ScannedBundle> *kept)
 {
     InstalledAppScan scan;
     QSet<QString> seenPaths;
@@ -169,19 +219,25 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     }
 
     std::vector<std::optional<InstalledApp>> read(size_t(paths.size()));
+    std::vector<std::optional<ScannedBundle>> keptNow(kept ? read.size() : 0);
     const size_t partCount = scanReadingParts(paths.size());
     runInStretches(read.size(), partCount, [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const QString &path = paths.at(qsizetype(i));
-            read[i] = unreachable.contains(qsizetype(i))
-                          ? installedApp(Bundle::unreachable(path, nameNotUtf8), QUrl::fromLocalFile(path))
-                          : makeInstalledApp(QUrl::fromLocalFile(path));
+            read[i] =
+                unreachable.contains(qsizetype(i))
+                    ? installedApp(Bundle::unreachable(path, nameNotUtf8), QUrl::fromLocalFile(path),
+                                   AppArchitecture::unknown)
+                    : readInstalledApp(QUrl::fromLocalFile(path), known ? findKnown(*known, path) : nullptr,
+                                       kept ? &keptNow[i] : nullptr);
         }
     });
     // The reading threads keep the pages of what they parsed for the next work they take; once
     // they add up, they go back.
     giveBackFreedMemoryOnceGrown();
     for (size_t i = 0; i < read.size(); ++i) {
+        if (kept && keptNow[i])
+            kept->insert(paths.at(qsizetype(i)), std::move(*keptNow[i]));
         if (!read[i])
             continue;
         if (read[i]->readFailure)
@@ -194,6 +250,20 @@ InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &
     return scan;
 }
 
+} // namespace
+
+InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger)
+{
+    return scan(folders, logger, nullptr, nullptr);
+}
+
+InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger,
+                                   const QHash<QString, ScannedBundle> &known,
+                                   QHash<QString, ScannedBundle> &kept)
+{
+    return scan(folders, logger, &known, &kept);
+}
+
 std::size_t scanReadingParts(qsizetype bundles)
 {
     return stretchCount(size_t(bundles), bundlesPerPart);
@@ -201,13 +271,78 @@ std::size_t scanReadingParts(qsizetype bundles)
 
 std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)
 {
-    const std::optional<Bundle> bundle = Bundle::open(bundlePathText(bundleURL));
-    if (!bundle)
-        return std::nullopt;
-    InstalledApp app = installedApp(*bundle, bundleURL);
-    app.updateSource = UpdateSourceRule::detect(*bundle);
-    app.modificationDate = bundle->modificationDate();
-    return app;
+    return readInstalledApp(bundleURL, nullptr, nullptr);
+}
+
+QJsonObject ScannedBundle::encode() const
+{
+    QJsonObject info;
+    for (auto it = infoPlist.info.values().cbegin(); it != infoPlist.info.values().cend(); ++it)
+        info.insert(it.key(), it.value().toString());
+    QJsonArray cpuTypes;
+    for (const quint32 type : executable.cpuTypes)
+        cpuTypes.append(qint64(type));
+    QJsonObject object{{QStringLiteral("infoPlist"), infoPlist.identity.toText()},
+                       {QStringLiteral("info"), info},
+                       {QStringLiteral("cpuTypes"), cpuTypes}};
+    if (executable.identity)
+        object.insert(QStringLiteral("executable"), executable.identity->toText());
+    return object;
+}
+
+namespace {
+
+FileIdentity identity(const QJsonValue &value, const QString &key)
+{
+    const std::optional<FileIdentity> identity = FileIdentity::fromText(JsonCoding::string(value, key));
+    if (!identity)
+        throw JsonDecodingError::dataCorrupted(key);
+    return *identity;
+}
+
+} // namespace
+
+ScannedBundle ScannedBundle::decode(const QJsonValue &value)
+{
+    const QJsonObject object = JsonCoding::object(value, QStringLiteral("bundle"));
+    ScannedBundle bundle;
+    bundle.infoPlist.identity = JsonCoding::requiredMember(object, QStringLiteral("infoPlist"), identity);
+    const QJsonObject info = JsonCoding::requiredMember(object, QStringLiteral("info"), &JsonCoding::object);
+    QVariantMap values;
+    for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
+        if (scannedKeys.contains(it.key()))
+            values.insert(it.key(), JsonCoding::string(it.value(), it.key()));
+    }
+    bundle.infoPlist.info = InfoDictionary(std::move(values));
+    bundle.executable.identity = JsonCoding::optionalMember(object, QStringLiteral("executable"), identity);
+    const QJsonValue cpuTypes = JsonCoding::requiredMember(object, QStringLiteral("cpuTypes"),
+                                                           [](const QJsonValue &types) { return types; });
+    if (!cpuTypes.isArray())
+        throw JsonDecodingError::typeMismatch(QStringLiteral("cpuTypes"));
+    for (const QJsonValue &type : cpuTypes.toArray()) {
+        const qint64 number = JsonCoding::integer(type, QStringLiteral("cpuTypes"));
+        if (number < 0 || number > qint64(std::numeric_limits<quint32>::max()))
+            throw JsonDecodingError::dataCorrupted(QStringLiteral("cpuTypes"));
+        bundle.executable.cpuTypes.append(quint32(number));
+    }
+    return bundle;
+}
+
+QHash<QString, ScannedBundle> ScannedBundle::decodeFile(const QByteArray &data)
+{
+    return JsonCoding::decodeFile<ScannedBundle>(data, &ScannedBundle::decode);
+}
+
+QByteArray ScannedBundle::encodeFile(const QHash<QString, ScannedBundle> &bundles)
+{
+    return JsonCoding::encodeFile(bundles, &ScannedBundle::encode);
+}
+
+QString ScannedBundle::defaultPath()
+{
+    const QString folder = StandardFolders::caches();
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/scan.json");
 }
 
 AppArchitecture architectureOf(const Bundle &bundle)

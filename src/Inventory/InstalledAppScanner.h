@@ -6,6 +6,8 @@
 #include "Models/UnreadableItem.h"
 #include "Platform/Bundle.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QUrl>
 
@@ -25,6 +27,28 @@ struct InstalledAppScan
     bool operator==(const InstalledAppScan &) const = default;
 };
 
+// What a scan read of one bundle, so that the next scan, in this run or in the next, reads only
+// the files that have changed since. Only the Info.plist entries a scan uses are kept.
+struct ScannedBundle
+{
+    Bundle::KnownInfoPlist infoPlist;
+    Bundle::KnownExecutable executable;
+
+    bool operator==(const ScannedBundle &) const = default;
+
+    QJsonObject encode() const;
+    static ScannedBundle decode(const QJsonValue &value);
+
+    // The cache file: one object keyed by bundle path. Bytes that do not decode as a whole give
+    // no entries.
+    static QHash<QString, ScannedBundle> decodeFile(const QByteArray &data);
+    static QByteArray encodeFile(const QHash<QString, ScannedBundle> &bundles);
+    // "scan.json" in the program's caches folder, which this creates (a failure is ignored).
+    static QString defaultPath();
+    // A longer file is not read: it holds far more bundles than any folders do.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+};
+
 // The applications directly inside the given folders (entries named "*.app", case as written),
 // each bundle path once, sorted by name without regard to case; applications whose names compare
 // equal keep the order in which they were found. Missing folders and entries that are no bundle
@@ -32,6 +56,11 @@ struct InstalledAppScan
 // and kept in `unreadable`. Logs one summary line. Runs on the caller's thread and keeps nothing.
 InstalledAppScan scanInstalledApps(const QList<QUrl> &folders,
                                    const AppLogger &logger = AppLogger::scanner());
+// The same, taking from `known` what is still as it was read, and giving in `kept` what this
+// scan read of every bundle it could read whole (by bundle path).
+InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger,
+                                   const QHash<QString, ScannedBundle> &known,
+                                   QHash<QString, ScannedBundle> &kept);
 
 // How many parts a scan cuts `bundles` bundles into, read at once on the calling thread and on
 // threads of the background pool.

@@ -97,6 +97,16 @@ Bundle::Bundle(QString path, InfoDictionary info)
 
 std::optional<Bundle> Bundle::open(const QString &path)
 {
+    return open(path, false, nullptr);
+}
+
+std::optional<Bundle> Bundle::openRemembering(const QString &path, const KnownInfoPlist *known)
+{
+    return open(path, true, known);
+}
+
+std::optional<Bundle> Bundle::open(const QString &path, bool identify, const KnownInfoPlist *known)
+{
     const Location location = locate(path);
     if (!location.folder && !location.failure)
         return std::nullopt;
@@ -107,11 +117,21 @@ std::optional<Bundle> Bundle::open(const QString &path)
     }
     bundle.m_modificationDate = location.modified;
     const QString infoPlist = QStringLiteral("Contents/Info.plist");
+    const QString infoPath = bundle.filePath(infoPlist);
+    // Taken before the read: a file that changes meanwhile is read again next time.
+    const std::optional<FileIdentity> identity = identify ? FileIdentity::of(infoPath) : std::nullopt;
+    if (identity && known && known->identity == *identity) {
+        bundle.m_info = known->info;
+        bundle.m_infoPlistIdentity = identity;
+        return bundle;
+    }
     std::variant<QByteArray, RegularFile::ReadFailure> content =
-        RegularFile::read(bundle.filePath(infoPlist), maxInfoPlistBytes);
+        RegularFile::read(infoPath, maxInfoPlistBytes);
     if (const QByteArray *bytes = std::get_if<QByteArray>(&content)) {
-        if (auto info = InfoDictionary::fromBytes(*bytes))
+        if (auto info = InfoDictionary::fromBytes(*bytes)) {
             bundle.m_info = std::move(*info);
+            bundle.m_infoPlistIdentity = identity;
+        }
     } else if (const auto &failure = std::get<RegularFile::ReadFailure>(content); !failure.missing) {
         bundle.m_readFailure = infoPlist + u": " + failure.reason;
     }
@@ -187,6 +207,18 @@ std::optional<QString> Bundle::executablePath() const
     if (!path || !QFileInfo(*path).isFile())
         return std::nullopt;
     return path;
+}
+
+Bundle::KnownExecutable Bundle::executableArchitecturesRemembering(const KnownExecutable *known) const
+{
+    const auto path = executableCandidate();
+    if (!path)
+        return {};
+    // Taken before the read, as the Info.plist's is.
+    const std::optional<FileIdentity> identity = FileIdentity::of(*path);
+    if (known && known->identity == identity)
+        return *known;
+    return KnownExecutable{identity, identity ? executableArchitectures() : QList<quint32>{}};
 }
 
 QList<quint32> Bundle::executableArchitectures() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/FileIdentity.h"
 #include "Platform/InfoDictionary.h"
 
 #include <QByteArray>
@@ -23,6 +24,27 @@ public:
     // or with one that does not decode, is still a bundle, with an empty info dictionary; so is
     // one that cannot be read, which readFailure() then tells.
     static std::optional<Bundle> open(const QString &path);
+
+    // What a scan read of a bundle's Info.plist and executable, and from which versions of the
+    // files (FileIdentity), so that a later scan need not read them again while they stay.
+    struct KnownInfoPlist
+    {
+        FileIdentity identity;
+        InfoDictionary info;
+
+        bool operator==(const KnownInfoPlist &) const = default;
+    };
+    struct KnownExecutable
+    {
+        std::optional<FileIdentity> identity; // none when there was no file to read
+        QList<quint32> cpuTypes;
+
+        bool operator==(const KnownExecutable &) const = default;
+    };
+    // As open(), also taking the Info.plist's identity before reading it (infoPlistIdentity());
+    // while the file there is still the one `known` was read from, its dictionary is taken
+    // instead of reading the file again.
+    static std::optional<Bundle> openRemembering(const QString &path, const KnownInfoPlist *known);
     // A bundle folder that was found but cannot be opened under any path the program can form,
     // such as one whose name is not UTF-8: nothing of it is read, and readFailure() is `reason`.
     static Bundle unreachable(const QString &path, const QString &reason);
@@ -61,6 +83,9 @@ public:
     // The bundle folder's modification date as it was when the bundle was opened; none when the
     // folder could not be looked at.
     const std::optional<QDateTime> &modificationDate() const { return m_modificationDate; }
+    // The Info.plist that info() was decoded from, when openRemembering() took its identity and
+    // it decoded; none otherwise.
+    const std::optional<FileIdentity> &infoPlistIdentity() const { return m_infoPlistIdentity; }
     // "CFBundleIdentifier" when it is a string.
     std::optional<QString> bundleIdentifier() const;
     // "CFBundleExecutable" when it names a file directly inside "Contents/MacOS" (not empty,
@@ -69,11 +94,16 @@ public:
     // The processor types of the main executable's Mach-O headers; empty when there is no
     // readable executable or it is not Mach-O.
     QList<quint32> executableArchitectures() const;
+    // The same with the identity of the executable read; while the file there is still the one
+    // `known` was read from, known's types without reading it again.
+    KnownExecutable executableArchitecturesRemembering(const KnownExecutable *known) const;
 
     bool operator==(const Bundle &) const = default;
 
 private:
     Bundle(QString path, InfoDictionary info);
+
+    static std::optional<Bundle> open(const QString &path, bool identify, const KnownInfoPlist *known);
 
     // Where "CFBundleExecutable" leads, when it names a plain file name; not tested on disk.
     std::optional<QString> executableCandidate() const;
@@ -82,6 +112,7 @@ private:
     InfoDictionary m_info;
     std::optional<QString> m_readFailure;
     std::optional<QDateTime> m_modificationDate;
+    std::optional<FileIdentity> m_infoPlistIdentity;
 };
 
 // True for a file name that names an application bundle: one ending in ".app", case as written,

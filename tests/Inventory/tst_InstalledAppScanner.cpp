@@ -540,6 +540,127 @@ private Q_SLOTS:
 
         QCOMPARE(pathsOf(scanInstalledApps({QUrl::fromLocalFile(dir.path())}, logger()).apps), expected);
     }
+
+    void keptReadsServeWhileTheFilesStay_data()
+    {
+        QTest::addColumn<bool>("rewriteInfoPlist");
+        QTest::addColumn<bool>("replaceExecutable");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<AppArchitecture>("architecture");
+
+        QTest::newRow("nothing changed: what was kept")
+            << false << false << QStringLiteral("Kept") << AppArchitecture::appleSilicon;
+        QTest::newRow("Info.plist written again: read again")
+            << true << false << QStringLiteral("Renamed") << AppArchitecture::appleSilicon;
+        QTest::newRow("executable replaced: read again")
+            << false << true << QStringLiteral("Kept") << AppArchitecture::universal;
+        QTest::newRow("both") << true << true << QStringLiteral("Renamed") << AppArchitecture::universal;
+    }
+
+    void keptReadsServeWhileTheFilesStay()
+    {
+        QFETCH(bool, rewriteInfoPlist);
+        QFETCH(bool, replaceExecutable);
+        QFETCH(QString, name);
+        QFETCH(AppArchitecture, architecture);
+
+        QTemporaryDir dir;
+        const QVariantMap info = infoOf({{"CFBundleDisplayName", QStringLiteral("Tool")},
+                                         {"CFBundleIdentifier", QStringLiteral("com.example.tool")},
+                                         {"CFBundleShortVersionString", QStringLiteral("1.0")},
+                                         {"SUFeedURL", QStringLiteral("https://example.com/feed.xml")},
+                                         {"LSMinimumSystemVersion", QStringLiteral("12.0")}});
+        const QString path = bundleWith(QStringLiteral("Tool.app"), info)
+                                 .executable(QStringLiteral("Tool"), thin(CpuType::x86_64))
+                                 .build(dir.path());
+        const QList<QUrl> folders{QUrl::fromLocalFile(dir.path())};
+
+        // A scan that keeps what it read finds what one that keeps nothing finds, and so does the
+        // next one, from what was kept.
+        QHash<QString, ScannedBundle> kept;
+        const InstalledAppScan first = scanInstalledApps(folders, logger(), {}, kept);
+        QCOMPARE(first, scanInstalledApps(folders, logger()));
+        QCOMPARE(kept.keys(), QStringList{path});
+        QVERIFY(!kept.value(path).infoPlist.info.contains(QStringLiteral("LSMinimumSystemVersion")));
+        QHash<QString, ScannedBundle> again;
+        QCOMPARE(scanInstalledApps(folders, logger(), kept, again), first);
+        QCOMPARE(again, kept);
+
+        // What was kept differs from what the files hold, so that the scan tells which it read.
+        QHash<QString, ScannedBundle> known = kept;
+        QVariantMap keptInfo = known[path].infoPlist.info.values();
+        keptInfo.insert(QStringLiteral("CFBundleDisplayName"), QStringLiteral("Kept"));
+        known[path].infoPlist.info = InfoDictionary(keptInfo);
+        known[path].executable.cpuTypes = {CpuType::arm64};
+        const auto rewrite = [&](const QString &relativePath, const QByteArray &bytes) {
+            QFile file(path + u'/' + relativePath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        if (rewriteInfoPlist) {
+            QVariantMap renamed = info;
+            renamed.insert(QStringLiteral("CFBundleDisplayName"), QStringLiteral("Renamed"));
+            renamed.insert(QStringLiteral("CFBundleExecutable"), QStringLiteral("Tool"));
+            rewrite(QStringLiteral("Contents/Info.plist"), BundleBuilder::plist(renamed, Format::Xml));
+        }
+        if (replaceExecutable) {
+            rewrite(QStringLiteral("Contents/MacOS/Tool"),
+                    MachOBuilder::fat({MachOBuilder(CpuType::arm64), MachOBuilder(CpuType::x86_64)}));
+        }
+
+        QHash<QString, ScannedBundle> next;
+        const InstalledAppScan scan = scanInstalledApps(folders, logger(), known, next);
+        QCOMPARE(scan.apps.size(), 1);
+        QCOMPARE(scan.apps.constFirst().name, name);
+        QCOMPARE(scan.apps.constFirst().architecture, architecture);
+        QCOMPARE(scan.apps.constFirst().bundleId, std::optional(QStringLiteral("com.example.tool")));
+        QCOMPARE(scan.apps.constFirst().updateSource,
+                 std::optional(UpdateSource::sparkle(QUrl(QStringLiteral("https://example.com/feed.xml")))));
+        // What this scan keeps is what it gave.
+        QCOMPARE(next.value(path).infoPlist.info.string(QStringLiteral("CFBundleDisplayName")),
+                 std::optional(name));
+        QCOMPARE(architectureOf(next.value(path).executable.cpuTypes), architecture);
+
+        // A bundle that is gone is no longer kept.
+        QVERIFY(QDir(path).removeRecursively());
+        QHash<QString, ScannedBundle> afterRemoval;
+        QVERIFY(scanInstalledApps(folders, logger(), next, afterRemoval).apps.isEmpty());
+        QVERIFY(afterRemoval.isEmpty());
+    }
+
+    void keptFile_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<qsizetype>("bundles");
+
+        QTest::newRow("two bundles")
+            << QByteArray(R"({"/A.app": {"infoPlist": "1:2:3:4:5", "info": {"CFBundleName": "A"},
+                                         "executable": "1:3:4:5:6", "cpuTypes": [16777228, 16777223]},
+                              "/B.app": {"infoPlist": "1:7:3:4:5", "info": {}, "cpuTypes": []}})")
+            << qsizetype(2);
+        QTest::newRow("not JSON") << QByteArray("{\"/A.app\": ") << qsizetype(0);
+        QTest::newRow("an identity of four numbers")
+            << QByteArray(R"({"/A.app": {"infoPlist": "1:2:3:4", "info": {}, "cpuTypes": []}})")
+            << qsizetype(0);
+        QTest::newRow("a processor type below zero")
+            << QByteArray(R"({"/A.app": {"infoPlist": "1:2:3:4:5", "info": {}, "cpuTypes": [-1]}})")
+            << qsizetype(0);
+        QTest::newRow("an entry that is not text")
+            << QByteArray(
+                   R"({"/A.app": {"infoPlist": "1:2:3:4:5", "info": {"CFBundleName": 7}, "cpuTypes": []}})")
+            << qsizetype(0);
+    }
+
+    void keptFile()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(qsizetype, bundles);
+
+        const QHash<QString, ScannedBundle> decoded = ScannedBundle::decodeFile(document);
+        QCOMPARE(decoded.size(), bundles);
+        // Written and read again, every entry comes back as it was.
+        QCOMPARE(ScannedBundle::decodeFile(ScannedBundle::encodeFile(decoded)), decoded);
+    }
 };
 
 QTEST_GUILESS_MAIN(InstalledAppScannerTest)
