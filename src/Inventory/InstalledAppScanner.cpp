@@ -1,6 +1,8 @@
 #include "Inventory/InstalledAppScanner.h"
 
 #include "Models/JsonCoding.h"
+#include "Models/JsonText.h"
+#include "Models/JsonValues.h"
 #include "Models/NameCollation.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/MachOFile.h"
@@ -292,45 +294,76 @@ QJsonObject ScannedBundle::encode() const
 
 namespace {
 
-FileIdentity identity(const QJsonValue &value, const QString &key)
+std::optional<FileIdentity> identity(const simdjson::dom::element &value)
 {
-    const std::optional<FileIdentity> identity = FileIdentity::fromText(JsonCoding::string(value, key));
-    if (!identity)
-        throw JsonDecodingError::dataCorrupted(key);
-    return *identity;
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS)
+        return std::nullopt;
+    return FileIdentity::fromText(Json::toQString(text));
 }
 
-} // namespace
-
-ScannedBundle ScannedBundle::decode(const QJsonValue &value)
+// None when the value is not one encode() gives.
+std::optional<ScannedBundle> decodeBundle(const simdjson::dom::element &value)
 {
-    const QJsonObject object = JsonCoding::object(value, QStringLiteral("bundle"));
+    simdjson::dom::element infoPlist;
+    simdjson::dom::object info;
+    simdjson::dom::array cpuTypes;
+    if (value["infoPlist"].get(infoPlist) != simdjson::SUCCESS ||
+        value["info"].get_object().get(info) != simdjson::SUCCESS ||
+        value["cpuTypes"].get_array().get(cpuTypes) != simdjson::SUCCESS)
+        return std::nullopt;
     ScannedBundle bundle;
-    bundle.infoPlist.identity = JsonCoding::requiredMember(object, QStringLiteral("infoPlist"), identity);
-    const QJsonObject info = JsonCoding::requiredMember(object, QStringLiteral("info"), &JsonCoding::object);
+    const std::optional<FileIdentity> infoIdentity = identity(infoPlist);
+    if (!infoIdentity)
+        return std::nullopt;
+    bundle.infoPlist.identity = *infoIdentity;
     QVariantMap values;
-    for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
-        if (scannedKeys.contains(it.key()))
-            values.insert(it.key(), JsonCoding::string(it.value(), it.key()));
+    for (const simdjson::dom::key_value_pair entry : info) {
+        const std::optional<QString> text = Json::string(entry.value);
+        if (!text)
+            return std::nullopt;
+        for (const QString &key : scannedKeys) {
+            if (Json::spells(entry.key, key))
+                values.insert(key, *text);
+        }
     }
     bundle.infoPlist.info = InfoDictionary(std::move(values));
-    bundle.executable.identity = JsonCoding::optionalMember(object, QStringLiteral("executable"), identity);
-    const QJsonValue cpuTypes = JsonCoding::requiredMember(object, QStringLiteral("cpuTypes"),
-                                                           [](const QJsonValue &types) { return types; });
-    if (!cpuTypes.isArray())
-        throw JsonDecodingError::typeMismatch(QStringLiteral("cpuTypes"));
-    for (const QJsonValue &type : cpuTypes.toArray()) {
-        const qint64 number = JsonCoding::integer(type, QStringLiteral("cpuTypes"));
-        if (number < 0 || number > qint64(std::numeric_limits<quint32>::max()))
-            throw JsonDecodingError::dataCorrupted(QStringLiteral("cpuTypes"));
-        bundle.executable.cpuTypes.append(quint32(number));
+    simdjson::dom::element executable;
+    if (value["executable"].get(executable) == simdjson::SUCCESS && !executable.is_null()) {
+        bundle.executable.identity = identity(executable);
+        if (!bundle.executable.identity)
+            return std::nullopt;
+    }
+    for (const simdjson::dom::element type : cpuTypes) {
+        const std::optional<qint64> number = Json::integer(type);
+        if (!number || *number < 0 || *number > qint64(std::numeric_limits<quint32>::max()))
+            return std::nullopt;
+        bundle.executable.cpuTypes.append(quint32(*number));
     }
     return bundle;
 }
 
+} // namespace
+
 QHash<QString, ScannedBundle> ScannedBundle::decodeFile(const QByteArray &data)
 {
-    return JsonCoding::decodeFile<ScannedBundle>(data, &ScannedBundle::decode);
+    // Read at every start, so with the parser the catalog is read with rather than the slower one
+    // encodeFile() writes with.
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    simdjson::dom::object members;
+    if (Json::parse(parser, data, root) != simdjson::SUCCESS ||
+        root.get_object().get(members) != simdjson::SUCCESS)
+        return {};
+    QHash<QString, ScannedBundle> bundles;
+    bundles.reserve(qsizetype(members.size()));
+    for (const simdjson::dom::key_value_pair member : members) {
+        std::optional<ScannedBundle> bundle = decodeBundle(member.value);
+        if (!bundle)
+            return {};
+        bundles.insert(Json::toQString(member.key), std::move(*bundle));
+    }
+    return bundles;
 }
 
 QByteArray ScannedBundle::encodeFile(const QHash<QString, ScannedBundle> &bundles)

@@ -37,7 +37,6 @@ struct ScannedBundle
     bool operator==(const ScannedBundle &) const = default;
 
     QJsonObject encode() const;
-    static ScannedBundle decode(const QJsonValue &value);
 
     // The cache file: one object keyed by bundle path. Bytes that do not decode as a whole give
     // no entries.
