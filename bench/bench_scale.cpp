@@ -434,8 +434,7 @@ double timeBaseline(const QString &state)
     startAtLowPriority(*decodePool, [&] {
         decoded.emplace(
             decodeCatalog(CacheFile::read(state + QStringLiteral("/catalog.json")), parallelParts()));
-        scanned = ScannedBundle::decodeFile(
-            CacheFile::read(state + QStringLiteral("/scan.json"), ScannedBundle::maxFileBytes));
+        scanned = ScannedBundle::readFile(state + QStringLiteral("/scan.json"));
         done.release();
     });
     done.acquire();

@@ -148,8 +148,7 @@ AppLibraryStore::ScanOperation AppLibraryStore::liveScan(std::optional<QString> 
         QFuture<InstalledAppScan> scanned = runAtLowPriority(backgroundPool(), [folders, keptPath] {
             if (!keptPath)
                 return scanInstalledApps(folders);
-            const QHash<QString, ScannedBundle> known =
-                ScannedBundle::decodeFile(CacheFile::read(*keptPath, ScannedBundle::maxFileBytes));
+            const QHash<QString, ScannedBundle> known = ScannedBundle::readFile(*keptPath);
             QHash<QString, ScannedBundle> kept;
             const AppLogger logger = AppLogger::scanner();
             InstalledAppScan scan = scanInstalledApps(folders, logger, known, kept);

@@ -7,6 +7,7 @@
 #include "Platform/FreedMemory.h"
 #include "Platform/MachOFile.h"
 #include "Platform/Parallel.h"
+#include "Platform/RegularFile.h"
 #include "Platform/StandardFolders.h"
 #include "Updates/UpdateSourceRule.h"
 
@@ -364,6 +365,12 @@ QHash<QString, ScannedBundle> ScannedBundle::decodeFile(const QByteArray &data)
         bundles.insert(Json::toQString(member.key), std::move(*bundle));
     }
     return bundles;
+}
+
+QHash<QString, ScannedBundle> ScannedBundle::readFile(const QString &path)
+{
+    const std::optional<QByteArray> bytes = RegularFile::readAll(path, maxFileBytes);
+    return bytes ? decodeFile(*bytes) : QHash<QString, ScannedBundle>();
 }
 
 QByteArray ScannedBundle::encodeFile(const QHash<QString, ScannedBundle> &bundles)

@@ -41,6 +41,9 @@ struct ScannedBundle
     // The cache file: one object keyed by bundle path. Bytes that do not decode as a whole give
     // no entries.
     static QHash<QString, ScannedBundle> decodeFile(const QByteArray &data);
+    // decodeFile() of the file at `path`, read only when it is a regular file of at most
+    // maxFileBytes (a FIFO there must not hold up the scan); no entries otherwise.
+    static QHash<QString, ScannedBundle> readFile(const QString &path);
     static QByteArray encodeFile(const QHash<QString, ScannedBundle> &bundles);
     // "scan.json" in the program's caches folder, which this creates (a failure is ignored).
     static QString defaultPath();

@@ -661,6 +661,29 @@ private Q_SLOTS:
         // Written and read again, every entry comes back as it was.
         QCOMPARE(ScannedBundle::decodeFile(ScannedBundle::encodeFile(decoded)), decoded);
     }
+
+    // Read at every start: what stands there instead of a file must neither hold up the scan
+    // nor be taken for one.
+    void keptFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("nothing") << QStringLiteral("nothing");
+    }
+
+    void keptFileThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan.json"));
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkpath(path));
+        QVERIFY(ScannedBundle::readFile(path).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(InstalledAppScannerTest)
