@@ -385,11 +385,6 @@ QString ScannedBundle::defaultPath()
     return folder + QStringLiteral("/scan.json");
 }
 
-AppArchitecture architectureOf(const Bundle &bundle)
-{
-    return architectureOf(bundle.executableArchitectures());
-}
-
 AppArchitecture architectureOf(const QList<quint32> &cpuTypes)
 {
     const bool arm64 = cpuTypes.contains(CpuType::arm64);

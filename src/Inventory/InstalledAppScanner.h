@@ -72,9 +72,8 @@ std::size_t scanReadingParts(qsizetype bundles);
 // Bundle::folder()). A bundle that cannot be read still gives one, with its readFailure.
 std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL);
 
-// From the processor types of the bundle's executable: arm64 and x86_64 give universal; every
+// From the processor types of a bundle's executable: arm64 and x86_64 give universal; every
 // other processor type is ignored.
-AppArchitecture architectureOf(const Bundle &bundle);
 AppArchitecture architectureOf(const QList<quint32> &cpuTypes);
 
 } // namespace Quillmarten
