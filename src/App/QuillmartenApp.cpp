@@ -316,25 +316,30 @@ void QuillmartenApp::tellOfUnreadableSettings(QWidget *window)
 {
     // Said once, over the first window: the log alone leaves the user with folders and switches
     // that changed for no reason they can see.
-    const UserDefaults *defaults = m_dependencies.defaults;
+    UserDefaults *defaults = m_dependencies.defaults;
     if (!defaults)
         return;
-    if (!defaults->unreadableAtStart()) {
-        if (defaults->saveFailure())
-            tellOfUnsavedSettings(*defaults->saveFailure(), window);
-        return;
-    }
-    tellOfUnreadableFile(*defaults->unreadableAtStart(), window);
+    // A file set aside while an earlier run went on is told now when that run ended before it
+    // could tell, in the words it would have used.
+    const QList<UserDefaults::UnreadableFile> untold = defaults->untoldNotices();
+    for (const UserDefaults::UnreadableFile &file : untold)
+        tellOfUnreadableFile(file, window);
+    if (defaults->unreadableAtStart())
+        tellOfUnreadableFile(*defaults->unreadableAtStart(), window);
+    else if (untold.isEmpty() && defaults->saveFailure())
+        tellOfUnsavedSettings(*defaults->saveFailure(), window);
 }
 
 void QuillmartenApp::tellOfUnreadableFile(const UserDefaults::UnreadableFile &file, QWidget *window)
 {
-    const std::optional<QString> &saveFailure = m_dependencies.defaults->saveFailure();
+    UserDefaults *defaults = m_dependencies.defaults;
+    const std::optional<QString> &saveFailure = defaults->saveFailure();
     QMessageBox *notice = warningMessage(unreadableSettingsMessage(file, saveFailure), window);
     // Its word that the settings cannot be saved stands for the notice of that alone.
     m_toldUnsavedSettings = m_toldUnsavedSettings || saveFailure.has_value();
     m_settingsFileNotice = notice;
     notice->open();
+    defaults->noticeTold(file);
 }
 
 void QuillmartenApp::tellOfUnsavedSettings(const QString &reason, QWidget *window)

@@ -3,6 +3,8 @@
 #include "Platform/RealtimeDatabase.h"
 #include "Platform/UserDefaults.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 #include <QUuid>
 
@@ -47,7 +49,12 @@ QString UserDefaultsAnalyticsStore::installID()
     if (usable(stored))
         return *stored;
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    m_defaults.setValue(installIDKey(), made);
+    // Another copy of the program may have made one meanwhile: the file keeps the first.
+    m_defaults.change([made, usable](QJsonObject &settings) {
+        const QJsonValue present = settings.value(installIDKey());
+        if (!usable(present.isString() ? std::optional(present.toString()) : std::nullopt))
+            settings.insert(installIDKey(), made);
+    });
     return made;
 }
 
@@ -89,7 +96,28 @@ QSet<QString> UserDefaultsAnalyticsStore::stringSet(const QString &key) const
 
 void UserDefaultsAnalyticsStore::setStringSet(const QString &key, const QSet<QString> &values)
 {
-    m_defaults.setValue(key, QStringList(values.begin(), values.end()));
+    // What another copy of the program counted meanwhile stays counted: only what this one added
+    // and took out changes the stored list.
+    const QSet<QString> before = stringSet(key);
+    QStringList added = (values - before).values();
+    added.sort();
+    const QSet<QString> removed = before - values;
+    m_defaults.change([key, added, removed](QJsonObject &settings) {
+        QJsonArray entries;
+        QSet<QString> present;
+        for (const QJsonValue &entry : settings.value(key).toArray()) {
+            if (entry.isString() && removed.contains(entry.toString()))
+                continue;
+            entries.append(entry);
+            if (entry.isString())
+                present.insert(entry.toString());
+        }
+        for (const QString &entry : added) {
+            if (!present.contains(entry))
+                entries.append(entry);
+        }
+        settings.insert(key, entries);
+    });
 }
 
 } // namespace Quillmarten

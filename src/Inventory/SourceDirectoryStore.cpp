@@ -5,6 +5,15 @@
 
 namespace Quillmarten {
 
+namespace {
+
+QString cleanPath(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+} // namespace
+
 QString SourceDirectoryStore::settingsKey()
 {
     return QStringLiteral("sourceDirectories");
@@ -14,23 +23,40 @@ SourceDirectoryStore::SourceDirectoryStore(UserDefaults &defaults, QObject *pare
     : QObject(parent)
     , m_defaults(defaults)
 {
-    // A list keeps its texts when another entry is of the wrong kind; only a list of which
-    // nothing can be read gives way to the standard folders, like a value that is no list.
     const std::optional<QList<QUrl>> stored = storedDirectories();
-    if (stored)
+    if (stored) {
         m_directories = *stored;
-    else
-        seed();
-    // A hand edit of the settings file is read at the settings' next save, while the program runs.
+    } else {
+        m_directories = {
+            QUrl::fromLocalFile(QStringLiteral("/Applications")),
+            QUrl::fromLocalFile(QStringLiteral("/System/Applications")),
+            QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Applications")),
+        };
+        // Unless another copy or a hand edit has put a list there meanwhile.
+        m_defaults.change(
+            [seed = QJsonArray::fromStringList(standardizedPaths(m_directories))](QJsonObject &settings) {
+                if (!storedPaths(settings.value(settingsKey())))
+                    settings.insert(settingsKey(), seed);
+            });
+    }
+    // Every change of the settings, a hand edit and another copy's included.
     connect(&m_defaults, &UserDefaults::changed, this, &SourceDirectoryStore::followSettings);
+}
+
+std::optional<QStringList> SourceDirectoryStore::storedPaths(const QJsonValue &value)
+{
+    // A list keeps its texts when another entry is of the wrong kind; only a list of which
+    // nothing can be read gives way, like a value that is no list.
+    std::optional<QStringList> texts = UserDefaults::textsOf(value);
+    if (!texts || (texts->isEmpty() && !value.toArray().isEmpty()))
+        return std::nullopt;
+    return texts;
 }
 
 std::optional<QList<QUrl>> SourceDirectoryStore::storedDirectories() const
 {
-    // A list keeps its texts when another entry is of the wrong kind; only a list of which
-    // nothing can be read gives way, like a value that is no list.
-    const std::optional<QStringList> stored = m_defaults.stringListValue(settingsKey());
-    if (!stored || (stored->isEmpty() && !m_defaults.value(settingsKey()).toList().isEmpty()))
+    const std::optional<QStringList> stored = storedPaths(m_defaults.jsonValue(settingsKey()));
+    if (!stored)
         return std::nullopt;
     QList<QUrl> folders;
     folders.reserve(stored->size());
@@ -41,8 +67,8 @@ std::optional<QList<QUrl>> SourceDirectoryStore::storedDirectories() const
 
 void SourceDirectoryStore::followSettings()
 {
-    // The folders in use stay while the settings hold none that can be read: they are saved
-    // again at their next change.
+    // The folders in use stay while the settings hold none that can be read; the same folders
+    // written otherwise need no new scan.
     const std::optional<QList<QUrl>> stored = storedDirectories();
     if (!stored || standardizedPaths(*stored) == standardizedPaths(m_directories))
         return;
@@ -62,33 +88,53 @@ QUrl SourceDirectoryStore::folderAt(QString path)
     return QUrl::fromLocalFile(path);
 }
 
-void SourceDirectoryStore::seed()
+void SourceDirectoryStore::editStoredList(std::function<void(QJsonArray &paths)> edit)
 {
-    m_directories = {
-        QUrl::fromLocalFile(QStringLiteral("/Applications")),
-        QUrl::fromLocalFile(QStringLiteral("/System/Applications")),
-        QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Applications")),
-    };
-    save();
+    m_defaults.change([edit = std::move(edit), inUse = QJsonArray::fromStringList(
+                                                   standardizedPaths(m_directories))](QJsonObject &settings) {
+        const QJsonValue stored = settings.value(settingsKey());
+        // Entries of another kind stay where the person put them.
+        QJsonArray paths = storedPaths(stored) ? stored.toArray() : inUse;
+        edit(paths);
+        settings.insert(settingsKey(), paths);
+    });
 }
 
 void SourceDirectoryStore::add(const QList<QUrl> &folders)
 {
+    const QStringList added = standardizedPaths(folders);
+    // Each append is told on its own, from the list in use.
     QSet<QString> present;
     for (const QUrl &folder : std::as_const(m_directories))
         present.insert(standardizedPath(folder));
-
-    for (const QUrl &folder : folders) {
+    for (const QString &path : added) {
         if (m_directories.size() >= maxDirectories)
             break;
-        const QString path = standardizedPath(folder);
         if (present.contains(path))
             continue;
         present.insert(path);
         m_directories.append(QUrl::fromLocalFile(path));
         Q_EMIT directoriesChanged(m_directories);
     }
-    save();
+    editStoredList([added](QJsonArray &paths) {
+        QSet<QString> stored;
+        qsizetype count = 0;
+        for (const QJsonValue &entry : std::as_const(paths)) {
+            if (entry.isString()) {
+                stored.insert(cleanPath(entry.toString()));
+                ++count;
+            }
+        }
+        for (const QString &path : added) {
+            if (count >= maxDirectories)
+                break;
+            if (stored.contains(path))
+                continue;
+            stored.insert(path);
+            paths.append(path);
+            ++count;
+        }
+    });
 }
 
 void SourceDirectoryStore::remove(const QUrl &folder)
@@ -96,12 +142,12 @@ void SourceDirectoryStore::remove(const QUrl &folder)
     const QString path = standardizedPath(folder);
     m_directories.removeIf([&](const QUrl &stored) { return standardizedPath(stored) == path; });
     Q_EMIT directoriesChanged(m_directories);
-    save();
-}
-
-void SourceDirectoryStore::save()
-{
-    m_defaults.setValue(settingsKey(), standardizedPaths(m_directories));
+    editStoredList([path](QJsonArray &paths) {
+        for (qsizetype i = paths.size() - 1; i >= 0; --i) {
+            if (paths.at(i).isString() && cleanPath(paths.at(i).toString()) == path)
+                paths.removeAt(i);
+        }
+    });
 }
 
 QStringList SourceDirectoryStore::standardizedPaths(const QList<QUrl> &folders)
@@ -116,7 +162,7 @@ QStringList SourceDirectoryStore::standardizedPaths(const QList<QUrl> &folders)
 QString SourceDirectoryStore::standardizedPath(const QUrl &folder)
 {
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.path(QUrl::FullyDecoded);
-    return QDir::cleanPath(path);
+    return cleanPath(path);
 }
 
 } // namespace Quillmarten

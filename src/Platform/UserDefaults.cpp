@@ -1,88 +1,24 @@
 #include "Platform/UserDefaults.h"
 
-#include "Platform/ForgivingJson.h"
-#include "Platform/RegularFile.h"
 #include "Platform/WholeFile.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QJsonValue>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+#include <QtConcurrent>
 
-#include <cerrno>
 #include <cmath>
 #include <limits>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Quillmarten {
 
 namespace {
 
-// Why `bytes` are no settings; nothing when they are. An empty file holds no settings.
-std::optional<QString> decodeJson(const QByteArray &bytes, QSettings::SettingsMap &map)
-{
-    if (bytes.trimmed().isEmpty())
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        return error.errorString() + QStringLiteral(" at byte %1").arg(error.offset);
-    if (!document.isObject())
-        return QStringLiteral("not a JSON object");
-    map = document.object().toVariantMap();
-    return std::nullopt;
-}
-
-bool readJson(QIODevice &device, QSettings::SettingsMap &map)
-{
-    if (device.size() > UserDefaults::maxFileSize)
-        return false;
-    return !decodeJson(device.read(UserDefaults::maxFileSize), map);
-}
-
-// What the last write of the settings file met, for the object that asked for it: the settings
-// object keeps only its first error, and no reason.
-struct WriteOutcome
-{
-    bool attempted = false;
-    std::optional<QString> failure;
-};
-thread_local WriteOutcome lastWrite;
-
-QByteArray encodeJson(const QSettings::SettingsMap &map)
-{
-    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
-}
-
-bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
-{
-    lastWrite.attempted = true;
-    const QByteArray bytes = encodeJson(map);
-    // The settings object puts the new file in place unless this fails, so every byte must be
-    // on the disk first: on a full disk it would otherwise replace the settings with a cut-off
-    // file.
-    if (auto *file = qobject_cast<QFileDevice *>(&device))
-        lastWrite.failure = WholeFile::write(*file, bytes);
-    else if (device.write(bytes) != bytes.size())
-        lastWrite.failure = device.errorString();
-    return !lastWrite.failure;
-}
-
-QSettings::Format jsonFormat()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
-}
+// Long enough for an editor to finish writing the file, short enough to seem at once.
+constexpr int settleMilliseconds = 300;
 
 bool isIntegerType(int typeId)
 {
@@ -99,119 +35,15 @@ bool isIntegerType(int typeId)
     }
 }
 
-// Why the settings file cannot be read; nothing when it can, or when there is none. `contents`
-// gets what it holds, unless it cannot even be opened. Something that is no regular file is
-// never opened, and no more than the largest settings file is read.
-std::optional<QString> readFailure(const QString &path, std::optional<QByteArray> &contents)
-{
-    // A link to a file that is not there holds no settings, as no file does; they are written
-    // through the link, which stays.
-    if (!QFileInfo(path).exists())
-        return std::nullopt;
-    std::variant<QByteArray, RegularFile::ReadFailure> read =
-        RegularFile::read(path, UserDefaults::maxFileSize);
-    if (const auto *failure = std::get_if<RegularFile::ReadFailure>(&read))
-        return failure->reason;
-    contents = std::move(std::get<QByteArray>(read));
-    QSettings::SettingsMap ignored;
-    return decodeJson(*contents, ignored);
-}
-
-// The reason of the log for what is amiss in the file, in the window's words, with the settings
-// named as the file names them.
-QString mistakesReason(const QList<JsonMistake> &mistakes)
-{
-    QStringList told;
-    for (const JsonMistake &mistake : mistakes)
-        told.append(jsonMistakeText(mistake, [](const QString &name) { return name; }));
-    return told.join(u"; ");
-}
-
-// Why the folder `path` is not there to hold the settings file, when it is not: the settings
-// object makes a missing folder, and a folder that may not be made says why in the system's
-// words, where a file in a folder that is not there would only say that it is not.
-std::optional<QString> folderFailure(const QString &path)
-{
-    if (QFileInfo(path).isDir())
-        return std::nullopt;
-    QStringList missing;
-    QString existing = QDir::cleanPath(path);
-    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
-        missing.prepend(existing);
-        const QString parent = QFileInfo(existing).path();
-        if (parent == existing)
-            break;
-        existing = parent;
-    }
-    for (const QString &folder : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
-            return qt_error_string(errno);
-    }
-    if (!QFileInfo(path).isDir())
-        return qt_error_string(ENOTDIR);
-    return std::nullopt;
-}
-
-// The settings object says only that it could not start a new file, when its lock file or the
-// new file cannot be made. A trial file of the same bytes beside it finds the system's reason,
-// such as a full disk or a folder that may not be written.
-QString unwrittenReason(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo info(path);
-    // The settings object opens the file it replaces for writing first.
-    if (QFile file(path); info.exists() && !file.open(QIODevice::ReadWrite))
-        return file.errorString();
-    if (const std::optional<QString> failure = folderFailure(info.absolutePath()))
-        return *failure;
-    QTemporaryFile trial(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
-    if (!trial.open())
-        return trial.errorString();
-    if (const std::optional<QString> failure = WholeFile::write(trial, bytes))
-        return *failure;
-    return QStringLiteral("could not be written");
-}
-
-// Keeps the file beside itself under a dated name nobody uses yet, and gives that name's path.
-// The file stays where it is too, so that its place never stands empty: only a new file that is
-// whole takes it.
-std::optional<QString> keepAside(const QString &path, QString &failure)
-{
-    const QFileInfo info(path);
-    const QString stamp = QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss");
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    constexpr int attempts = 100;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const QString name = info.completeBaseName() + u"-unreadable-" + stamp +
-                             (attempt == 1 ? QString() : u'-' + QString::number(attempt)) + suffix;
-        const QString target = info.dir().filePath(name);
-        // A second name for the same bytes appears whole in one step, and takes no room.
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0)
-            return target;
-        if (errno == EEXIST)
-            continue;
-        // A folder that may not be written, a full disk: a copy would fail the same way.
-        if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
-            failure = qt_error_string(errno);
-            return std::nullopt;
-        }
-        // A file system without hard links gets a copy, which appears whole too.
-        const QFileInfo taken(target);
-        if (taken.exists() || taken.isSymLink())
-            continue;
-        QFile file(path);
-        if (file.copy(target))
-            return target;
-        failure = file.errorString();
-        return std::nullopt;
-    }
-    failure = QStringLiteral("no free name");
-    return std::nullopt;
-}
-
 // The organisation and application names that place the program's settings file.
 QString programName()
 {
     return QStringLiteral("Quillmarten");
+}
+
+void flushStandard()
+{
+    UserDefaults::standard().flush();
 }
 
 } // namespace
@@ -223,61 +55,77 @@ UserDefaults::UserDefaults(QObject *parent)
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_filePath(filePath)
+    , m_file(std::make_unique<SettingsFile>(filePath))
 {
-    // The settings object opens the file and reads it to its end: a named pipe would block that
-    // open, and a device would never end.
-    if (const std::optional<QString> reason = RegularFile::whyNotRegularFile(filePath)) {
-        leaveUnopened({}, *reason, true);
-        return;
-    }
-    m_settings.emplace(filePath, jsonFormat());
-    setAsideIfUnreadable(true);
+    m_thread.setMaxThreadCount(1);
+    m_thread.setObjectName(QStringLiteral("settings file"));
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMilliseconds);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_refreshWanted = true;
+        startNextStep();
+    });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
+
+    // The start waits for the settings, before any window could.
+    m_untold = m_file->untoldNotices();
+    const SettingsFile::Outcome opened = m_file->open();
+    if (opened.unreadable)
+        m_unreadableAtStart = opened.unreadable;
+    noteOutcome(opened, Step::refresh, 0);
+    watchFile();
 }
 
-UserDefaults::UserDefaults(QSettings::SettingsMap values, QObject *parent)
+UserDefaults::UserDefaults(QJsonObject values, QObject *parent)
     : QObject(parent)
-    , m_memory(std::move(values))
+    , m_stored(values)
+    , m_values(std::move(values))
 {}
 
 std::unique_ptr<UserDefaults> UserDefaults::inMemory(const QByteArray &fileContents, QObject *parent)
 {
     // A document the file reader refuses gives what can still be read of it, as the file does.
-    QSettings::SettingsMap values;
-    if (decodeJson(fileContents, values))
-        values = readObjectForgiving(fileContents).members.toVariantMap();
-    return std::unique_ptr<UserDefaults>(new UserDefaults(std::move(values), parent));
+    return std::unique_ptr<UserDefaults>(
+        new UserDefaults(SettingsFile::decodeForgiving(fileContents), parent));
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    flush();
+    m_thread.waitForDone();
+}
 
 UserDefaults &UserDefaults::standard()
 {
-    static UserDefaults *instance = new UserDefaults;
+    static UserDefaults *instance = [] {
+        auto *made = new UserDefaults;
+        // It is never destroyed: what the last windows changed as they closed is written here.
+        qAddPostRoutine(flushStandard);
+        return made;
+    }();
     return *instance;
 }
 
 QString UserDefaults::standardFileName()
 {
-    // Where a settings object of the program's name in the user's scope keeps them, found without
-    // making one: it would open the file at once, whatever stands there.
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + programName() +
            u'/' + programName() + u".json";
 }
 
 std::optional<QString> UserDefaults::unreadableReason(const QString &filePath)
 {
-    std::optional<QByteArray> contents;
-    return readFailure(filePath, contents);
+    return SettingsFile::unreadableReason(filePath);
 }
 
 QVariant UserDefaults::value(const QString &key) const
 {
-    return m_memory ? m_memory->value(key) : m_settings->value(key);
+    return m_values.value(key).toVariant();
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
-    return m_memory ? m_memory->contains(key) : m_settings->contains(key);
+    return m_values.contains(key);
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString &key) const
@@ -354,30 +202,55 @@ std::optional<QVariantMap> UserDefaults::mapValue(const QString &key) const
     return v.toMap();
 }
 
+std::optional<QStringList> UserDefaults::textsOf(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue &item : value.toArray()) {
+        if (item.isString())
+            texts.append(item.toString());
+    }
+    return texts;
+}
+
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    // Before the settings object holds a change: one that holds a change it has not saved reads
-    // the file again when it goes, whatever stands there by then.
-    if (m_settings)
-        setAsideIfUnreadable(false);
-    if (m_memory)
-        m_memory->insert(key, value);
-    else
-        m_settings->setValue(key, value);
-    didWrite(true);
+    change([key, value = QJsonValue::fromVariant(value)](QJsonObject &settings) {
+        settings.insert(key, value);
+    });
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    if (m_settings)
-        setAsideIfUnreadable(false);
-    // Removing a key that is not there changes nothing, and there is nothing to write.
-    const bool present = contains(key);
-    if (m_memory)
-        m_memory->remove(key);
-    else
-        m_settings->remove(key);
-    didWrite(present);
+    change([key](QJsonObject &settings) { settings.remove(key); });
+}
+
+void UserDefaults::change(Edit edit)
+{
+    edit(m_values);
+    if (m_file) {
+        m_pending.append(std::move(edit));
+        m_commitWanted = true;
+        startNextStep();
+    } else {
+        m_stored = m_values;
+    }
+    announceChange();
+}
+
+void UserDefaults::flush()
+{
+    while (m_file || m_job) {
+        if (m_job) {
+            m_job->watcher->waitForFinished();
+            takeOutcome(m_job->id);
+            continue;
+        }
+        if (!m_commitWanted && !m_refreshWanted && m_toldKeptAt.isEmpty())
+            return;
+        startNextStep();
+    }
 }
 
 QString UserDefaults::fileName() const
@@ -385,34 +258,107 @@ QString UserDefaults::fileName() const
     return m_filePath;
 }
 
-void UserDefaults::didWrite(bool changed)
+void UserDefaults::startNextStep()
 {
-    m_unsaved = m_unsaved || changed;
-    // Written through at once, so a crash loses no setting.
-    if (m_settings && m_unsaved)
-        writeThrough();
-    QMetaObject::invokeMethod(this, &UserDefaults::changed, Qt::QueuedConnection);
-}
-
-void UserDefaults::writeThrough()
-{
-    lastWrite = {};
-    m_settings->sync();
-    std::optional<QString> failure = lastWrite.failure;
-    // Not attempted: the settings object could not even start the new file.
-    if (!lastWrite.attempted)
-        failure = unwrittenReason(m_filePath, encodeJson(currentValues()));
-    noteSave(failure);
-}
-
-void UserDefaults::noteSave(const std::optional<QString> &failure)
-{
-    if (failure && !m_saveFailure) {
-        tell(WholeFile::failureLine(m_filePath, *failure));
-        announceSaveFailure(*failure);
+    if (m_job || !m_file)
+        return;
+    Job job;
+    job.id = ++m_nextJob;
+    SettingsFile *file = m_file.get();
+    QFuture<SettingsFile::Outcome> step;
+    if (m_commitWanted) {
+        // A change reads the file as it stands anyway.
+        m_commitWanted = false;
+        m_refreshWanted = false;
+        job.step = Step::commit;
+        job.editsSent = m_pending.size();
+        step = QtConcurrent::run(
+            &m_thread, [file, edits = m_pending, inUse = m_stored] { return file->commit(edits, inUse); });
+    } else if (m_refreshWanted) {
+        m_refreshWanted = false;
+        job.step = Step::refresh;
+        step = QtConcurrent::run(&m_thread, [file, inUse = m_stored] { return file->refresh(inUse); });
+    } else if (!m_toldKeptAt.isEmpty()) {
+        job.step = Step::forgetNotices;
+        step = QtConcurrent::run(&m_thread, [file, told = std::exchange(m_toldKeptAt, {})] {
+            file->forgetNotices(told);
+            return SettingsFile::Outcome{};
+        });
+    } else {
+        return;
     }
-    m_saveFailure = failure;
-    m_unsaved = failure.has_value();
+    job.watcher = new QFutureWatcher<SettingsFile::Outcome>(this);
+    connect(job.watcher, &QFutureWatcherBase::finished, this, [this, id = job.id] { takeOutcome(id); });
+    job.watcher->setFuture(step);
+    m_job = job;
+}
+
+void UserDefaults::takeOutcome(quint64 id)
+{
+    if (!m_job || m_job->id != id)
+        return;
+    const Job job = *m_job;
+    m_job.reset();
+    const SettingsFile::Outcome outcome = job.watcher->result();
+    job.watcher->deleteLater();
+    noteOutcome(outcome, job.step, job.editsSent);
+    watchFile();
+    startNextStep();
+}
+
+void UserDefaults::noteOutcome(const SettingsFile::Outcome &outcome, Step step, qsizetype editsSent)
+{
+    for (const QString &line : outcome.lines)
+        tell(line);
+    if (outcome.unreadable && outcome.unreadable->whileRunning) {
+        m_untold.append(*outcome.unreadable);
+        QMetaObject::invokeMethod(
+            this, [this, file = *outcome.unreadable] { Q_EMIT unreadableFileRead(file); },
+            Qt::QueuedConnection);
+    }
+    if (step == Step::forgetNotices)
+        return;
+    const bool saved = outcome.attempted && !outcome.saveFailure;
+    // A change the file holds now, or that it needed no write for, is done; one whose write
+    // failed is made again with the next change.
+    if (step == Step::commit && (outcome.inMemory || !outcome.saveFailure))
+        m_pending.remove(0, editsSent);
+    if (outcome.saveFailure && !m_saveFailure) {
+        if (!outcome.inMemory)
+            tell(WholeFile::failureLine(m_filePath, *outcome.saveFailure));
+        announceSaveFailure(*outcome.saveFailure);
+    }
+    if (outcome.saveFailure)
+        m_saveFailure = outcome.saveFailure;
+    else if (saved)
+        m_saveFailure.reset();
+    takeValues(outcome.values);
+    if (outcome.inMemory)
+        stayInMemory();
+}
+
+void UserDefaults::takeValues(QJsonObject stored)
+{
+    m_stored = std::move(stored);
+    QJsonObject values = m_stored;
+    for (const Edit &edit : std::as_const(m_pending))
+        edit(values);
+    if (values == m_values)
+        return;
+    m_values = std::move(values);
+    announceChange();
+}
+
+void UserDefaults::stayInMemory()
+{
+    m_file.reset();
+    m_stored = m_values;
+    m_pending.clear();
+    m_commitWanted = m_refreshWanted = false;
+    m_settle.stop();
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
 }
 
 void UserDefaults::announceSaveFailure(const QString &reason)
@@ -421,126 +367,30 @@ void UserDefaults::announceSaveFailure(const QString &reason)
         this, [this, reason] { Q_EMIT saveFailed(reason); }, Qt::QueuedConnection);
 }
 
-void UserDefaults::stayInMemory(QSettings::SettingsMap values, const QString &line, const QString &reason)
+void UserDefaults::watchFile()
 {
-    // A settings object that goes saves what it holds unsaved; the caller saw to it that it
-    // holds nothing.
-    m_settings.reset();
-    m_memory = std::move(values);
-    tell(line + u"; changes to the settings last only until the program quits");
-    if (!m_saveFailure)
-        announceSaveFailure(reason);
-    m_saveFailure = reason;
-}
-
-QString UserDefaults::unreadableLine(const QString &reason) const
-{
-    return u"settings file " + QFileInfo(m_filePath).fileName() + u" could not be read (" + reason + u')';
-}
-
-void UserDefaults::leaveUnopened(QSettings::SettingsMap values, const QString &reason, bool atStart)
-{
-    if (atStart) {
-        UnreadableFile unreadable;
-        unreadable.path = m_filePath;
-        unreadable.reason = reason;
-        unreadable.unopened = true;
-        // It may stand in for a file that held anything.
-        unreadable.lostUnnamed = true;
-        m_unreadableAtStart = std::move(unreadable);
-    }
-    stayInMemory(std::move(values), unreadableLine(reason) + u" and was left where it is", reason);
-}
-
-void UserDefaults::setAsideIfUnreadable(bool atStart)
-{
-    // The settings object writes through a link, so a file behind a link is set aside where it
-    // is, and the link stays.
-    const QString file = m_filePath;
-    const QString resolved = QFileInfo(file).canonicalFilePath();
-    const QString path = resolved.isEmpty() ? file : resolved;
-    if (const std::optional<QString> reason = RegularFile::whyNotRegularFile(path)) {
-        leaveUnopened(currentValues(), *reason, atStart);
+    if (!m_file)
         return;
+    // The file is replaced whole, so its folder is watched as well as the file; a file behind a
+    // link is watched where it is too.
+    QStringList places{m_filePath, QFileInfo(m_filePath).absolutePath()};
+    const QString target = QFileInfo(m_filePath).canonicalFilePath();
+    if (!target.isEmpty() && target != m_filePath)
+        places << target << QFileInfo(target).absolutePath();
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    for (const QString &place : std::as_const(places)) {
+        if (!watched.contains(place) && QFileInfo::exists(place))
+            m_watcher.addPath(place);
     }
-    std::optional<QByteArray> contents;
-    const std::optional<QString> reason = readFailure(path, contents);
-    if (!reason)
-        return;
-    const QFileInfo info(path);
-    // Kept already: the settings in use are saved in its place once a save succeeds.
-    if (m_kept && m_kept->size == info.size() && m_kept->modified == info.lastModified() &&
-        m_kept->contents == contents && QFileInfo::exists(m_kept->path))
-        return;
-    UnreadableFile unreadable;
-    unreadable.path = file;
-    unreadable.reason = *reason;
-    unreadable.whileRunning = !atStart;
-    // A hand edit read while the program runs takes the road of one read at the start: what
-    // stands whole in it is carried over. A file that cannot be opened may have held anything.
-    RecoveredObject recovered;
-    recovered.lostUnnamed = true;
-    if (contents)
-        recovered = readObjectForgiving(*contents);
-    const QSettings::SettingsMap read = recovered.members.toVariantMap();
-    unreadable.lostNames = std::move(recovered.lostNames);
-    unreadable.lostUnnamed = recovered.lostUnnamed;
-    unreadable.unopened = !contents;
-    unreadable.endsEarlyAt = recovered.endsEarlyAt;
-    unreadable.mistakes = std::move(recovered.mistakes);
-    unreadable.carried = read.keys();
-    // The strict reader's reason speaks of its own state at a byte; the log says what is amiss
-    // in the window's words.
-    if (!unreadable.mistakes.isEmpty())
-        unreadable.reason = mistakesReason(unreadable.mistakes);
-    QSettings::SettingsMap values = read;
-    // The settings in use, when the file was read while running: what the edit may have lost
-    // keeps the value in use; a setting it plainly took out goes.
-    QStringList takenOut;
-    if (!atStart) {
-        const QSettings::SettingsMap inUse = currentValues();
-        for (auto setting = inUse.cbegin(); setting != inUse.cend(); ++setting) {
-            if (values.contains(setting.key()))
-                continue;
-            if (unreadable.mayHaveLost(setting.key()))
-                values.insert(setting.key(), setting.value());
-            else
-                takenOut.append(setting.key());
-        }
-    }
-    QString failure;
-    unreadable.keptAt = keepAside(path, failure);
-    // Told before a failure to save what follows, so that the window tells both at once.
-    if (!atStart)
-        QMetaObject::invokeMethod(
-            this, [this, unreadable] { Q_EMIT unreadableFileRead(unreadable); }, Qt::QueuedConnection);
-    if (unreadable.keptAt) {
-        m_kept = KeptFile{*unreadable.keptAt, info.size(), info.lastModified(), contents};
-        // Only now that the original is safe may the settings object hold changes it would write.
-        for (const QString &key : std::as_const(takenOut))
-            m_settings->remove(key);
-        for (auto value = values.cbegin(); value != values.cend(); ++value)
-            m_settings->setValue(value.key(), value.value());
-        tell(unreadableLine(unreadable.reason) + u"; kept it as " + QFileInfo(*unreadable.keptAt).fileName() +
-             u" beside it and " +
-             (atStart ? u"started from what could still be read of it"
-                      : u"took what could still be read of it, keeping the values in use for the rest"));
-        // On the disk before anything else happens, also when nothing could be carried over. The
-        // new file takes the original's place in one step once it is whole, so that a start cut
-        // short finds either of them there, never no file.
-        noteSave(WholeFile::replace(path, encodeJson(values)));
-    } else {
-        // Nothing may write over the file.
-        stayInMemory(values, unreadableLine(unreadable.reason) + u" nor kept aside (" + failure + u')',
-                     failure);
-    }
-    if (atStart)
-        m_unreadableAtStart = std::move(unreadable);
 }
 
-bool UserDefaults::UnreadableFile::mayHaveLost(const QString &key) const
+void UserDefaults::noticeTold(const UnreadableFile &file)
 {
-    return !carried.contains(key) && (lostNames.contains(key) || lostUnnamed || endsEarlyAt);
+    m_untold.removeIf([&](const UnreadableFile &untold) { return untold == file; });
+    if (!file.keptAt || !m_file)
+        return;
+    m_toldKeptAt.append(*file.keptAt);
+    startNextStep();
 }
 
 bool UserDefaults::keepOffIfLost(const QString &key)
@@ -563,12 +413,9 @@ void UserDefaults::tell(const QString &line)
         this, [this, line] { Q_EMIT fileTrouble(line); }, Qt::QueuedConnection);
 }
 
-QSettings::SettingsMap UserDefaults::currentValues() const
+void UserDefaults::announceChange()
 {
-    QSettings::SettingsMap values;
-    for (const QString &key : m_settings->allKeys())
-        values.insert(key, m_settings->value(key));
-    return values;
+    QMetaObject::invokeMethod(this, &UserDefaults::changed, Qt::QueuedConnection);
 }
 
 } // namespace Quillmarten

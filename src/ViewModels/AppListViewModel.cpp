@@ -111,23 +111,41 @@ AppListViewModel::AppListViewModel(AppLibraryStore &store, std::optional<QString
     , m_defaults(defaults)
     , m_windowWidth(std::move(windowWidth))
 {
-    const QStringList releaseKeys = MacOSVersionTable::allKeys();
-    const std::optional<QString> storedFocus = m_defaults.stringValue(focusKeySetting());
-    if (storedFocus && releaseKeys.contains(*storedFocus))
-        m_focusKey = *storedFocus;
-    else if (m_currentOSKey)
-        m_focusKey = *m_currentOSKey;
-    else if (!releaseKeys.isEmpty())
-        m_focusKey = releaseKeys.first();
-    else
-        m_focusKey = QStringLiteral("osx");
-    m_lens = m_defaults.stringValue(lensSetting()) == QStringLiteral("info") ? TableLens::info
-                                                                             : TableLens::compatibility;
+    m_focusKey = focusKeyFromSettings();
+    m_lens = lensFromSettings();
 
-    // Both connections end with this object.
+    // The connections end with this object.
     connect(&m_store, &AppLibraryStore::changed, this, &AppListViewModel::changed);
     connect(&m_store, &AppLibraryStore::updatesEnabledChanged, this,
             &AppListViewModel::updatesEnabledDidChange);
+    connect(&m_defaults, &UserDefaults::changed, this, &AppListViewModel::followSettings);
+}
+
+QString AppListViewModel::focusKeyFromSettings() const
+{
+    const QStringList releaseKeys = MacOSVersionTable::allKeys();
+    const std::optional<QString> storedFocus = m_defaults.stringValue(focusKeySetting());
+    if (storedFocus && releaseKeys.contains(*storedFocus))
+        return *storedFocus;
+    if (m_currentOSKey)
+        return *m_currentOSKey;
+    if (!releaseKeys.isEmpty())
+        return releaseKeys.first();
+    return QStringLiteral("osx");
+}
+
+TableLens AppListViewModel::lensFromSettings() const
+{
+    return m_defaults.stringValue(lensSetting()) == QStringLiteral("info") ? TableLens::info
+                                                                           : TableLens::compatibility;
+}
+
+void AppListViewModel::followSettings()
+{
+    assign(m_focusKey, focusKeyFromSettings(), &AppListViewModel::focusKeyChanged);
+    // A lens that changes starts from the name order, wherever it was changed.
+    if (assign(m_lens, lensFromSettings(), &AppListViewModel::lensChanged))
+        setSortOrder({AppRowComparator{}});
 }
 
 AppListViewModel::AppListViewModel(AppLibraryStore &store, std::optional<QString> currentOSKey,

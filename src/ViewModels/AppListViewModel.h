@@ -161,6 +161,12 @@ private:
     QList<qsizetype> keptRows(const RowFacts &facts) const;
     void sortRows(const RowFacts &facts, QList<qsizetype> &kept) const;
     void updatesEnabledDidChange(bool enabled);
+    // The focus and the lens as the settings hold them.
+    QString focusKeyFromSettings() const;
+    TableLens lensFromSettings() const;
+    // A focus or lens set elsewhere (another window, a hand edit, another copy of the program) is
+    // shown here too, and not written back.
+    void followSettings();
 
     template<typename Value, typename Signal> bool assign(Value &field, const Value &value, Signal signal);
 

@@ -281,6 +281,7 @@ private Q_SLOTS:
         app.start();
         QTest::qWait(5);
         QVERIFY(!app.settingsFileNotice());
+        defaults.flush();
 
         const QString added = fixture.library.folder.filePath(u"More Apps"_s);
         settings.insert(SourceDirectoryStore::settingsKey(),
@@ -318,6 +319,51 @@ private Q_SLOTS:
         QCOMPARE(reader.stringListValue(SourceDirectoryStore::settingsKey())->constLast(), added);
     }
 
+    // A hand edit with a mistake read as the program quits, with no window left to tell of it, is
+    // told at the next start in the words a window would have used then, and only then.
+    void tellsAtTheNextStartOfAHandEditReadAsItQuit()
+    {
+        AppFixture fixture;
+        const QString path = fixture.library.folder.filePath(u"settings/Quillmarten.json"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(writeFile(path, settingsFileAsWritten(settingsInUse())));
+        {
+            UserDefaults defaults(path);
+            QuillmartenApp::Dependencies dependencies = fixture.dependencies();
+            dependencies.defaults = &defaults;
+            QuillmartenApp app(std::move(dependencies));
+            app.start();
+            QTest::qWait(5);
+            defaults.flush();
+            QVERIFY(!app.settingsFileNotice());
+            QByteArray edited = readFile(path);
+            edited.replace(R"("/Volumes/Mac/Applications")", R"("/Volumes/Mac/Applications", /Volumes/More)");
+            QVERIFY(writeFile(path, edited));
+            // The window moves, and the program quits at once: its place is saved as it goes.
+            app.mainWindows().constFirst()->move(app.mainWindows().constFirst()->pos() + QPoint(30, 20));
+            QApplication::closeAllWindows();
+        }
+
+        UserDefaults defaults(path);
+        QCOMPARE(defaults.untoldNotices().size(), 1);
+        const UserDefaults::UnreadableFile file = defaults.untoldNotices().constFirst();
+        QuillmartenApp::Dependencies dependencies = fixture.dependencies();
+        dependencies.defaults = &defaults;
+        {
+            QuillmartenApp app(std::move(dependencies));
+            app.start();
+            QTRY_VERIFY(app.settingsFileNotice());
+            auto *notice = qobject_cast<QMessageBox *>(app.settingsFileNotice());
+            QVERIFY(notice);
+            QCOMPARE(notice->text(), unreadableSettingsMessage(file, defaults.saveFailure()));
+            QVERIFY2(notice->text().contains(u"/Volumes/More"_s), qPrintable(notice->text()));
+            notice->accept();
+        }
+        defaults.flush();
+        const UserDefaults third(path);
+        QVERIFY(third.untoldNotices().isEmpty());
+    }
+
     // Settings that cannot be saved are told in the window once, with the reason, since changes
     // then last only until the program quits; a settings file that could not be read says it in
     // its own notice. Saves that fail again after one succeeded are not told again.
@@ -346,6 +392,7 @@ private Q_SLOTS:
             const FileSizeLimit full(8);
             QVERIFY(full.isActive());
             defaults.setValue(lens, QString(100, u'x'));
+            defaults.flush();
         };
 
         if (!folderInTheFilesPlace)
@@ -369,6 +416,7 @@ private Q_SLOTS:
 
         if (!folderInTheFilesPlace) {
             defaults.setValue(lens, u"info"_s);
+            defaults.flush();
             QVERIFY(!defaults.saveFailure());
             changeOnAFullDisk();
         } else {

@@ -192,6 +192,34 @@ private Q_SLOTS:
         QCOMPARE(versions ? store.reportedOSKeys() : store.reportedAppVersions(), QSet<QString>());
     }
 
+    // Two copies of the program on one settings file keep what the other counted and the
+    // identifier the first one made.
+    void twoCopiesKeepEachOthersBookkeeping()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.json"_s);
+        UserDefaults first(file);
+        UserDefaults second(file);
+        UserDefaultsAnalyticsStore firstStore(first);
+        UserDefaultsAnalyticsStore secondStore(second);
+
+        const QString made = firstStore.installID();
+        firstStore.setReportedOSKeys({u"macos14"_s});
+        firstStore.setReportedAppVersions({u"2.0.0"_s, u"2.1.0"_s});
+        first.flush();
+        secondStore.installID();
+        secondStore.setReportedOSKeys({u"macos15"_s});
+        secondStore.setReportedAppVersions({u"2.1.0"_s});
+        second.flush();
+
+        QCOMPARE(secondStore.installID(), made);
+        UserDefaults reopened(file);
+        UserDefaultsAnalyticsStore store(reopened);
+        QCOMPARE(store.installID(), made);
+        QCOMPARE(store.reportedOSKeys(), (QSet<QString>{u"macos14"_s, u"macos15"_s}));
+        QCOMPARE(store.reportedAppVersions(), (QSet<QString>{u"2.0.0"_s, u"2.1.0"_s}));
+    }
+
     void deviceSnapshot_data()
     {
         QTest::addColumn<std::optional<int>>("major");

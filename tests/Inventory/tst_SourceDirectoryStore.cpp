@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -74,6 +75,7 @@ class SourceDirectoryStoreTest : public QObject
     {
         QCOMPARE(defaults.stringListValue(SourceDirectoryStore::settingsKey()), std::optional(expected));
         // What was saved is what the next start shows.
+        defaults.flush();
         UserDefaults reopened(settingsPath());
         SourceDirectoryStore next(reopened);
         QCOMPARE(pathsOf(next.directories()), expected);
@@ -131,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(pathsOf(store.directories()), expected);
         for (const QUrl &folder : store.directories())
             QVERIFY2(folder.isLocalFile(), qPrintable(folder.toString()));
-        QCOMPARE(defaults->value(SourceDirectoryStore::settingsKey()), storedAfterwards);
+        QCOMPARE(defaults->jsonValue(SourceDirectoryStore::settingsKey()),
+                 QJsonValue::fromVariant(storedAfterwards));
     }
 
     void addsNewStandardizedFoldersUpToTheLimit_data()
@@ -229,27 +232,33 @@ private Q_SLOTS:
         verifyStored(*started.defaults, expected);
     }
 
-    // The settings file read again at a save while the program runs (a hand edit) moves the
-    // store to the list it holds; a list written otherwise, or none that can be read, changes
-    // nothing.
+    // The settings file changed while the program runs (a hand edit, another copy) moves the store
+    // to the list it holds, as soon as it is written and also when nothing in the program changes;
+    // a list written otherwise, or none that can be read, changes nothing.
     void followsTheListInTheSettingsFile_data()
     {
         QTest::addColumn<QStringList>("initial");
         QTest::addColumn<QVariant>("edited"); // invalid: taken out
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("changeInTheWindow");
 
         const QStringList a{QStringLiteral("/A")};
-        QTest::newRow("a folder added")
-            << a << QVariant(QStringList{QStringLiteral("/A"), QStringLiteral("/B")})
-            << QStringList{QStringLiteral("/A"), QStringLiteral("/B")} << 1;
-        QTest::newRow("a folder taken out")
-            << QStringList{QStringLiteral("/A"), QStringLiteral("/B")}
-            << QVariant(QStringList{QStringLiteral("/B")}) << QStringList{QStringLiteral("/B")} << 1;
-        QTest::newRow("the same folders written otherwise")
-            << a << QVariant(QStringList{QStringLiteral("/A/./")}) << a << 0;
-        QTest::newRow("the list taken out") << a << QVariant() << a << 0;
-        QTest::newRow("a list holding no text") << a << QVariant(QVariantList{7}) << a << 0;
+        for (const bool change : {false, true}) {
+            const char *const when = change ? " before a change in the window" : "";
+            QTest::addRow("a folder added%s", when)
+                << a << QVariant(QStringList{QStringLiteral("/A"), QStringLiteral("/B")})
+                << QStringList{QStringLiteral("/A"), QStringLiteral("/B")} << 1 << change;
+            QTest::addRow("a folder taken out%s", when)
+                << QStringList{QStringLiteral("/A"), QStringLiteral("/B")}
+                << QVariant(QStringList{QStringLiteral("/B")}) << QStringList{QStringLiteral("/B")} << 1
+                << change;
+            QTest::addRow("the same folders written otherwise%s", when)
+                << a << QVariant(QStringList{QStringLiteral("/A/./")}) << a << 0 << change;
+            QTest::addRow("the list taken out%s", when) << a << QVariant() << a << 0 << change;
+            QTest::addRow("a list holding no text%s", when)
+                << a << QVariant(QVariantList{7}) << a << 0 << change;
+        }
     }
 
     void followsTheListInTheSettingsFile()
@@ -258,25 +267,120 @@ private Q_SLOTS:
         QFETCH(QVariant, edited);
         QFETCH(QStringList, expected);
         QFETCH(int, changes);
+        QFETCH(bool, changeInTheWindow);
 
         QFile::remove(settingsPath());
         UserDefaults defaults(settingsPath());
         defaults.setValue(SourceDirectoryStore::settingsKey(), initial);
         SourceDirectoryStore store(defaults);
         QSignalSpy changed(&store, &SourceDirectoryStore::directoriesChanged);
+        defaults.flush();
         QTest::qWait(5);
 
         QJsonObject file{{QStringLiteral("tableLens"), QStringLiteral("info")}};
         if (edited.isValid())
             file.insert(SourceDirectoryStore::settingsKey(), QJsonValue::fromVariant(edited));
         QVERIFY(writeFile(settingsPath(), QJsonDocument(file).toJson()));
-        defaults.setValue(QStringLiteral("focusKey"), QStringLiteral("sequoia"));
+        if (changeInTheWindow)
+            defaults.setValue(QStringLiteral("focusKey"), QStringLiteral("sequoia"));
 
         QTRY_COMPARE(pathsOf(store.directories()), expected);
+        QTRY_COMPARE(defaults.stringValue(QStringLiteral("tableLens")),
+                     std::optional(QStringLiteral("info")));
         QTest::qWait(5);
         QCOMPARE(changed.count(), changes);
         if (changes)
             QCOMPARE(pathsOf(changed.constLast().first().value<QList<QUrl>>()), expected);
+    }
+
+    // A folder added or removed in the window is added to or removed from the list as the file
+    // holds it at that moment: what a hand edit added or removed before stays as it was left.
+    void changesApplyToTheListAsTheFileHoldsIt_data()
+    {
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QStringList>("byHand");
+        QTest::addColumn<bool>("adds"); // else removes
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString a = QStringLiteral("/A"), b = QStringLiteral("/B"), c = QStringLiteral("/C");
+        QTest::newRow("added by hand, another added in the window")
+            << QStringList{a} << QStringList{a, b} << true << c << QStringList{a, b, c};
+        QTest::newRow("removed by hand, another added in the window")
+            << QStringList{a, b} << QStringList{b} << true << c << QStringList{b, c};
+        QTest::newRow("added by hand, another removed in the window")
+            << QStringList{a, b} << QStringList{a, b, c} << false << a << QStringList{b, c};
+        QTest::newRow("removed by hand, the same removed in the window")
+            << QStringList{a, b} << QStringList{b} << false << a << QStringList{b};
+        QTest::newRow("added by hand, the same added in the window")
+            << QStringList{a} << QStringList{a, c} << true << c << QStringList{a, c};
+        QTest::newRow("filled by hand up to the limit") << numberedFolders(19) << numberedFolders(20) << true
+                                                        << QStringLiteral("/New") << numberedFolders(20);
+    }
+
+    void changesApplyToTheListAsTheFileHoldsIt()
+    {
+        QFETCH(QStringList, initial);
+        QFETCH(QStringList, byHand);
+        QFETCH(bool, adds);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, expected);
+
+        QFile::remove(settingsPath());
+        UserDefaults defaults(settingsPath());
+        defaults.setValue(QStringLiteral("checkAppUpdates"), false);
+        defaults.setValue(SourceDirectoryStore::settingsKey(), initial);
+        SourceDirectoryStore store(defaults);
+        defaults.flush();
+        QJsonObject file = QJsonDocument::fromJson(readFile(settingsPath())).object();
+        file.insert(SourceDirectoryStore::settingsKey(), QJsonArray::fromStringList(byHand));
+        QVERIFY(writeFile(settingsPath(), QJsonDocument(file).toJson()));
+
+        // Before the program has noticed the hand edit.
+        if (adds)
+            store.add({QUrl::fromLocalFile(folder)});
+        else
+            store.remove(QUrl::fromLocalFile(folder));
+        defaults.flush();
+
+        const QJsonObject written = QJsonDocument::fromJson(readFile(settingsPath())).object();
+        QCOMPARE(written.value(SourceDirectoryStore::settingsKey()),
+                 QJsonValue(QJsonArray::fromStringList(expected)));
+        QCOMPARE(written.value(QStringLiteral("checkAppUpdates")), QJsonValue(false));
+        QTRY_COMPARE(pathsOf(store.directories()), expected);
+    }
+
+    // Two copies of the program on one settings file keep each other's folders, and each follows
+    // what the other changed.
+    void twoCopiesKeepEachOthersFolders()
+    {
+        QFile::remove(settingsPath());
+        const QString a = QStringLiteral("/A"), b = QStringLiteral("/B"), c = QStringLiteral("/C");
+        UserDefaults first(settingsPath());
+        first.setValue(SourceDirectoryStore::settingsKey(), QStringList{a});
+        first.flush();
+        UserDefaults second(settingsPath());
+        SourceDirectoryStore firstStore(first);
+        SourceDirectoryStore secondStore(second);
+
+        firstStore.add({QUrl::fromLocalFile(b)});
+        first.flush();
+        secondStore.add({QUrl::fromLocalFile(c)});
+        second.flush();
+        QCOMPARE(second.stringListValue(SourceDirectoryStore::settingsKey()),
+                 std::optional(QStringList{a, b, c}));
+        QTRY_COMPARE(pathsOf(secondStore.directories()), (QStringList{a, b, c}));
+        QTRY_COMPARE(pathsOf(firstStore.directories()), (QStringList{a, b, c}));
+
+        secondStore.remove(QUrl::fromLocalFile(a));
+        second.flush();
+        QTRY_COMPARE(pathsOf(firstStore.directories()), (QStringList{b, c}));
+        firstStore.add({QUrl::fromLocalFile(a)});
+        first.flush();
+        QTRY_COMPARE(pathsOf(secondStore.directories()), (QStringList{b, c, a}));
+        const UserDefaults reader(settingsPath());
+        QCOMPARE(reader.stringListValue(SourceDirectoryStore::settingsKey()),
+                 std::optional(QStringList{b, c, a}));
     }
 
     void standardizedPaths_data()

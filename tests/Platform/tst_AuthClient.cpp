@@ -130,6 +130,7 @@ private Q_SLOTS:
         const QString idToken = runTask(client->idToken()).value.value().value_or(QString());
         QVERIFY(!refreshToken.isEmpty() && !idToken.isEmpty());
 
+        m_fixture->defaults->flush();
         QFile settings(m_fixture->defaults->fileName());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         const QByteArray contents = settings.readAll();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -469,6 +470,7 @@ private Q_SLOTS:
 
         // With room again, the next write saves what was carried over.
         defaults->setValue(u"tableLens"_s, u"info"_s);
+        defaults->flush();
         const UserDefaults reader(path);
         QVERIFY(!reader.startedFromUnreadableFile());
         QCOMPARE(reader.boolValue(u"checkAppUpdates"_s), std::optional(false));
@@ -529,6 +531,7 @@ private Q_SLOTS:
 
         QVERIFY(writeFile(path, edited));
         defaults.setValue(u"analytics.firstLaunchRecorded"_s, true);
+        defaults.flush();
 
         const QStringList setAside = setAsideFiles(dir.path());
         QCOMPARE(setAside.size(), 1);
@@ -544,6 +547,7 @@ private Q_SLOTS:
                  qPrintable(trouble.at(0).at(0).toString()));
         // Once in the window: the next change finds a file it can read.
         defaults.setValue(u"tableLens"_s, expected.value(u"tableLens"_s));
+        defaults.flush();
         QTest::qWait(5);
         QCOMPARE(read.count(), 1);
 
@@ -561,6 +565,127 @@ private Q_SLOTS:
             }
             QCOMPARE(keys, QStringList(expected.keys()));
         }
+    }
+
+    // A hand edit read as the program quits, when no window is left to tell of it, is told at the
+    // next start in the words it would have been told in then; once told, it is not told again.
+    void aNoticeLeftUntoldIsToldAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        QVERIFY(writeFile(path, settingsFileAsWritten(settingsInUse())));
+        const QByteArray edited =
+            settingsFileAsWritten(settingsInUse())
+                .replace(R"("/Volumes/Mac/Applications")", R"("/Volumes/Mac/Applications", /Volumes/More)");
+        {
+            UserDefaults defaults(path);
+            QVERIFY(writeFile(path, edited));
+            // The window moved, and the program quit at once.
+            defaults.setValue(u"mainWindowFrame"_s, QVariantMap{{u"x"_s, 10}});
+        }
+
+        UserDefaults next(path);
+        QVERIFY(!next.startedFromUnreadableFile());
+        QCOMPARE(next.stringListValue(u"sourceDirectories"_s),
+                 std::optional(QStringList{u"/Volumes/Mac/Applications"_s}));
+        QCOMPARE(next.untoldNotices().size(), 1);
+        const UserDefaults::UnreadableFile notice = next.untoldNotices().constFirst();
+        QVERIFY(notice.whileRunning);
+        QCOMPARE(notice.path, path);
+        QVERIFY(notice.keptAt);
+        QCOMPARE(readFile(*notice.keptAt), edited);
+        QCOMPARE(notice.mistakes.size(), 1);
+        QCOMPARE(notice.mistakes.constFirst().kind, JsonMistake::Kind::unknownWord);
+        QCOMPARE(notice.mistakes.constFirst().member, std::optional(u"sourceDirectories"_s));
+        QCOMPARE(notice.mistakes.constFirst().loss, JsonMistake::Loss::entry);
+
+        next.noticeTold(notice);
+        QVERIFY(next.untoldNotices().isEmpty());
+        next.flush();
+        const UserDefaults third(path);
+        QVERIFY(third.untoldNotices().isEmpty());
+    }
+
+    // The window's thread never waits on the file: a change is in use at once, also while the
+    // file cannot be written yet (here, another copy of the program holds its lock), and reaches
+    // the file once it can.
+    void aChangeNeverWaitsOnTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        UserDefaults defaults(path);
+        auto held = std::make_unique<QLockFile>(path + u".lock"_s);
+        QVERIFY(held->tryLock(0));
+
+        QElapsedTimer taken;
+        taken.start();
+        defaults.setValue(u"tableLens"_s, u"info"_s);
+        defaults.setValue(u"checkAppUpdates"_s, false);
+        QVERIFY2(taken.elapsed() < 1000, qPrintable(QString::number(taken.elapsed())));
+        QCOMPARE(defaults.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+        QVERIFY(!QFileInfo::exists(path));
+
+        held.reset();
+        defaults.flush();
+        const UserDefaults reader(path);
+        QCOMPARE(reader.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+        QCOMPARE(reader.boolValue(u"checkAppUpdates"_s), std::optional(false));
+    }
+
+    // Something that is no regular file put at the settings file's place while the program runs,
+    // or a link to one: a change opens nothing and writes nothing there, and tells once that the
+    // settings can no longer be saved; the change stays in use.
+    void somethingThatIsNoFilePutInPlaceIsNeverWritten_data()
+    {
+        QTest::addColumn<NoFile>("what");
+        QTest::addColumn<bool>("throughALink");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("a named pipe") << NoFile::namedPipe << false << u"Not a regular file"_s;
+        QTest::newRow("a link to a named pipe") << NoFile::namedPipe << true << u"Not a regular file"_s;
+        QTest::newRow("a folder") << NoFile::folder << false << u"Is a directory"_s;
+        QTest::newRow("a link to a folder") << NoFile::folder << true << u"Is a directory"_s;
+    }
+
+    void somethingThatIsNoFilePutInPlaceIsNeverWritten()
+    {
+        QFETCH(NoFile, what);
+        QFETCH(bool, throughALink);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        const QString target = throughALink ? dir.filePath(u"elsewhere"_s) : path;
+        UserDefaults defaults(path);
+        defaults.setValue(u"checkAppUpdates"_s, false);
+        defaults.flush();
+        QSignalSpy failed(&defaults, &UserDefaults::saveFailed);
+
+        QVERIFY(QFile::remove(path));
+        if (what == NoFile::namedPipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(target));
+        if (throughALink)
+            QVERIFY(QFile::link(target, path));
+        {
+            const PipeRelease release(target);
+            defaults.setValue(u"tableLens"_s, u"info"_s);
+            defaults.flush();
+        }
+
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
+        QCOMPARE(defaults.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+        QCOMPARE(defaults.boolValue(u"checkAppUpdates"_s), std::optional(false));
+        defaults.setValue(u"tableLens"_s, u"compatibility"_s);
+        defaults.flush();
+        QTest::qWait(5);
+        QCOMPARE(failed.count(), 1);
+        const QFileInfo standing(target);
+        QCOMPARE(standing.isDir(), what == NoFile::folder);
+        QCOMPARE(QFileInfo(path).isSymLink(), throughALink);
+        QVERIFY(!standing.isFile());
+        QVERIFY(setAsideFiles(dir.path()).isEmpty());
     }
 
     // On a full disk the new file stops part-way; the settings object would put it in place all
@@ -595,6 +720,7 @@ private Q_SLOTS:
             QVERIFY(full.isActive());
             defaults.setValue(QStringLiteral("note"), QString(size, u'x'));
             defaults.setValue(QStringLiteral("tableLens"), QStringLiteral("info"));
+            defaults.flush();
         }
         QCOMPARE(readFile(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"settings.json"_s});
@@ -608,6 +734,7 @@ private Q_SLOTS:
 
         // With room again, the next write saves everything the settings hold.
         defaults.setValue(QStringLiteral("focusKey"), QStringLiteral("sequoia"));
+        defaults.flush();
         const UserDefaults reader(path);
         QCOMPARE(reader.boolValue(QStringLiteral("checkAppUpdates")), std::optional(false));
         QCOMPARE(reader.stringValue(QStringLiteral("note")), std::optional(QString(size, u'x')));

@@ -278,6 +278,62 @@ private Q_SLOTS:
         QCOMPARE(sortChanged.count(), 1);
     }
 
+    // A focus or lens set elsewhere (another window, a hand edit, another copy of the program) is
+    // followed, with the sort a new lens starts from, and nothing is written back.
+    void followsFocusAndLensSetElsewhere_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<std::optional<QVariant>>("value"); // none: removed
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<TableLens>("lens");
+        QTest::addColumn<bool>("sortReset");
+
+        const QString focusKey = AppListViewModel::focusKeySetting();
+        const QString lensKey = AppListViewModel::lensSetting();
+        QTest::newRow("another focus")
+            << focusKey << std::optional<QVariant>(u"ventura"_s) << u"ventura"_s << TableLens::info << false;
+        QTest::newRow("the focus taken out")
+            << focusKey << std::optional<QVariant>() << running << TableLens::info << false;
+        QTest::newRow("a focus no release has")
+            << focusKey << std::optional<QVariant>(u"tiger"_s) << running << TableLens::info << false;
+        QTest::newRow("another lens") << lensKey << std::optional<QVariant>(u"compatibility"_s) << older
+                                      << TableLens::compatibility << true;
+        QTest::newRow("the same lens")
+            << lensKey << std::optional<QVariant>(u"info"_s) << older << TableLens::info << false;
+    }
+
+    void followsFocusAndLensSetElsewhere()
+    {
+        QFETCH(QString, key);
+        QFETCH(std::optional<QVariant>, value);
+        QFETCH(QString, focus);
+        QFETCH(TableLens, lens);
+        QFETCH(bool, sortReset);
+
+        Library library;
+        library.defaults.setValue(AppListViewModel::focusKeySetting(), older);
+        library.defaults.setValue(AppListViewModel::lensSetting(), u"info"_s);
+        AppListViewModel model(library.make(), running, library.defaults, [] { return 0.0; });
+        const QList<AppRowComparator> bySize{
+            comparator(AppRowComparator::Field::size(), Qt::DescendingOrder)};
+        model.setSortOrder(bySize);
+        QCoreApplication::processEvents();
+        QSignalSpy written(&library.defaults, &UserDefaults::changed);
+
+        if (value)
+            library.defaults.setValue(key, *value);
+        else
+            library.defaults.remove(key);
+
+        QTRY_COMPARE(model.focusKey(), focus);
+        QTRY_COMPARE(model.lens(), lens);
+        QCOMPARE(model.sortOrder(), sortReset ? QList<AppRowComparator>{AppRowComparator{}} : bySize);
+        QTest::qWait(5);
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(library.defaults.contains(key) ? std::optional(library.defaults.value(key)) : std::nullopt,
+                 value);
+    }
+
     void versionColumns_data()
     {
         QTest::addColumn<std::optional<QString>>("currentOSKey");

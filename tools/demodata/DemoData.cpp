@@ -624,18 +624,25 @@ QString putSourceFolderFirst(const QString &defaultsFile, const QString &folder)
     UserDefaults defaults(defaultsFile);
     const QString first =
         SourceDirectoryStore::standardizedPath(QUrl::fromLocalFile(QDir(folder).absolutePath()));
-    QStringList folders{first};
-    const std::optional<QStringList> stored = defaults.stringListValue(SourceDirectoryStore::settingsKey());
-    for (const QString &path : stored.value_or(QStringList())) {
-        if (folders.size() < SourceDirectoryStore::maxDirectories &&
-            SourceDirectoryStore::standardizedPath(QUrl::fromLocalFile(path)) != first)
-            folders.append(path);
-    }
+    const auto firstOf = [first](const std::optional<QStringList> &stored) {
+        QStringList folders{first};
+        for (const QString &path : stored.value_or(QStringList())) {
+            if (folders.size() < SourceDirectoryStore::maxDirectories &&
+                SourceDirectoryStore::standardizedPath(QUrl::fromLocalFile(path)) != first)
+                folders.append(path);
+        }
+        return folders;
+    };
     // Written only when it changes, so that a file that may not be written but already holds the
     // folder first is no trouble.
-    if (stored == folders)
+    const QString key = SourceDirectoryStore::settingsKey();
+    const std::optional<QStringList> stored = defaults.stringListValue(key);
+    if (stored == firstOf(stored))
         return {};
-    defaults.setValue(SourceDirectoryStore::settingsKey(), folders);
+    defaults.change([key, firstOf](QJsonObject &settings) {
+        settings.insert(key, QJsonArray::fromStringList(firstOf(UserDefaults::textsOf(settings.value(key)))));
+    });
+    defaults.flush();
     // The settings keep the folders in memory when they cannot be saved.
     if (const std::optional<QString> failure = defaults.saveFailure())
         return u"cannot write the settings file " + defaults.fileName() + u": " + *failure;

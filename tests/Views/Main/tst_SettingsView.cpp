@@ -2,6 +2,7 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "Platform/UserDefaults.h"
 #include "SourceFolders.h"
+#include "TestFiles.h"
 #include "Views/Common/KeyboardFocus.h"
 #include "Views/Detail/ElidedLabel.h"
 #include "Views/Main/SettingsView.h"
@@ -9,6 +10,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -202,6 +206,31 @@ private Q_SLOTS:
         for (const QUrl &folder : QList<QUrl>(m_store->directories()))
             m_store->remove(folder);
         verifyFollowsStore(*view);
+    }
+
+    // A hand edit of the settings file while the window is open: the window lists the folders and
+    // shows the switch as the file now holds them, and adding a folder keeps the one added by hand.
+    void followsAHandEdit()
+    {
+        start({u"/A"_s}, true);
+        const auto view = makeView();
+        m_defaults->flush();
+        const QString path = m_dir.filePath(u"settings.json"_s);
+        QJsonObject file = QJsonDocument::fromJson(readFile(path)).object();
+        file.insert(SourceDirectoryStore::settingsKey(), QJsonArray{u"/A"_s, u"/B"_s});
+        file.insert(u"checkAppUpdates"_s, false);
+        QVERIFY(writeFile(path, QJsonDocument(file).toJson()));
+
+        QTRY_COMPARE(foldersOf(view->folderRows()), localFileUrls({u"/A"_s, u"/B"_s}));
+        QTRY_VERIFY(!view->updatesToggle()->isChecked());
+        verifyFollowsStore(*view);
+
+        m_answers = {localFileUrls({u"/C"_s})};
+        QTest::mouseClick(view->addButton(), Qt::LeftButton);
+        m_defaults->flush();
+        QCOMPARE(QJsonDocument::fromJson(readFile(path)).object().value(SourceDirectoryStore::settingsKey()),
+                 QJsonValue(QJsonArray{u"/A"_s, u"/B"_s, u"/C"_s}));
+        QTRY_COMPARE(foldersOf(view->folderRows()), localFileUrls({u"/A"_s, u"/B"_s, u"/C"_s}));
     }
 
     void showsPathsWithATilde_data()
