@@ -38,6 +38,7 @@
 #include "Views/Main/FileSaveDialog.h"
 #include "Views/Main/SettingsView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -338,8 +339,10 @@ void QuillmartenApp::tellOfUnreadableFile(const UserDefaults::UnreadableFile &fi
     // Its word that the settings cannot be saved stands for the notice of that alone.
     m_toldUnsavedSettings = m_toldUnsavedSettings || saveFailure.has_value();
     m_settingsFileNotice = notice;
+    // Told once the person has answered it: a notice the program quit over, unanswered, is told
+    // again at the next start.
+    connect(notice, &QMessageBox::buttonClicked, defaults, [defaults, file] { defaults->noticeTold(file); });
     notice->open();
-    defaults->noticeTold(file);
 }
 
 void QuillmartenApp::tellOfUnsavedSettings(const QString &reason, QWidget *window)

@@ -319,10 +319,20 @@ private Q_SLOTS:
         QCOMPARE(reader.stringListValue(SourceDirectoryStore::settingsKey())->constLast(), added);
     }
 
-    // A hand edit with a mistake read as the program quits, with no window left to tell of it, is
-    // told at the next start in the words a window would have used then, and only then.
-    void tellsAtTheNextStartOfAHandEditReadAsItQuit()
+    // A hand edit with a mistake read as the program quits, with no window left to tell of it, or
+    // told over a window the program then quit without an answer, is told at the next start in
+    // the words a window would have used then; once answered, it is not told again.
+    void tellsAtTheNextStartOfAHandEditLeftUnanswered_data()
     {
+        QTest::addColumn<bool>("shownBeforeQuitting");
+
+        QTest::newRow("read as the program quits") << false;
+        QTest::newRow("shown, and the program quit over it") << true;
+    }
+
+    void tellsAtTheNextStartOfAHandEditLeftUnanswered()
+    {
+        QFETCH(bool, shownBeforeQuitting);
         AppFixture fixture;
         const QString path = fixture.library.folder.filePath(u"settings/Quillmarten.json"_s);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
@@ -339,6 +349,8 @@ private Q_SLOTS:
             QByteArray edited = readFile(path);
             edited.replace(R"("/Volumes/Mac/Applications")", R"("/Volumes/Mac/Applications", /Volumes/More)");
             QVERIFY(writeFile(path, edited));
+            if (shownBeforeQuitting)
+                QTRY_VERIFY(app.settingsFileNotice());
             // The window moves, and the program quits at once: its place is saved as it goes.
             app.mainWindows().constFirst()->move(app.mainWindows().constFirst()->pos() + QPoint(30, 20));
             QApplication::closeAllWindows();
@@ -357,7 +369,9 @@ private Q_SLOTS:
             QVERIFY(notice);
             QCOMPARE(notice->text(), unreadableSettingsMessage(file, defaults.saveFailure()));
             QVERIFY2(notice->text().contains(u"/Volumes/More"_s), qPrintable(notice->text()));
-            notice->accept();
+            QTRY_VERIFY(notice->isVisible());
+            QTest::keyClick(notice, Qt::Key_Return);
+            QTRY_VERIFY(!app.settingsFileNotice());
         }
         defaults.flush();
         const UserDefaults third(path);
