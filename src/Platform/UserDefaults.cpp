@@ -2,6 +2,7 @@
 
 #include "Platform/ForgivingJson.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SettingWords.h"
 #include "Platform/WholeFile.h"
 
 #include <QDateTime>
@@ -117,13 +118,13 @@ std::optional<QString> readFailure(const QString &path, std::optional<QByteArray
     return decodeJson(*contents, ignored);
 }
 
-// The reason of the log for what is amiss in the file, in the window's words, with the settings
-// named as the file names them.
+// The reason of the log for what is amiss in the file, in the window's words, the settings
+// named as the windows name them.
 QString mistakesReason(const QList<JsonMistake> &mistakes)
 {
     QStringList told;
     for (const JsonMistake &mistake : mistakes)
-        told.append(jsonMistakeText(mistake, [](const QString &name) { return name; }));
+        told.append(jsonMistakeText(mistake, &settingInLogWords));
     return told.join(u"; ");
 }
 
