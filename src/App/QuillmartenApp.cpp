@@ -22,6 +22,7 @@
 #include "Platform/BackendClients.h"
 #include "Platform/BackendConfig.h"
 #include "Platform/KeychainSecretStore.h"
+#include "Platform/SettingWords.h"
 #include "Platform/Sleeper.h"
 #include "Platform/SystemFacts.h"
 #include "Platform/UserDefaults.h"
@@ -125,6 +126,9 @@ QuillmartenApp::Dependencies::live(std::shared_ptr<const SystemFacts> systemFact
 {
     Dependencies live;
     live.systemFacts = systemFacts ? std::move(systemFacts) : liveFacts();
+    // Before the settings are first read: what the log says of a settings file with a mistake
+    // names each setting as the window does.
+    nameSettingsInTheLogBy(&settingInWords);
     live.defaults = &UserDefaults::standard();
     // Connected before the event loop delivers what the settings found while they were made.
     [[maybe_unused]] static const QMetaObject::Connection settingsTrouble =

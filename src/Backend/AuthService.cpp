@@ -4,7 +4,12 @@
 #include "Logging/AppLogger.h"
 #include "Platform/AuthClientError.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QPromise>
+
+#include <exception>
+#include <memory>
 
 namespace Quillmarten {
 
@@ -16,6 +21,18 @@ QString requireText(const std::optional<QJsonValue> &value)
     if (!value || !value->isString() || value->toString().isEmpty())
         throw AuthError::usernameUnavailable();
     return value->toString();
+}
+
+// Hands what `lookup` comes to, its user name or its failure, to every load that shares it.
+QCoro::Task<void> fulfil(QCoro::Task<QString> lookup, std::shared_ptr<QPromise<QString>> promise)
+{
+    try {
+        QString username = co_await std::move(lookup);
+        promise->addResult(std::move(username));
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
 }
 
 } // namespace
@@ -84,11 +101,14 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
 {
     const QPointer<AuthService> self(this);
     const auto auth = m_auth;
+    // The client reports this sign-in to the listener before it returns, and the listener's load
+    // is this sign-in's too: one sign-in reads the account once, and a refusal is logged once.
+    const quint64 signInReport = m_reports + 1;
     try {
         const AuthUser user = co_await auth->signIn(email, password);
         if (!self)
             co_return;
-        co_await loadAccount(user.uid);
+        co_await loadAccount(user.uid, signInReport);
     } catch (const std::exception &failure) {
         const auto *error = dynamic_cast<const Error *>(&failure);
         const auto *refusal = dynamic_cast<const AuthClientError *>(&failure);
@@ -105,6 +125,7 @@ QCoro::Task<void> AuthService::signIn(QString email, QString password)
 
 QCoro::Task<void> AuthService::handleAuthChange(std::optional<AuthUser> user)
 {
+    ++m_reports;
     if (!user) {
         setAccount(std::nullopt);
         co_return;
@@ -129,8 +150,20 @@ QCoro::Task<void> AuthService::handleAuthChange(std::optional<AuthUser> user)
 
 QCoro::Task<void> AuthService::loadAccount(QString uid)
 {
+    return loadAccount(std::move(uid), m_reports);
+}
+
+QCoro::Task<void> AuthService::loadAccount(QString uid, quint64 sinceReport)
+{
+    if (!m_lookup || m_lookup->uid != uid || m_lookup->report < sinceReport) {
+        auto promise = std::make_shared<QPromise<QString>>();
+        promise->start();
+        m_lookup = Lookup{uid, m_reports, promise->future()};
+        fulfil(lookupUsername(uid), std::move(promise));
+    }
     const QPointer<AuthService> self(this);
-    const QString username = co_await lookupUsername(uid);
+    const QFuture<QString> lookup = m_lookup->username;
+    const QString username = co_await lookup;
     if (!self || !isSignedInAs(uid))
         co_return;
     setAccount(UserAccount{uid, username});

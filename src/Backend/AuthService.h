@@ -6,6 +6,7 @@
 #include "Platform/BackendClients.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -51,15 +52,18 @@ public:
 
     const std::optional<QString> &lastError() const { return m_lastError; }
 
-    // Signs in and loads the account. Throws the authentication client's errors, DatabaseError
-    // or AuthError; a failed sign-in changes nothing, a failed load leaves the state alone. A
-    // failure is logged once, without the address or the password: a refusal of what the user
-    // typed (a wrong password) as information, in the user's words; any other as a warning.
+    // Signs in and loads the account: the load the listener starts for this sign-in, so that the
+    // account is read once. Throws the authentication client's errors, DatabaseError or
+    // AuthError; a failed sign-in changes nothing, a failed load leaves the state alone (the
+    // listener's handling of that same load signs out). A failure is logged once, without the
+    // address or the password: a refusal of what the user typed (a wrong password) as
+    // information, in the user's words; any other as a warning.
     QCoro::Task<void> signIn(QString email, QString password);
 
     // What the sign-in state listener runs; never throws.
     QCoro::Task<void> handleAuthChange(std::optional<AuthUser> user);
-    // Sets the account and clears lastError; throws as lookupUsername().
+    // Sets the account and clears lastError; throws as lookupUsername(). Shares the lookup that
+    // is under way for the same user since the latest report of the sign-in state.
     QCoro::Task<void> loadAccount(QString uid);
     QCoro::Task<QString> lookupUsername(QString uid);
 
@@ -69,6 +73,17 @@ Q_SIGNALS:
     void lastErrorChanged(const std::optional<QString> &lastError);
 
 private:
+    // A user name lookup, and the report of the sign-in state it was started at.
+    struct Lookup
+    {
+        QString uid;
+        quint64 report = 0;
+        QFuture<QString> username;
+    };
+
+    // loadAccount(), sharing the latest lookup for `uid` when it was started at report
+    // `sinceReport` or later, whether it has ended or not.
+    QCoro::Task<void> loadAccount(QString uid, quint64 sinceReport);
     bool isSignedInAs(const QString &uid) const;
     void setLastError(std::optional<QString> lastError);
 
@@ -78,6 +93,9 @@ private:
     std::shared_ptr<FirebaseDatabaseClient> m_client;
     std::shared_ptr<AuthClient> m_auth;
     QMetaObject::Connection m_listenerHandle;
+    // Counts the reports of the sign-in state.
+    quint64 m_reports = 0;
+    std::optional<Lookup> m_lookup;
 };
 
 } // namespace Quillmarten

@@ -82,6 +82,18 @@ qsizetype textEnd(const QByteArray &bytes, qsizetype quote, bool &closed)
     return bytes.size();
 }
 
+// One past the closing quote of the text in single quotes that opens at `quote`, on its line;
+// `quote` itself when no single quote closes it there. A text in single quotes never runs on to
+// the next line: a quote left out must not take in the members that follow.
+qsizetype singleQuotedEnd(const QByteArray &bytes, qsizetype quote)
+{
+    for (qsizetype i = quote + 1; i < bytes.size() && !isLineEnd(bytes.at(i)); ++i) {
+        if (bytes.at(i) == '\'')
+            return i + 1;
+    }
+    return quote;
+}
+
 // The value the strict reader makes of `token`, one value on its own.
 std::optional<QJsonValue> strictValue(QByteArrayView token)
 {
@@ -206,6 +218,10 @@ bool bracesBalance(const QByteArray &bytes)
             i = end;
             continue;
         }
+        if (const qsizetype end = bytes.at(i) == '\'' ? singleQuotedEnd(bytes, i) : i; end != i) {
+            i = end;
+            continue;
+        }
         if (bytes.at(i) != '"') {
             count(bytes.at(i++));
             continue;
@@ -323,7 +339,8 @@ private:
     {
         return !m_open.empty() && m_open.back().kind == '{' && m_open.back().expect == Expect::name;
     }
-    void onName(qsizetype quote, qsizetype end, bool first);
+    // A member's name that ends at `end`, as far as it reads.
+    void onName(qsizetype end, bool first, std::optional<QString> name);
     void onValue(qsizetype end, bool text, bool first);
     void onStrayQuote(qsizetype quote, qsizetype end, bool first);
     void onOpener(qsizetype at, bool first);
@@ -434,7 +451,7 @@ void BraceMender::read(qsizetype from)
                 onStrayQuote(i, end, first);
             } else if (const AfterName following = closed ? whatFollows(m_bytes, end) : AfterName::neither;
                        namesMember(following, expectsName())) {
-                onName(i, end, first);
+                onName(end, first, textAt(m_bytes, i, end));
                 // A name whose colon was left out: its value follows on the line.
                 if (following != AfterName::colon)
                     onColon(end - 1);
@@ -453,16 +470,29 @@ void BraceMender::read(qsizetype from)
             onColon(i);
             m_lastEndsValue = false;
         } else {
-            while (end < m_bytes.size() && !isSpace(m_bytes.at(end)) && !isPunctuation(m_bytes.at(end)))
+            // A name or a text in single quotes, or a word: a name where a name is awaited and a
+            // colon follows it on its line.
+            const qsizetype quoted = c == '\'' ? singleQuotedEnd(m_bytes, i) : i;
+            end = quoted != i ? quoted : end;
+            while (quoted == i && end < m_bytes.size() && !isSpace(m_bytes.at(end)) &&
+                   !isPunctuation(m_bytes.at(end)))
                 ++end;
-            onValue(end, false, first);
+            const qsizetype next = nextOnLine(m_bytes, end);
+            if (expectsName() && next < m_bytes.size() && m_bytes.at(next) == ':') {
+                onName(end, first,
+                       quoted != i ? QString::fromUtf8(m_bytes.sliced(i + 1, end - i - 2))
+                                   : QString::fromUtf8(m_bytes.sliced(i, end - i)));
+                m_lastEndsValue = false;
+            } else {
+                onValue(end, quoted != i, first);
+            }
         }
         m_lastEnd = end;
         i = end;
     }
 }
 
-void BraceMender::onName(qsizetype quote, qsizetype end, bool first)
+void BraceMender::onName(qsizetype end, bool first, std::optional<QString> name)
 {
     if (m_open.empty()) {
         // A member after the object's end: the brace that ended it was one too many.
@@ -493,7 +523,7 @@ void BraceMender::onName(qsizetype quote, qsizetype end, bool first)
         open = &m_open.back();
     }
     noteMember(*open, first);
-    open->name = textAt(m_bytes, quote, end);
+    open->name = std::move(name);
     open->nameIndent = m_lineIndent;
     open->expect = Expect::colon;
     open->textsSinceColon = false;
@@ -1008,6 +1038,7 @@ bool MemberReader::member(QJsonObject &into, bool top)
     }
 
     QString name;
+    bool singleQuoted = false;
     if (c == '"') {
         bool closed = false;
         const qsizetype end = textEnd(m_bytes, m_at, closed);
@@ -1021,8 +1052,9 @@ bool MemberReader::member(QJsonObject &into, bool top)
     } else if (!beginsValue(c)) {
         return unnamed(JsonMistake::Kind::unreadableLine);
     } else {
-        // A name without quotes, when a colon follows it on its line.
-        qsizetype end = m_at;
+        // A name without quotes or in single quotes, when a colon follows it on its line.
+        const qsizetype quoted = c == '\'' ? singleQuotedEnd(m_bytes, m_at) : m_at;
+        qsizetype end = quoted;
         while (end < m_bytes.size() && !isLineEnd(m_bytes.at(end)) && !isPunctuation(m_bytes.at(end)))
             ++end;
         qsizetype wordEnd = end;
@@ -1030,7 +1062,9 @@ bool MemberReader::member(QJsonObject &into, bool top)
             --wordEnd;
         if (end >= m_bytes.size() || m_bytes.at(end) != ':')
             return unnamed(JsonMistake::Kind::unreadableLine);
-        name = QString::fromUtf8(m_bytes.sliced(m_at, wordEnd - m_at));
+        singleQuoted = quoted != m_at && wordEnd == quoted;
+        name = singleQuoted ? QString::fromUtf8(m_bytes.sliced(m_at + 1, quoted - m_at - 2))
+                            : QString::fromUtf8(m_bytes.sliced(m_at, wordEnd - m_at));
         m_at = end;
     }
 
@@ -1044,7 +1078,8 @@ bool MemberReader::member(QJsonObject &into, bool top)
     };
     const qsizetype afterName = m_at;
     if (c != '"')
-        note(JsonMistake::Kind::unquotedName, start, JsonMistake::Loss::nothing, top ? QString() : name);
+        note(singleQuoted ? JsonMistake::Kind::singleQuotedName : JsonMistake::Kind::unquotedName, start,
+             JsonMistake::Loss::nothing, top ? QString() : name);
 
     // The colon may stand on the next line; a value that follows the name on its own line shows
     // that only the colon is missing.
@@ -1169,6 +1204,13 @@ std::optional<QJsonValue> MemberReader::text()
 std::optional<QJsonValue> MemberReader::word()
 {
     const qsizetype start = m_at;
+    if (const qsizetype quoted = singleQuotedEnd(m_bytes, start);
+        m_bytes.at(start) == '\'' && quoted != start) {
+        m_at = quoted;
+        note(JsonMistake::Kind::singleQuotedText, start, lossOfValue(),
+             QString::fromUtf8(m_bytes.sliced(start + 1, quoted - start - 2)));
+        return std::nullopt;
+    }
     qsizetype end = start;
     while (end < m_bytes.size() && !isLineEnd(m_bytes.at(end)) && !isPunctuation(m_bytes.at(end)) &&
            !(end > start && isSpace(m_bytes.at(end - 1)) && commentEnd(m_bytes, end) != end))
@@ -1225,6 +1267,10 @@ void MemberReader::skipRest()
         const char c = m_bytes.at(m_at);
         if (depth == 0 && (c == ',' || isClosing(c) || isLineEnd(c)))
             return;
+        if (const qsizetype end = c == '\'' ? singleQuotedEnd(m_bytes, m_at) : m_at; end != m_at) {
+            m_at = end;
+            continue;
+        }
         if (c == '"') {
             bool closed = false;
             const qsizetype end = textEnd(m_bytes, m_at, closed);
@@ -1326,10 +1372,10 @@ QString braceText(const JsonMistake &mistake, const std::optional<QString> &memb
                                             : "on line %1, a closing bracket is missing");
         return translated(text).arg(line);
     }
-    const char *text = brace ? (opening ? "on line %1, the opening brace of %2 is missing"
-                                        : "on line %1, the closing brace of %2 is missing")
-                             : (opening ? "on line %1, the opening bracket of %2 is missing"
-                                        : "on line %1, the closing bracket of %2 is missing");
+    const char *text = brace ? (opening ? "on line %1, the opening brace of the setting for %2 is missing"
+                                        : "on line %1, the closing brace of the setting for %2 is missing")
+                             : (opening ? "on line %1, the opening bracket of the setting for %2 is missing"
+                                        : "on line %1, the closing bracket of the setting for %2 is missing");
     return translated(text).arg(line, *member);
 }
 
@@ -1349,9 +1395,9 @@ QString wordText(const JsonMistake &mistake)
         return translated("on line %1, \u201C%2\u201D must be written in small letters, as \u201C%3\u201D")
             .arg(line, word, small);
     const char first = mistake.word.isEmpty() ? '\0' : char(mistake.word.at(0).unicode());
-    if (first == '\'')
-        return translated("on line %1, \u201C%2\u201D stands in single quotes, where double quotes belong")
-            .arg(line, word);
+    // Single quotes that do not pair up on the line.
+    if (first == '\'' || mistake.word.endsWith(u'\''))
+        return translated("on line %1, \u201C%2\u201D needs double quotes around it").arg(line, word);
     if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
         return translated("on line %1, \u201C%2\u201D is no number Quillmarten can read").arg(line, word);
     return translated("on line %1, \u201C%2\u201D needs quotes around it").arg(line, word);
@@ -1377,7 +1423,8 @@ QString jsonMistakeText(const JsonMistake &mistake, QString (*memberInWords)(con
         return translated("on line %1, a comma is missing between two values").arg(line);
     case Kind::trailingComma:
         if (member)
-            return translated("on line %1, there is a comma after the last entry of %2, where none belongs")
+            return translated("on line %1, there is a comma after the last entry of the setting for %2, "
+                              "where none belongs")
                 .arg(line, *member);
         return translated("on line %1, there is a comma after the last setting, where none belongs")
             .arg(line);
@@ -1388,15 +1435,30 @@ QString jsonMistakeText(const JsonMistake &mistake, QString (*memberInWords)(con
         return translated("on line %1, there are two commas in a row").arg(line);
     case Kind::missingColon:
         if (!member)
-            return translated("on line %1, the colon after a name is missing").arg(line);
+            return translated("on line %1, a colon is missing after a name").arg(line);
         if (!mistake.word.isEmpty())
-            return translated("on line %1, the colon after \u201C%2\u201D in %3 is missing")
+            return translated("on line %1, a colon is missing after \u201C%2\u201D in the setting for %3")
                 .arg(line, inner, *member);
-        return translated("on line %1, the colon after the name of %2 is missing").arg(line, *member);
+        return translated("on line %1, a colon is missing after the name of the setting for %2")
+            .arg(line, *member);
     case Kind::unquotedName:
         if (member && mistake.word.isEmpty())
-            return translated("on line %1, the name of %2 has no quotes around it").arg(line, *member);
+            return translated("on line %1, the name of the setting for %2 has no quotes around it")
+                .arg(line, *member);
         return translated("on line %1, the name \u201C%2\u201D has no quotes around it").arg(line, inner);
+    case Kind::singleQuotedName:
+        if (member && mistake.word.isEmpty())
+            return translated("on line %1, the name of the setting for %2 is written in single quotes, where "
+                              "double quotes belong")
+                .arg(line, *member);
+        return translated(
+                   "on line %1, the name \u201C%2\u201D is written in single quotes, where double quotes "
+                   "belong")
+            .arg(line, inner);
+    case Kind::singleQuotedText:
+        return translated(
+                   "on line %1, \u201C%2\u201D is written in single quotes, where double quotes belong")
+            .arg(line, inner);
     case Kind::unknownWord:
         return wordText(mistake);
     case Kind::unclosedText:
@@ -1411,7 +1473,7 @@ QString jsonMistakeText(const JsonMistake &mistake, QString (*memberInWords)(con
         return translated("on line %1, a value stands without a name").arg(line);
     case Kind::missingValue:
         if (member && mistake.word.isEmpty())
-            return translated("on line %1, %2 has no value").arg(line, *member);
+            return translated("on line %1, the setting for %2 has no value").arg(line, *member);
         return translated("on line %1, \u201C%2\u201D has no value").arg(line, inner);
     case Kind::comment:
         return translated("on line %1, there is a comment, which the file's format doesn't allow").arg(line);

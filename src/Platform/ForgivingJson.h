@@ -33,6 +33,12 @@ struct JsonMistake
         missingColon,
         // A name without quotes around it.
         unquotedName,
+        // A name in single quotes, where double quotes belong; read as the name, it costs nothing.
+        // `word` holds the name inside a setting, as unquotedName does.
+        singleQuotedName,
+        // A text in single quotes, where double quotes belong, such as '/Volumes/Apps': `word`
+        // holds what stands between them. Left out, as a word that is no value is.
+        singleQuotedText,
         // A word that is no value: `word` holds it, such as "info" or "/Volumes/Apps"; "True", read
         // as true, costs nothing.
         unknownWord,
@@ -87,9 +93,11 @@ struct JsonMistake
     bool operator==(const JsonMistake &) const = default;
 };
 
-// The mistake in words, such as "on line 12, the closing brace of the main window's position and
-// size is missing", with the setting it belongs to as `memberInWords` names it. Starts in lower
-// case, without a full stop.
+// The mistake in words, such as "on line 12, the closing brace of the setting for the main
+// window's position and size is missing", with the setting it belongs to as `memberInWords` names
+// it (a noun such as "the Focus version", or a clause such as "whether to check for app updates":
+// each sentence names it as "the setting for" those words). Starts in lower case, without a full
+// stop.
 QString jsonMistakeText(const JsonMistake &mistake, QString (*memberInWords)(const QString &));
 
 // What can still be read of a JSON object that someone edited by hand and got wrong.

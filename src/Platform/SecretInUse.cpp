@@ -438,6 +438,51 @@ QRegularExpression queryItems()
     return QRegularExpression(uR"(([?&])[\w.~%\-\[\]]+=)"_s + queryCharacter(u"") + u'*', unicodeOptions);
 }
 
+// `text` with the query of each match of `query` cut: what follows its group 1, up to the match's
+// end. A query inside parentheses ends at the ")" that closes a "(" opened before it, as a line
+// that puts an address in parentheses writes it: that ")" and whatever follows it stay.
+QString withQueriesCut(const QString &text, const QRegularExpression &query)
+{
+    QString cleaned;
+    qsizetype copied = 0;
+    // The "(" left open in the text before `counted`, the queries cut left out.
+    qsizetype open = 0;
+    qsizetype counted = 0;
+    for (qsizetype from = 0;;) {
+        const QRegularExpressionMatch match = query.match(text, from);
+        if (!match.hasMatch())
+            break;
+        const qsizetype start = match.capturedEnd(1);
+        for (; counted < start; ++counted) {
+            if (text[counted] == u'(')
+                ++open;
+            else if (text[counted] == u')' && open > 0)
+                --open;
+        }
+        qsizetype end = start;
+        for (qsizetype inner = 0; end < match.capturedEnd(); ++end) {
+            if (text[end] == u'(') {
+                ++inner;
+            } else if (text[end] == u')') {
+                if (inner == 0 && open > 0)
+                    break;
+                inner = std::max<qsizetype>(inner - 1, 0);
+            }
+        }
+        if (end > start) {
+            cleaned += QStringView(text).sliced(copied, start - copied);
+            cleaned += cut;
+            copied = end;
+            counted = end;
+        }
+        from = end;
+    }
+    if (copied == 0)
+        return text;
+    cleaned += QStringView(text).sliced(copied);
+    return cleaned;
+}
+
 QRegularExpression webToken()
 {
     return QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]*)"));
@@ -510,10 +555,10 @@ QString withoutSecrets(QString text, TextOrigin origin, const QStringList &carri
     text = withoutSecretsInUse(text, secrets, secretMark);
     if (text.contains(u"://")) {
         text.replace(pattern<addressUser>(), u"\\1" + QString(cut) + u'@');
-        text.replace(pattern<addressQuery>(), u"\\1" + QString(cut));
+        text = withQueriesCut(text, pattern<addressQuery>());
     }
     if (origin == TextOrigin::server) {
-        text.replace(pattern<queryItems>(), u"\\1" + QString(cut));
+        text = withQueriesCut(text, pattern<queryItems>());
         text.replace(pattern<webToken>(), QString(cut));
         text = withoutRandomRuns(text);
     }

@@ -1,6 +1,7 @@
 #include "Platform/SettingsFile.h"
 
 #include "Platform/RegularFile.h"
+#include "Platform/SettingWords.h"
 #include "Platform/WholeFile.h"
 
 #include <QDir>
@@ -63,12 +64,12 @@ std::optional<QString> readFailure(const QString &path, std::optional<QByteArray
 }
 
 // The reason of the log for what is amiss in the file, in the window's words, with the settings
-// named as the file names them.
+// named as the window names them.
 QString mistakesReason(const QList<JsonMistake> &mistakes)
 {
     QStringList told;
     for (const JsonMistake &mistake : mistakes)
-        told.append(jsonMistakeText(mistake, [](const QString &name) { return name; }));
+        told.append(jsonMistakeText(mistake, &settingInLogWords));
     return told.join(u"; ");
 }
 

@@ -294,10 +294,11 @@ QCoro::Task<void> UpdateCheckService::refresh(QList<InstalledApp> apps, Cancella
     // What this check learnt, not what the rows show: a result that stands because its request
     // failed or was stopped would otherwise read as found again.
     dependencies.logger.info(QStringLiteral("update check complete: %1 answered, %2 failed, %3 stopped, %4 "
-                                            "kept from earlier checks")
+                                            "not asked, %5 kept from earlier checks")
                                  .arg(tally.answered)
                                  .arg(tally.failed)
                                  .arg(tally.stopped)
+                                 .arg(tally.notAsked)
                                  .arg(tally.kept));
 }
 
@@ -306,6 +307,7 @@ UpdateCheckService::Tally &UpdateCheckService::Tally::operator+=(const Tally &ot
     answered += other.answered;
     failed += other.failed;
     stopped += other.stopped;
+    notAsked += other.notAsked;
     kept += other.kept;
     return *this;
 }
@@ -422,8 +424,11 @@ QCoro::Task<UpdateCheckService::Tally> UpdateCheckService::lookUpAppStore(QList<
     QPointer<UpdateCheckService> self(this);
     Tally tally;
     for (qsizetype position = 0; position < targets.size(); ++position) {
-        if (cancellation.isCancelled())
+        if (cancellation.isCancelled()) {
+            // Also every lookup that waited behind a feed that hung until the check was cancelled.
+            tally.notAsked += targets.size() - position;
             co_return tally;
+        }
         if (position > 0) {
             // A pause cut short by cancellation still leads to this target's lookup.
             co_await dependencies.sleeper->sleep(dependencies.lookupSpacing, cancellation);

@@ -159,12 +159,15 @@ private:
         QList<FeedTarget> feeds;
         QList<InstalledApp> appStore;
     };
-    // What the requests of one check came to, application by application, for its last line.
+    // What the requests of one check came to, application by application, for its last line:
+    // each application the check set out to ask about is in one of the first four counts.
     struct Tally
     {
         qsizetype answered = 0;
         qsizetype failed = 0;
         qsizetype stopped = 0;
+        // Never asked about: the cancelled check ended before their turn.
+        qsizetype notAsked = 0;
         // Of the failed and the stopped, those whose result from an earlier check stands.
         qsizetype kept = 0;
 

@@ -307,10 +307,11 @@ private Q_SLOTS:
         QCOMPARE(read.count(), 1);
         const auto file = read.at(0).at(0).value<UserDefaults::UnreadableFile>();
         QCOMPARE(notice->text(), unreadableSettingsMessage(file, defaults.saveFailure()));
-        QVERIFY2(notice->text().startsWith(u"Your settings file has a mistake: on line "_s) &&
-                     notice->text().contains(
-                         u", the closing brace of the main window's position and size is missing."_s),
-                 qPrintable(notice->text()));
+        QVERIFY2(
+            notice->text().startsWith(u"Your settings file has a mistake: on line "_s) &&
+                notice->text().contains(
+                    u", the closing brace of the setting for the main window's position and size is missing."_s),
+            qPrintable(notice->text()));
         notice->accept();
         QTRY_VERIFY(!app.settingsFileNotice());
         // What the file holds now reads whole, with the folder.

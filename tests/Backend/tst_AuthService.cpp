@@ -183,9 +183,11 @@ private Q_SLOTS:
         QCOMPARE(service->account(), janeAccount);
         QCOMPARE(service->lastError(), std::nullopt);
 
-        // The listener loads the same account once more; that is no change.
-        QTRY_COMPARE(m_database->readPaths.size(), 4);
+        // The listener's load, which the client starts for this sign-in, is the sign-in's own:
+        // the account is read once.
         QTest::qWait(10);
+        QCOMPARE(m_database->readPaths,
+                 (QStringList{QStringLiteral("providers/uids/u1"), QStringLiteral("users/rec1/username")}));
         QCOMPARE(service->account(), janeAccount);
         QCOMPARE(accountChanges.size(), 1);
     }
@@ -225,8 +227,9 @@ private Q_SLOTS:
         const auto result = runTask(service->signIn(jane.email, jane.password));
         QCOMPARE(result.errorCode(), thrownCode);
 
-        // The listener's own load fails as well and ends the sign-in.
+        // The listener's load, which failed, was the sign-in's own, and it ends the sign-in.
         QTRY_COMPARE(service->lastError(), std::optional<QString>(loadFailed));
+        QCOMPARE(m_database->readPaths, QStringList{QStringLiteral("providers/uids/u1")});
         QCOMPARE(service->account(), std::nullopt);
         QCOMPARE(m_auth->currentUser(), std::nullopt);
         QTRY_VERIFY(m_fixture->secrets->secrets.isEmpty());
@@ -321,14 +324,14 @@ private Q_SLOTS:
         const auto service = makeService();
         m_database->holdReads = true;
         auto signIn = service->signIn(jane.email, jane.password);
-        // The sheet's load and the listener's load both wait for the database.
-        QTRY_COMPARE(m_database->heldReadCount(), 2);
+        // The sheet and the listener wait for one load.
+        QTRY_COMPARE(m_database->heldReadCount(), 1);
 
         m_auth->signOut();
         m_database->releaseReads();
         const auto result = runTask(std::move(signIn));
         QVERIFY2(result.succeeded(), qPrintable(result.errorMessage()));
-        QTRY_COMPARE(m_database->readPaths.size(), 4);
+        QTRY_COMPARE(m_database->readPaths.size(), 2);
         QTest::qWait(10);
         QCOMPARE(service->account(), std::nullopt);
         QCOMPARE(service->lastError(), std::nullopt);
@@ -352,9 +355,10 @@ private Q_SLOTS:
         QCOMPARE(service->lastError(), std::nullopt);
     }
 
-    // Both loads of a sign-in are refused, and the refusals arrive after the sign-in has ended and
-    // its token is no longer in use: each was cleaned of the token its own request carried.
-    void refusalsAfterTheSignInEndedHoldNoToken()
+    // The load of a sign-in is refused, and the refusal arrives after the sign-in has ended and
+    // its token is no longer in use: it was cleaned of the token its own request carried, and the
+    // sheet and the log tell it once.
+    void refusalAfterTheSignInEndedHoldsNoToken()
     {
         auto http = std::make_shared<RefusingDatabase>();
         const auto client = std::make_shared<LiveFirebaseDatabaseClient>(
@@ -363,13 +367,16 @@ private Q_SLOTS:
         CapturedLog log("quillmarten.app");
 
         auto signIn = service->signIn(jane.email, jane.password);
-        QTRY_COMPARE(http->held.size(), 2);
+        QTRY_COMPARE(http->held.size(), 1);
         const QString token = runTask(m_auth->idToken()).value.value().value();
         m_auth->signOut();
         http->releaseAll();
         const auto result = runTask(std::move(signIn));
         QCOMPARE(result.errorCode(), u"database.permissionDenied"_s);
-        QTRY_COMPARE(log.messages.size(), 2);
+        QTRY_COMPARE(log.messages.size(), 1);
+        QTest::qWait(10);
+        QCOMPARE(log.messages.size(), 1);
+        QCOMPARE(http->held.size(), 1);
 
         const QStringList shown = log.messages + QStringList{result.errorMessage()};
         for (const QString &text : shown) {

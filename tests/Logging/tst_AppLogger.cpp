@@ -194,6 +194,28 @@ private Q_SLOTS:
         QTest::newRow("a query before an ideographic space")
             << QStringLiteral("feed https://x.example/a.xml?key=1\u3000and more")
             << QStringLiteral("feed https://x.example/a.xml?\u2026\u3000and more");
+        // A ")" that closes a "(" opened before the address ends its query, and stays.
+        QTest::newRow("a query inside parentheses")
+            << QStringLiteral("feed failed (https://x.example/a.xml?auth=x1)")
+            << QStringLiteral("feed failed (https://x.example/a.xml?\u2026)");
+        QTest::newRow("a query inside parentheses, words after them")
+            << QStringLiteral("feed failed (https://x.example/a.xml?auth=x1), retrying")
+            << QStringLiteral("feed failed (https://x.example/a.xml?\u2026), retrying");
+        QTest::newRow("a query inside two parentheses")
+            << QStringLiteral("feed failed ((see https://x.example/a.xml?auth=x1))")
+            << QStringLiteral("feed failed ((see https://x.example/a.xml?\u2026))");
+        QTest::newRow("parentheses inside a query inside parentheses")
+            << QStringLiteral("feed failed (https://x.example/a.xml?q=(x1)&auth=x2)")
+            << QStringLiteral("feed failed (https://x.example/a.xml?\u2026)");
+        QTest::newRow("parentheses in the path of an address inside parentheses")
+            << QStringLiteral("page (https://x.example/Foo_(bar)?auth=x1)")
+            << QStringLiteral("page (https://x.example/Foo_(bar)?\u2026)");
+        QTest::newRow("parentheses closed before the address")
+            << QStringLiteral("feed (1 of 2) https://x.example/a.xml?auth=x1)")
+            << QStringLiteral("feed (1 of 2) https://x.example/a.xml?\u2026");
+        QTest::newRow("two queries inside parentheses")
+            << QStringLiteral("(https://x.example/a?auth=x1) (https://x.example/b?auth=x2)")
+            << QStringLiteral("(https://x.example/a?\u2026) (https://x.example/b?\u2026)");
         QTest::newRow("a user before a no-break space")
             << QStringLiteral("see https://x.example\u00a0or\u00a0mail\u00a0ann@x.example")
             << QStringLiteral("see https://x.example\u00a0or\u00a0mail\u00a0ann@x.example");

@@ -71,14 +71,6 @@ QList<Told> toldOf(const QList<JsonMistake> &mistakes)
     return told;
 }
 
-// The line `needle` first stands on in `text`.
-qsizetype lineOf(const QByteArray &text, const QByteArray &needle)
-{
-    const qsizetype at = text.indexOf(needle);
-    Q_ASSERT(at >= 0);
-    return text.left(at).count('\n') + 1;
-}
-
 QByteArray jsonOf(const QVariantMap &members)
 {
     return QJsonDocument(QJsonObject::fromVariantMap(members)).toJson();
@@ -88,11 +80,6 @@ QVariantMap without(QVariantMap members, const QString &name)
 {
     members.remove(name);
     return members;
-}
-
-QByteArray replaced(QByteArray text, const QByteArray &before, const QByteArray &after)
-{
-    return text.replace(before, after);
 }
 
 QByteArray removed(QByteArray text, qsizetype at, qsizetype count = 1)
@@ -450,6 +437,49 @@ private Q_SLOTS:
             << jsonOf(without(settingsInUse(), folders))
             << QList<Told>{{Kind::unknownWord, lineOf(oneFolder, "/Volumes/Mac/Applications"), folders,
                             u"/Volumes/Mac/Applications"_s, Loss::value}};
+        // Single quotes stay on their line: a name in them is read as the name, brackets and all;
+        // a text in them is left out on its own, whatever it holds.
+        QTest::newRow("a folder in single quotes")
+            << replaced(asWritten, apps, "'/Volumes/Apps'")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{{Kind::singleQuotedText, lineOfIn("/Volumes/Apps"), folders, u"/Volumes/Apps"_s,
+                            Loss::entry}};
+        QTest::newRow("a folder in single quotes that holds a comma and a colon")
+            << replaced(asWritten, apps, "'/Volumes/Apps, old: 2'")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{{Kind::singleQuotedText, lineOfIn("/Volumes/Apps"), folders,
+                            u"/Volumes/Apps, old: 2"_s, Loss::entry}};
+        QTest::newRow("the only folder in single quotes")
+            << replaced(oneFolder, R"("/Volumes/Mac/Applications")", "'/Volumes/Mac/Applications'")
+            << jsonOf(without(settingsInUse(), folders))
+            << QList<Told>{{Kind::singleQuotedText, lineOf(oneFolder, "/Volumes/Mac/Applications"), folders,
+                            u"/Volumes/Mac/Applications"_s, Loss::value}};
+        QTest::newRow("a folder and the names around it in single quotes")
+            << replaced(replaced(replaced(asWritten, apps, "'/Volumes/Apps'"), R"("sourceDirectories")",
+                                 "'sourceDirectories'"),
+                        R"("tableLens")", "'tableLens'")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{
+                   {Kind::singleQuotedName, lineOfIn("sourceDirectories"), folders, {}, Loss::nothing},
+                   {Kind::singleQuotedText, lineOfIn("/Volumes/Apps"), folders, u"/Volumes/Apps"_s,
+                    Loss::entry},
+                   {Kind::singleQuotedName, lineOfIn("tableLens"), u"tableLens"_s, {}, Loss::nothing}};
+        QTest::newRow("a name inside a setting in single quotes")
+            << replaced(asWritten, R"("height": 700)", R"('height': 700)") << whole
+            << QList<Told>{{Kind::singleQuotedName, lineOfIn("700"), u"mainWindowFrame"_s, u"height"_s,
+                            Loss::nothing}};
+        QTest::newRow("a name without quotes before an object")
+            << replaced(asWritten, R"("mainWindowFrame": {)", R"(mainWindowFrame: {)") << whole
+            << QList<Told>{{Kind::unquotedName,
+                            lineOfIn("mainWindowFrame"),
+                            u"mainWindowFrame"_s,
+                            {},
+                            Loss::nothing}};
+        QTest::newRow("a single quote that does not pair up")
+            << replaced(asWritten, apps, "'/Volumes/Apps")
+            << withFolders({u"/Volumes/Mac/Applications"_s, u"/home/me/Mac"_s})
+            << QList<Told>{
+                   {Kind::unknownWord, lineOfIn("/Volumes/Apps"), folders, u"'/Volumes/Apps"_s, Loss::entry}};
         QTest::newRow("a number that cannot be read in an object")
             << replaced(asWritten, R"("height": 700)", R"("height": 7OO)")
             << jsonOf(without(settings, u"mainWindowFrame"_s))

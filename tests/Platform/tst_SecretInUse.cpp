@@ -69,6 +69,10 @@ private Q_SLOTS:
             u"denied ?\u2026\u2028Detail: none"_s);
         row("a query item before an escaped line break", server, u"denied ?auth=abc\\r\\nDetail: none"_s,
             u"denied ?\u2026\\r\\nDetail: none"_s);
+        row("a query item inside parentheses", server, u"denied (?auth=abc), try again"_s,
+            u"denied (?\u2026), try again"_s);
+        row("a query item after parentheses", server, u"denied (twice) &auth=abc)"_s,
+            u"denied (twice) &\u2026"_s);
         row("a query item before a no-break space", server, u"denied &auth=abc\u00a0for now"_s,
             u"denied &\u2026\u00a0for now"_s);
         row("own line: a token in use", program, u"saw id-token-0123456789 twice"_s, u"saw \u2026 twice"_s);

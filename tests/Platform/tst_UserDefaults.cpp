@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "OrdinaryUser.h"
+#include "Platform/SettingWords.h"
 #include "Platform/UserDefaults.h"
 #include "SettingsFiles.h"
 #include "TestFiles.h"
@@ -11,6 +12,7 @@
 #include <QJsonValue>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -438,6 +440,43 @@ private Q_SLOTS:
             QCOMPARE(reader.stringValue(u"analytics.installID"_s), std::optional(u"KEPT"_s));
             QCOMPARE(reader.boolValue(u"checkAppUpdates"_s), std::optional(false));
         }
+    }
+
+    // The log names a setting as the windows do, in the words the program hands down; a tool that
+    // hands down none names it as the file does, in quotes.
+    void theLogNamesSettingsInTheWindowsWords_data()
+    {
+        QTest::addColumn<bool>("wordsHandedDown");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("words handed down")
+            << true << u"on line 2, a colon is missing after the name of the setting for the Focus version"_s;
+        QTest::newRow("no words handed down")
+            << false
+            << u"on line 2, a colon is missing after the name of the setting for \u201CfocusKey\u201D"_s;
+    }
+
+    void theLogNamesSettingsInTheWindowsWords()
+    {
+        QFETCH(bool, wordsHandedDown);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        QVERIFY(writeFile(path, "{\n    \"focusKey\" \"sequoia\",\n    \"tableLens\": \"info\"\n}\n"));
+
+        if (wordsHandedDown) {
+            nameSettingsInTheLogBy([](const QString &name) {
+                return name == u"focusKey" ? u"the Focus version"_s : u"the words for "_s + name;
+            });
+        }
+        const auto handedBack = qScopeGuard([] { nameSettingsInTheLogBy(nullptr); });
+        const UserDefaults defaults(path);
+        QSignalSpy trouble(&defaults, &UserDefaults::fileTrouble);
+        QTRY_COMPARE(trouble.count(), 1);
+        const QString told = trouble.at(0).at(0).toString();
+        QVERIFY2(told.startsWith(u"settings file settings.json could not be read ("_s + reason +
+                                 u"); kept it as "_s),
+                 qPrintable(told));
     }
 
     // A start that ends before the new file is whole (killed, or the disk full) leaves the

@@ -412,7 +412,7 @@ private Q_SLOTS:
             harness.logLines(),
             (QStringList{
                 u"checking updates: 2 Sparkle, 1 App Store"_s,
-                u"update check complete: 3 answered, 0 failed, 0 stopped, 0 kept from earlier checks"_s}));
+                u"update check complete: 3 answered, 0 failed, 0 stopped, 0 not asked, 0 kept from earlier checks"_s}));
 
         // A new service reads the file back and, a day not being over, serves it without a request.
         harness.clock->advance(23h);
@@ -519,8 +519,9 @@ private Q_SLOTS:
         run(*service, {editor});
         QCOMPARE(harness.cacheOnDisk().keys(), QStringList{pathOf(editor)});
         QVERIFY(service->updateByPath().contains(pathOf(viewer)));
-        QCOMPARE(harness.logLines().constLast(),
-                 u"update check complete: 1 answered, 0 failed, 0 stopped, 0 kept from earlier checks"_s);
+        QCOMPARE(
+            harness.logLines().constLast(),
+            u"update check complete: 1 answered, 0 failed, 0 stopped, 0 not asked, 0 kept from earlier checks"_s);
     }
 
     // Only an answer takes an earlier result away: a check that learnt nothing (the network is
@@ -595,19 +596,19 @@ private Q_SLOTS:
 
         QTest::newRow("both lookups fail")
             << Subjects{{Subject::storeFails, true}, {Subject::storeFails, true}}
-            << u"update check complete: 0 answered, 2 failed, 0 stopped, 2 kept from earlier checks"_s;
+            << u"update check complete: 0 answered, 2 failed, 0 stopped, 0 not asked, 2 kept from earlier checks"_s;
         QTest::newRow("lookups fail with and without an earlier result")
             << Subjects{{Subject::storeFails, true}, {Subject::storeFails, false}}
-            << u"update check complete: 0 answered, 2 failed, 0 stopped, 1 kept from earlier checks"_s;
+            << u"update check complete: 0 answered, 2 failed, 0 stopped, 0 not asked, 1 kept from earlier checks"_s;
         QTest::newRow("a feed fails, a feed and a lookup answer, a fresh result is not asked")
             << Subjects{{Subject::feedFails, true},
                         {Subject::feedAnswers, false},
                         {Subject::storeAnswers, true},
                         {Subject::notAsked, true}}
-            << u"update check complete: 2 answered, 1 failed, 0 stopped, 1 kept from earlier checks"_s;
+            << u"update check complete: 2 answered, 1 failed, 0 stopped, 0 not asked, 1 kept from earlier checks"_s;
         QTest::newRow("answers that take earlier results away")
             << Subjects{{Subject::feedOffersNothing, true}, {Subject::storeDoesNotKnowIt, true}}
-            << u"update check complete: 2 answered, 0 failed, 0 stopped, 0 kept from earlier checks"_s;
+            << u"update check complete: 2 answered, 0 failed, 0 stopped, 0 not asked, 0 kept from earlier checks"_s;
     }
 
     void theLastLineCountsWhatTheCheckLearnt()
@@ -1016,20 +1017,25 @@ private Q_SLOTS:
 
         // Two feeds (F1 and F2, one download at a time held) and three store applications. A
         // request the cancellation stopped did not fail, and its application shows its earlier
-        // result.
+        // result; a lookup that waited behind a feed until the check was cancelled was not asked.
         const QStringList withFeeds{u"Fresh"_s, u"F1"_s, u"F2"_s};
         const QString feedsStopped =
-            u"update check complete: 0 answered, 0 failed, 2 stopped, 2 kept from earlier checks"_s;
+            u"update check complete: 0 answered, 0 failed, 2 stopped, 3 not asked, 2 kept from earlier checks"_s;
         QTest::newRow("before the check") << u"before"_s << 2 << QStringList() << withFeeds << feedsStopped;
         QTest::newRow("while a feed downloads")
             << u"feed"_s << 2 << QStringList() << withFeeds << feedsStopped;
         QTest::newRow("while the first lookup runs")
             << u"lookup"_s << 2 << QStringList{u"com.example.s1"_s} << withFeeds + QStringList{u"S1"_s}
-            << u"update check complete: 2 answered, 0 failed, 1 stopped, 1 kept from earlier checks"_s;
+            << u"update check complete: 2 answered, 0 failed, 1 stopped, 2 not asked, 1 kept from earlier checks"_s;
         QTest::newRow("in the pause before the second lookup")
             << u"pause"_s << 2 << QStringList{u"com.example.s1"_s, u"com.example.s2"_s}
             << withFeeds + QStringList{u"S1"_s, u"S2"_s}
-            << u"update check complete: 3 answered, 0 failed, 1 stopped, 1 kept from earlier checks"_s;
+            << u"update check complete: 3 answered, 0 failed, 1 stopped, 1 not asked, 1 kept from earlier checks"_s;
+        // A feed that hangs until its deadline fails, and the lookups behind it are made.
+        QTest::newRow("no cancellation, the feeds time out")
+            << u"timeout"_s << 2 << QStringList{u"com.example.s1"_s, u"com.example.s2"_s, u"com.example.s3"_s}
+            << withFeeds + QStringList{u"S1"_s, u"S2"_s, u"S3"_s}
+            << u"update check complete: 3 answered, 2 failed, 0 stopped, 0 not asked, 2 kept from earlier checks"_s;
     }
 
     void cancellation()
@@ -1073,6 +1079,12 @@ private Q_SLOTS:
         }
         if (point == u"feed") {
             cancellation.cancel();
+        } else if (point == u"timeout") {
+            harness.feeds->feeds.remove(feedOf(u"F1"_s).toString());
+            harness.feeds->feeds.remove(feedOf(u"F2"_s).toString());
+            harness.store->calls.hold = false;
+            harness.sleeper->completeImmediately = true;
+            harness.feeds->calls.releaseAll();
         } else if (point != u"before") {
             harness.feeds->calls.releaseAll();
             QTRY_COMPARE(harness.store->calls.pendingKeys().size(), 1);

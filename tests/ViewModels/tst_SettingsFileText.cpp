@@ -1,5 +1,8 @@
+#include "SettingsFiles.h"
+#include "TestFiles.h"
 #include "ViewModels/SettingsFileText.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Quillmarten;
@@ -213,11 +216,11 @@ private Q_SLOTS:
         oneBraceAmiss(
             "a closing brace left out",
             mistake(Kind::missingBrace, 12, u"detailWindowFrame"_s, {}, Loss::nothing, '}'),
-            u"on line 12, the closing brace of the App Details window's position and size is missing"_s);
+            u"on line 12, the closing brace of the setting for the App Details window's position and size is missing"_s);
         oneBraceAmiss(
             "an opening bracket left out",
             mistake(Kind::missingBrace, 17, u"sourceDirectories"_s, {}, Loss::nothing, '['),
-            u"on line 17, the opening bracket of the folders scanned for installed apps is missing"_s);
+            u"on line 17, the opening bracket of the setting for the folders scanned for installed apps is missing"_s);
         oneBraceAmiss("a closing brace too many",
                       mistake(Kind::extraBrace, 14, u"mainWindowFrame"_s, {}, Loss::nothing, '}'),
                       u"on line 14, there is a closing brace too many"_s);
@@ -262,6 +265,8 @@ private Q_SLOTS:
         const QString focus = u"focusKey"_s;
         const QString frame = u"mainWindowFrame"_s;
         const QString folders = u"sourceDirectories"_s;
+        const QString updates = u"checkAppUpdates"_s;
+        const QString signedIn = u"auth.sessionRemembered"_s;
         QTest::newRow("a missing comma at a line's end") << mistake(Kind::missingCommaAtLineEnd, 7, folders)
                                                          << u"at the end of line 7, a comma is missing"_s;
         QTest::newRow("a missing comma inside a line")
@@ -269,22 +274,32 @@ private Q_SLOTS:
             << u"on line 7, a comma is missing between two values"_s;
         QTest::newRow("a comma after the last entry")
             << mistake(Kind::trailingComma, 9, folders)
-            << u"on line 9, there is a comma after the last entry of the folders scanned for installed apps, "_s
-               u"where none belongs"_s;
+            << u"on line 9, there is a comma after the last entry of the setting for the folders scanned for "_s
+               u"installed apps, where none belongs"_s;
         QTest::newRow("a comma before the first entry")
             << mistake(Kind::extraComma, 2, folders)
             << u"on line 2, there is a comma before the first entry, where none belongs"_s;
         QTest::newRow("two commas") << mistake(Kind::doubledComma, 5)
                                     << u"on line 5, there are two commas in a row"_s;
         QTest::newRow("a setting's colon")
-            << mistake(Kind::missingColon, 5, focus)
-            << u"on line 5, the colon after the name of the Focus version is missing"_s;
+            << mistake(Kind::missingColon, 5, updates)
+            << u"on line 5, a colon is missing after the name of the setting for whether to check for app updates"_s;
         QTest::newRow("a colon inside a setting")
             << mistake(Kind::missingColon, 13, frame, u"height"_s)
-            << u"on line 13, the colon after \u201Cheight\u201D in the main window's position and size is missing"_s;
+            << u"on line 13, a colon is missing after \u201Cheight\u201D in the setting for the main window's "_s
+               u"position and size"_s;
+        QTest::newRow("a colon after a name outside any setting")
+            << mistake(Kind::missingColon, 5) << u"on line 5, a colon is missing after a name"_s;
         QTest::newRow("a setting's name without quotes")
-            << mistake(Kind::unquotedName, 5, focus)
-            << u"on line 5, the name of the Focus version has no quotes around it"_s;
+            << mistake(Kind::unquotedName, 5, signedIn)
+            << u"on line 5, the name of the setting for whether you stay signed in has no quotes around it"_s;
+        QTest::newRow("a setting's name in single quotes")
+            << mistake(Kind::singleQuotedName, 5, focus)
+            << u"on line 5, the name of the setting for the Focus version is written in single quotes, where double "_s
+               u"quotes belong"_s;
+        QTest::newRow("a name inside a setting in single quotes")
+            << mistake(Kind::singleQuotedName, 13, frame, u"height"_s)
+            << u"on line 13, the name \u201Cheight\u201D is written in single quotes, where double quotes belong"_s;
         QTest::newRow("a name inside a setting without quotes")
             << mistake(Kind::unquotedName, 13, frame, u"height"_s)
             << u"on line 13, the name \u201Cheight\u201D has no quotes around it"_s;
@@ -294,9 +309,12 @@ private Q_SLOTS:
         QTest::newRow("NULL")
             << mistake(Kind::unknownWord, 3, focus, u"NULL"_s)
             << u"on line 3, \u201CNULL\u201D must be written in small letters, as \u201Cnull\u201D"_s;
-        QTest::newRow("single quotes")
-            << mistake(Kind::unknownWord, 3, focus, u"'sequoia'"_s)
-            << u"on line 3, \u201C'sequoia'\u201D stands in single quotes, where double quotes belong"_s;
+        QTest::newRow("a text in single quotes")
+            << mistake(Kind::singleQuotedText, 8, folders, u"/Volumes/Apps"_s, Loss::entry)
+            << u"on line 8, \u201C/Volumes/Apps\u201D is written in single quotes, where double quotes belong"_s;
+        QTest::newRow("a single quote that does not pair up")
+            << mistake(Kind::unknownWord, 3, focus, u"'sequoia"_s)
+            << u"on line 3, \u201C'sequoia\u201D needs double quotes around it"_s;
         QTest::newRow("a number that is none")
             << mistake(Kind::unknownWord, 13, frame, u"7OO"_s)
             << u"on line 13, \u201C7OO\u201D is no number Quillmarten can read"_s;
@@ -314,7 +332,8 @@ private Q_SLOTS:
         QTest::newRow("a value without a name")
             << mistake(Kind::missingName, 4) << u"on line 4, a value stands without a name"_s;
         QTest::newRow("a setting without a value")
-            << mistake(Kind::missingValue, 4, focus) << u"on line 4, the Focus version has no value"_s;
+            << mistake(Kind::missingValue, 4, updates)
+            << u"on line 4, the setting for whether to check for app updates has no value"_s;
         QTest::newRow("a comment")
             << mistake(Kind::comment, 2)
             << u"on line 2, there is a comment, which the file's format doesn't allow"_s;
@@ -332,6 +351,96 @@ private Q_SLOTS:
         QFETCH(QString, words);
 
         QCOMPARE(jsonMistakeText(mistake, &settingInWords), words);
+    }
+
+    // A hand edit as the window tells it: what is amiss, at its line, and what it cost.
+    void eachHandEditInWords_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("mistakes");
+        QTest::addColumn<QString>("cost");
+
+        QVariantMap settings = settingsAfterADetailWindow();
+        settings.insert(u"sourceDirectories"_s,
+                        QStringList{u"/Volumes/Mac/Applications"_s, u"/Volumes/Apps"_s, u"/home/me/Mac"_s});
+        const QByteArray asWritten = settingsFileAsWritten(settings);
+        const auto line = [&](const QByteArray &needle) {
+            return QString::number(lineOf(asWritten, needle));
+        };
+        const QString oneMistake = u"Your settings file has a mistake: "_s;
+        const QString apps =
+            u"\u201C/Volumes/Apps\u201D is written in single quotes, where double quotes belong"_s;
+
+        QTest::newRow("a folder in single quotes")
+            << replaced(asWritten, R"("/Volumes/Apps")", "'/Volumes/Apps'")
+            << oneMistake + u"on line "_s + line("/Volumes/Apps") + u", "_s + apps + u"."_s
+            << carried + u"Of the folders scanned for installed apps, the entry on line "_s +
+                   line("/Volumes/Apps") + u" was left out; the others were carried over."_s;
+        const QByteArray oneFolder = settingsFileAsWritten(settingsInUse());
+        QTest::newRow("the only folder in single quotes")
+            << replaced(oneFolder, R"("/Volumes/Mac/Applications")", "'/Volumes/Mac/Applications'")
+            << oneMistake + u"on line "_s + QString::number(lineOf(oneFolder, "/Volumes/Mac/Applications")) +
+                   u", \u201C/Volumes/Mac/Applications\u201D is written in single quotes, where double quotes "_s
+                   u"belong."_s
+            << carried + foldersBack;
+        // The names in single quotes are read as the names; their values in single quotes are not.
+        const QByteArray singleQuoted =
+            replaced(replaced(replaced(asWritten, R"("/Volumes/Apps")", "'/Volumes/Apps'"),
+                              R"("sourceDirectories")", "'sourceDirectories'"),
+                     R"("tableLens": "info")", "'tableLens': 'info'");
+        QTest::newRow("folders and the table's view in single quotes, names and all")
+            << singleQuoted
+            << u"Your settings file has 4 mistakes:\n\u2022 On line "_s + line("sourceDirectories") +
+                   u", the name of the setting for the folders scanned for installed apps is written in single "_s
+                   u"quotes, where double quotes belong.\n\u2022 On line "_s +
+                   line("/Volumes/Apps") + u", "_s + apps + u".\n\u2022 On line "_s + line("tableLens") +
+                   u", the name of the setting for the table's view (Compatibility or Info) is written in single "_s
+                   u"quotes, where double quotes belong.\n\u2022 On line "_s +
+                   line("tableLens") +
+                   u", \u201Cinfo\u201D is written in single quotes, where double quotes belong."_s
+            << carried + u"Of the folders scanned for installed apps, the entry on line "_s +
+                   line("/Volumes/Apps") +
+                   u" was left out; the others were carried over. These went back to their defaults: the table's "_s
+                   u"view (Compatibility or Info)."_s;
+        QTest::newRow("a colon left out after the update switch's name")
+            << replaced(asWritten, R"("checkAppUpdates": )", R"("checkAppUpdates" )")
+            << oneMistake + u"on line "_s + line("checkAppUpdates") +
+                   u", a colon is missing after the name of the setting for whether to check for app updates."_s
+            << readAround;
+        QTest::newRow("the update switch's name without quotes")
+            << replaced(asWritten, R"("checkAppUpdates": )", R"(checkAppUpdates: )")
+            << oneMistake + u"on line "_s + line("checkAppUpdates") +
+                   u", the name of the setting for whether to check for app updates has no quotes around it."_s
+            << readAround;
+        QTest::newRow("the update switch without a value")
+            << replaced(asWritten, R"("checkAppUpdates": false)", R"("checkAppUpdates": )")
+            << oneMistake + u"on line "_s + line("checkAppUpdates") +
+                   u", the setting for whether to check for app updates has no value."_s
+            << carried + u"These went back to their defaults: whether to check for app updates."_s;
+        QTest::newRow("a colon left out inside a window's place")
+            << replaced(asWritten, R"("height": 700)", R"("height" 700)")
+            << oneMistake + u"on line "_s + line("700") +
+                   u", a colon is missing after \u201Cheight\u201D in the setting for the main window's position "_s
+                   u"and size."_s
+            << readAround;
+    }
+
+    void eachHandEditInWords()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, mistakes);
+        QFETCH(QString, cost);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        QVERIFY(writeFile(path, text));
+        const UserDefaults defaults(path);
+        QVERIFY(defaults.unreadableAtStart());
+        const QStringList paragraphs =
+            unreadableSettingsMessage(*defaults.unreadableAtStart(), std::nullopt).split(u"\n\n"_s);
+        QCOMPARE(paragraphs.size(), 3);
+        QCOMPARE(paragraphs.at(0), mistakes);
+        QCOMPARE(paragraphs.at(2), cost);
     }
 
     void unsavedMessage()

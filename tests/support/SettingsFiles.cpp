@@ -48,6 +48,19 @@ QByteArray settingsFileAsWritten(const QVariantMap &settings)
     return readFile(path);
 }
 
+QByteArray replaced(QByteArray text, const QByteArray &before, const QByteArray &after)
+{
+    Q_ASSERT(text.contains(before));
+    return text.replace(before, after);
+}
+
+qsizetype lineOf(const QByteArray &text, const QByteArray &needle)
+{
+    const qsizetype at = text.indexOf(needle);
+    Q_ASSERT(at >= 0);
+    return text.left(at).count('\n') + 1;
+}
+
 char *toString(const JsonMistake &mistake)
 {
     const QString text = u"kind "_s + QString::number(int(mistake.kind)) +

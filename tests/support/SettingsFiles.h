@@ -17,6 +17,11 @@ QVariantMap settingsAfterADetailWindow();
 // The bytes of the settings file the program writes for `settings`, in its order and layout.
 QByteArray settingsFileAsWritten(const QVariantMap &settings);
 
+// A hand edit of `text`: `before`, which it must hold, replaced by `after` wherever it stands.
+QByteArray replaced(QByteArray text, const QByteArray &before, const QByteArray &after);
+// The line `needle` first stands on in `text`, which must hold it, counted from 1.
+qsizetype lineOf(const QByteArray &text, const QByteArray &needle);
+
 // For QCOMPARE.
 char *toString(const JsonMistake &mistake);
 
