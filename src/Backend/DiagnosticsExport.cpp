@@ -187,7 +187,7 @@ void DiagnosticsExporter::saveDiagnostics(const QByteArray &data, const QString 
     if (!chosen || chosen->isEmpty())
         return;
     // The user's earlier file of that name stays whole unless the new one was written whole.
-    if (const std::optional<QString> failure = WholeFile::replace(*chosen, data)) {
+    if (const std::optional<QString> failure = WholeFile::replace(*chosen, data, WholeFile::Owner::person)) {
         m_logger.warning(WholeFile::failureLine(*chosen, *failure));
         tell({DiagnosticsFailure::Stage::savedFile, *chosen, *failure});
     }

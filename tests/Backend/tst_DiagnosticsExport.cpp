@@ -326,6 +326,48 @@ private Q_SLOTS:
         QCOMPARE(readFile(chosen), QByteArray("report"));
     }
 
+    // The chosen name may be a link the person made: a report goes through it only to a file, or
+    // to where a file is to be; anything else behind it is told of and left as it is.
+    void aSaveFollowsALinkOnlyToAFile_data()
+    {
+        QTest::addColumn<bool>("toAFolder");
+        QTest::addColumn<bool>("targetExists");
+
+        QTest::newRow("a link to a file") << false << true;
+        QTest::newRow("a link to a file not there yet") << false << false;
+        QTest::newRow("a link to a folder") << true << true;
+    }
+
+    void aSaveFollowsALinkOnlyToAFile()
+    {
+        QFETCH(bool, toAFolder);
+        QFETCH(bool, targetExists);
+        Fixture fixture;
+        const QString target = fixture.root.filePath(u"kept"_s);
+        const QString chosen = fixture.root.filePath(u"report.txt"_s);
+        if (toAFolder)
+            QVERIFY(QDir().mkpath(target));
+        else if (targetExists)
+            writeFile(target, "earlier");
+        QVERIFY(QFile::link(target, chosen));
+        fixture.saveDialog->answer = chosen;
+        DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
+        QList<DiagnosticsFailure> told;
+        dependencies.failed = [&](const DiagnosticsFailure &failure) { told.append(failure); };
+
+        DiagnosticsExporter(dependencies).saveDiagnostics("report", u"report.txt"_s);
+
+        QCOMPARE(QFileInfo(chosen).symLinkTarget(), target);
+        if (toAFolder) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told.first().reason, u"Is a symbolic link to a folder"_s);
+            QVERIFY(QDir(target).isEmpty());
+        } else {
+            QVERIFY(told.isEmpty());
+            QCOMPARE(readFile(target), QByteArray("report"));
+        }
+    }
+
     // The user is told, and the log says why, and a file the user kept under the chosen name
     // stays whole.
     void aFailedSaveKeepsTheEarlierFile_data()
@@ -373,19 +415,24 @@ private Q_SLOTS:
     void takenNameGetsAUniqueSuffix_data()
     {
         QTest::addColumn<bool>("asLink");
+        QTest::addColumn<bool>("linkLeadsToAFile");
 
-        QTest::newRow("an earlier export of the same second") << false;
-        QTest::newRow("a link planted under the name") << true;
+        QTest::newRow("an earlier export of the same second") << false << false;
+        QTest::newRow("a link planted under the name") << true << true;
+        // Followed, it would make a file where someone else chose.
+        QTest::newRow("a link to nothing planted under the name") << true << false;
     }
 
     void takenNameGetsAUniqueSuffix()
     {
         QFETCH(bool, asLink);
+        QFETCH(bool, linkLeadsToAFile);
 
         Fixture fixture;
         const QString taken = QDir(fixture.temporaryFolder()).filePath(fixture.expectedFileName());
         const QString linkTarget = fixture.root.filePath(u"someone else's file"_s);
-        writeFile(linkTarget, "untouched");
+        if (linkLeadsToAFile || !asLink)
+            writeFile(linkTarget, "untouched");
         if (asLink)
             QVERIFY(QFile::link(linkTarget, taken));
         else
@@ -393,8 +440,8 @@ private Q_SLOTS:
 
         DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
 
-        QCOMPARE(readFile(taken), QByteArray("untouched"));
-        QCOMPARE(readFile(linkTarget), QByteArray("untouched"));
+        QCOMPARE(readFile(taken), linkLeadsToAFile || !asLink ? QByteArray("untouched") : QByteArray());
+        QCOMPARE(QFileInfo::exists(linkTarget), linkLeadsToAFile || !asLink);
         QCOMPARE(fixture.mail->messages.size(), 1);
         const QString written = fixture.mail->messages.first().attachmentPath;
         QCOMPARE(QFileInfo(written).path(), fixture.temporaryFolder());

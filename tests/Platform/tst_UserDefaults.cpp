@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "OrdinaryUser.h"
+#include "PipeRelease.h"
 #include "Platform/UserDefaults.h"
 #include "SettingsFiles.h"
 #include "TestFiles.h"
@@ -14,10 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,41 +54,6 @@ enum class NoFile
     linkToADevice,
     folder,
     fileTooLarge,
-};
-
-// Opens a named pipe for writing when it is still wanted after a while, and closes it: a reader
-// blocked in opening it goes on and finds it empty, so that a test of a reader that must never
-// block fails instead of hanging.
-class PipeRelease
-{
-public:
-    explicit PipeRelease(const QString &path)
-        : m_path(QFile::encodeName(path))
-        , m_thread([this] {
-            std::unique_lock lock(m_mutex);
-            if (m_done.wait_for(lock, std::chrono::seconds(3), [this] { return m_finished; }))
-                return;
-            const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        })
-    {}
-    ~PipeRelease()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    const QByteArray m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
 };
 
 } // namespace
