@@ -211,6 +211,7 @@ private Q_SLOTS:
 
         logger.warning(message);
 
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArray("2025-03-07T14:05:09Z [WARNING] [scanner] " + logged.toUtf8() + '\n'));
         QCOMPARE(systemLines.size(), 1);
@@ -229,6 +230,7 @@ private Q_SLOTS:
         logger.warning(QStringLiteral("mirror skipped"));
         logger.error(QStringLiteral("fetch failed"));
 
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [catalog] loaded 3 apps\n"
                                    "2025-03-07T14:05:09Z [WARNING] [catalog] mirror skipped\n"
@@ -256,6 +258,7 @@ private Q_SLOTS:
         logger.info(QStringLiteral("launch v1"));
         logger.error(QStringLiteral("catalog fetch failed"));
 
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [app] launch v1\n"
                                    "2025-03-07T14:05:09Z [ERROR] [app] catalog fetch failed\n"));
@@ -275,6 +278,7 @@ private Q_SLOTS:
         auto file = std::make_shared<RotatingLogFile>(dir.path());
         const AppLogger logger(LogCategory::scanner, file);
         logger.debug(QStringLiteral("noise"));
+        file->flush();
         QVERIFY(systemLines.isEmpty());
         QVERIFY(!QFile::exists(file->currentPath()));
     }
@@ -289,6 +293,7 @@ private Q_SLOTS:
         logger.info(QStringLiteral("update check complete: 0"));
         logger.error(QStringLiteral("x"));
         QVERIFY(systemLines.isEmpty());
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [inventory] update check complete: 0\n"
                                    "2025-03-07T14:05:09Z [ERROR] [inventory] x\n"));
