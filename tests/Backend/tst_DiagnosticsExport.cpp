@@ -7,6 +7,7 @@
 #include "FileSizeLimit.h"
 #include "Logging/RotatingLogFile.h"
 #include "Platform/BackendConfig.h"
+#include "TaskResult.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -226,7 +227,7 @@ private Q_SLOTS:
         writeFile(fixture.crashFolder() + u"/Quillmarten-1.ips"_s, "crash one");
         fixture.log->append(u"a logged line"_s);
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
         const QString path = QDir(fixture.temporaryFolder()).filePath(fixture.expectedFileName());
         QCOMPARE(fixture.mail->askedAbout, QStringList{path});
@@ -258,7 +259,7 @@ private Q_SLOTS:
             QVERIFY(file.setFileTime(exportMoment.addSecs(i * 60), QFileDevice::FileModificationTime));
         }
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
         QCOMPARE(fixture.mail->messages.size(), 1);
         const QString text = QString::fromUtf8(readFile(fixture.mail->messages.first().attachmentPath));
@@ -293,7 +294,7 @@ private Q_SLOTS:
         if (!hasMailer)
             dependencies.mail.reset();
 
-        DiagnosticsExporter(dependencies).exportDiagnostics();
+        runTask(DiagnosticsExporter(dependencies).exportDiagnostics());
 
         QCOMPARE(fixture.saveDialog->suggestedNames, QStringList{fixture.expectedFileName()});
         const QByteArray saved = readFile(chosen);
@@ -307,7 +308,7 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.mail->available = false;
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
         QCOMPARE(fixture.saveDialog->suggestedNames.size(), 1);
         QCOMPARE(QDir(fixture.root.path()).entryList(QDir::Files), QStringList{});
@@ -320,7 +321,7 @@ private Q_SLOTS:
         writeFile(chosen, "an older, longer file that the save replaces");
         fixture.saveDialog->answer = chosen;
 
-        DiagnosticsExporter(fixture.dependencies()).saveDiagnostics("report", u"suggested.txt"_s);
+        runTask(DiagnosticsExporter(fixture.dependencies()).saveDiagnostics("report", u"suggested.txt"_s));
 
         QCOMPARE(fixture.saveDialog->suggestedNames, QStringList{u"suggested.txt"_s});
         QCOMPARE(readFile(chosen), QByteArray("report"));
@@ -355,7 +356,7 @@ private Q_SLOTS:
         QList<DiagnosticsFailure> told;
         dependencies.failed = [&](const DiagnosticsFailure &failure) { told.append(failure); };
 
-        DiagnosticsExporter(dependencies).saveDiagnostics("report", u"report.txt"_s);
+        runTask(DiagnosticsExporter(dependencies).saveDiagnostics("report", u"report.txt"_s));
 
         QCOMPARE(QFileInfo(chosen).symLinkTarget(), target);
         if (toAFolder) {
@@ -397,7 +398,8 @@ private Q_SLOTS:
         {
             const FileSizeLimit full(8192);
             QVERIFY(full.isActive());
-            DiagnosticsExporter(dependencies).saveDiagnostics(QByteArray(9000, 'r'), u"report.txt"_s);
+            runTask(
+                DiagnosticsExporter(dependencies).saveDiagnostics(QByteArray(9000, 'r'), u"report.txt"_s));
         }
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().stage, DiagnosticsFailure::Stage::savedFile);
@@ -438,7 +440,7 @@ private Q_SLOTS:
         else
             writeFile(taken, "untouched");
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
         QCOMPARE(readFile(taken), linkLeadsToAFile || !asLink ? QByteArray("untouched") : QByteArray());
         QCOMPARE(QFileInfo::exists(linkTarget), linkLeadsToAFile || !asLink);
@@ -474,7 +476,7 @@ private Q_SLOTS:
         DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
         dependencies.secrets = secrets;
 
-        DiagnosticsExporter(dependencies).exportDiagnostics();
+        runTask(DiagnosticsExporter(dependencies).exportDiagnostics());
 
         QCOMPARE(fixture.mail->messages.size(), 1);
         const QString text = QString::fromUtf8(readFile(fixture.mail->messages.first().attachmentPath));
@@ -544,7 +546,7 @@ private Q_SLOTS:
                 limit.emplace(1024);
                 QVERIFY(limit->isActive());
             }
-            DiagnosticsExporter(dependencies).exportDiagnostics();
+            runTask(DiagnosticsExporter(dependencies).exportDiagnostics());
         }
 
         QCOMPARE(told.size(), full ? 2 : 1);
