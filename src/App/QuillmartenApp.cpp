@@ -55,6 +55,12 @@ constexpr QSize mainWindowMinimumContentSize(900, 560);
 constexpr QSize mainWindowInitialSize(1200, 760);
 constexpr QSize detailWindowContentSize(460, 640);
 
+// Runs one export to its end; the exporter lives as long as the export.
+QCoro::Task<void> exportWith(std::shared_ptr<DiagnosticsExporter> exporter)
+{
+    co_await exporter->exportDiagnostics();
+}
+
 // The database client the services are made with before the backend clients are configured: it
 // reaches the configured database on its first call, so that making the services touches nothing.
 class DeferredDatabaseClient final : public FirebaseDatabaseClient
@@ -183,8 +189,7 @@ QuillmartenApp::Dependencies::live(std::shared_ptr<const SystemFacts> systemFact
         dependencies.failed = [](const DiagnosticsFailure &failure) {
             warningMessage(diagnosticsFailureMessage(failure))->exec();
         };
-        DiagnosticsExporter exporter(std::move(dependencies));
-        exporter.exportDiagnostics();
+        exportWith(std::make_shared<DiagnosticsExporter>(std::move(dependencies)));
     };
     live.websiteURL = Constants::websiteURL();
     live.helpURL = Constants::helpURL();

@@ -5,6 +5,7 @@
 #include "Models/ProgramFacts.h"
 #include "Models/UTCDateFormatter.h"
 #include "Platform/BackendConfig.h"
+#include "Platform/BackgroundThreads.h"
 #include "Platform/Clock.h"
 #include "Platform/MailComposer.h"
 #include "Platform/SaveDialog.h"
@@ -12,6 +13,7 @@
 #include "Platform/SystemFacts.h"
 #include "Platform/WholeFile.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +71,29 @@ std::optional<QString> writePrivateFile(const QString &folder, const QString &fi
         return path;
     }
     return std::nullopt;
+}
+
+// The report as written to the temporary folder.
+struct WrittenReport
+{
+    QByteArray bytes;
+    // Where it was written; none when it could not be, with the reason in `failure`.
+    std::optional<QString> path;
+    QString failure;
+};
+
+// Reads the log and the crash reports, and writes the report to the temporary folder.
+WrittenReport writeReport(const DiagnosticsFacts &facts, const QDateTime &generated,
+                          const std::shared_ptr<RotatingLogFile> &log, const CrashReportReader &crashReports,
+                          const QStringList &secrets, const QString &temporaryFolder, const QString &fileName)
+{
+    const QString text = redactSecrets(
+        diagnosticsReport(facts, generated, crashReports.recentReports(), log ? log->readAll() : QString()),
+        secrets);
+    WrittenReport report;
+    report.bytes = text.toUtf8();
+    report.path = writePrivateFile(temporaryFolder, fileName, report.bytes, report.failure);
+    return report;
 }
 
 } // namespace
@@ -149,45 +174,46 @@ DiagnosticsExporter::DiagnosticsExporter(Dependencies dependencies)
     , m_logger(LogCategory::diagnostics, m_dependencies.log, m_dependencies.clock)
 {}
 
-void DiagnosticsExporter::exportDiagnostics()
+QCoro::Task<void> DiagnosticsExporter::exportDiagnostics()
 {
     const DiagnosticsFacts facts = DiagnosticsFacts::current(*m_dependencies.facts);
     const QDateTime generated = m_dependencies.clock->now();
-    const QString log = m_dependencies.log ? m_dependencies.log->readAll() : QString();
-    const QList<CrashReport> crashReports = m_dependencies.crashReports.recentReports();
-    const QString text =
-        redactSecrets(diagnosticsReport(facts, generated, crashReports, log), m_dependencies.secrets);
-
     const QString fileName = diagnosticsFileName(diagnosticsTimestamp(m_dependencies.clock->now()));
-    const QByteArray bytes = text.toUtf8();
-    QString failure;
-    const std::optional<QString> path =
-        writePrivateFile(m_dependencies.temporaryFolder, fileName, bytes, failure);
-    if (!path) {
-        m_logger.error(u"failed to write diagnostics temp file: " + failure);
+    QFuture<WrittenReport> writing = runAtLowPriority(
+        backgroundPool(), &writeReport, facts, generated, m_dependencies.log, m_dependencies.crashReports,
+        m_dependencies.secrets, m_dependencies.temporaryFolder, fileName);
+    const WrittenReport report = co_await writing;
+    if (!report.path) {
+        m_logger.error(u"failed to write diagnostics temp file: " + report.failure);
         tell({DiagnosticsFailure::Stage::temporaryFile,
-              QDir(m_dependencies.temporaryFolder).filePath(fileName), failure});
+              QDir(m_dependencies.temporaryFolder).filePath(fileName), report.failure});
         // The mail program needs the file; the user can still keep the report elsewhere.
-        saveDiagnostics(bytes, fileName);
-        return;
+        co_await saveDiagnostics(report.bytes, fileName);
+        co_return;
     }
 
     MailComposer *mail = m_dependencies.mail.get();
-    if (mail && mail->canCompose(*path) &&
-        mail->compose({m_dependencies.supportEmail}, diagnosticsMailSubject(appShortVersion()), *path))
-        return;
-    saveDiagnostics(bytes, fileName);
+    if (mail && mail->canCompose(*report.path) &&
+        mail->compose({m_dependencies.supportEmail}, diagnosticsMailSubject(appShortVersion()), *report.path))
+        co_return;
+    co_await saveDiagnostics(report.bytes, fileName);
 }
 
-void DiagnosticsExporter::saveDiagnostics(const QByteArray &data, const QString &suggestedName)
+QCoro::Task<void> DiagnosticsExporter::saveDiagnostics(QByteArray data, QString suggestedName)
 {
     if (!m_dependencies.saveDialog)
-        return;
+        co_return;
     const std::optional<QString> chosen = m_dependencies.saveDialog->chooseSaveLocation(suggestedName);
     if (!chosen || chosen->isEmpty())
-        return;
+        co_return;
     // The user's earlier file of that name stays whole unless the new one was written whole.
-    if (const std::optional<QString> failure = WholeFile::replace(*chosen, data)) {
+    QFuture<std::optional<QString>> saving = runAtLowPriority(
+        backgroundPool(),
+        [](const QString &path, const QByteArray &bytes) {
+            return WholeFile::replace(path, bytes, WholeFile::Owner::person);
+        },
+        *chosen, data);
+    if (const std::optional<QString> failure = co_await saving) {
         m_logger.warning(WholeFile::failureLine(*chosen, *failure));
         tell({DiagnosticsFailure::Stage::savedFile, *chosen, *failure});
     }

@@ -4,6 +4,7 @@
 #include "Logging/AppLogger.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -76,7 +77,9 @@ struct DiagnosticsFailure
 
 // The Help menu's diagnostics export: writes the report to the temporary folder and hands it to
 // the mail program addressed to support, or, without one or without the temporary copy, lets the
-// user save it. Runs on the main thread; the save dialog is modal.
+// user save it. Lives on the main thread, which asks and tells (the save dialog is modal); the
+// reads of the log and the crash reports and every write wait for the disk on the background pool.
+// The exporter must outlive the tasks it starts.
 class DiagnosticsExporter
 {
 public:
@@ -107,11 +110,12 @@ public:
 
     // Never fails toward the caller: a report that cannot be written to the temporary folder is
     // logged with the reason, told, and offered in the save dialog; the temporary file is kept
-    // after the hand-off.
-    void exportDiagnostics();
+    // after the hand-off. Ends once the report is handed over, saved or given up.
+    QCoro::Task<void> exportDiagnostics();
     // Asks for a place and writes `data` there, replacing a file whole; cancelling does nothing,
-    // and a failed write leaves an earlier file as it was and is logged and told.
-    void saveDiagnostics(const QByteArray &data, const QString &suggestedName);
+    // and a failed write leaves an earlier file as it was and is logged and told. A link the
+    // person chose is followed only to a file (see WholeFile::Owner::person).
+    QCoro::Task<void> saveDiagnostics(QByteArray data, QString suggestedName);
 
 private:
     void tell(const DiagnosticsFailure &failure) const;

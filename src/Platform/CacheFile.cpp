@@ -1,12 +1,15 @@
 #include "Platform/CacheFile.h"
 
 #include "Platform/LargePages.h"
+#include "Platform/RegularFile.h"
 #include "Platform/WholeFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <limits>
+
+#include <unistd.h>
 
 namespace Quillmarten::CacheFile {
 
@@ -17,24 +20,14 @@ QByteArray read(const QString &path)
 
 QByteArray read(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Only a regular file is ever opened: a link to a device would read without end, and one to
+    // a FIFO would hold up the thread until someone wrote to it.
+    const RegularFile::Descriptor descriptor = RegularFile::openDescriptor(path);
+    if (!descriptor.isOpen())
         return {};
-    const qint64 size = file.size();
-    if (size > maxBytes)
+    const qint64 size = descriptor.size();
+    if (size <= 0 || size > maxBytes)
         return {};
-    // Only a regular file tells its length; anything else is read as it comes.
-    if (size <= 0) {
-        QByteArray bytes;
-        QByteArray chunk(64 * 1024, Qt::Uninitialized);
-        qint64 read = 0;
-        while ((read = file.read(chunk.data(), chunk.size())) > 0) {
-            if (read > maxBytes - bytes.size())
-                return {};
-            bytes.append(chunk.constData(), qsizetype(read));
-        }
-        return bytes;
-    }
     // The catalog is tens of megabytes: read in one piece into pages that are new to the process,
     // it would otherwise spend most of its reading time in page faults.
     QByteArray bytes(qsizetype(size) + roomAfterEnd, Qt::Uninitialized);
@@ -43,7 +36,9 @@ QByteArray read(const QString &path, qint64 maxBytes)
     faultInPages(bytes.data(), size_t(size));
     qint64 total = 0;
     while (total < size) {
-        const qint64 read = file.read(bytes.data() + total, size - total);
+        const ssize_t read = ::read(descriptor.fd(), bytes.data() + total, size_t(size - total));
+        if (read < 0 && errno == EINTR)
+            continue;
         if (read < 0)
             return {};
         if (read == 0)
@@ -57,7 +52,7 @@ QByteArray read(const QString &path, qint64 maxBytes)
 
 std::optional<QString> write(const QString &path, const QByteArray &bytes)
 {
-    return WholeFile::replace(path, bytes);
+    return WholeFile::replace(path, bytes, WholeFile::Owner::program);
 }
 
 std::optional<QString> stamp(const QString &path)

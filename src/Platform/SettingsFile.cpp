@@ -257,7 +257,7 @@ SettingsFile::Outcome SettingsFile::open()
         // On the disk before anything else happens, also when nothing could be carried over. The
         // new file takes the original's place in one step once it is whole, so that a start cut
         // short finds either of them there, never no file.
-        write(values, outcome);
+        write(values, outcome, {});
     }
     outcome.values = values;
     return outcome;
@@ -274,7 +274,7 @@ SettingsFile::Outcome SettingsFile::refresh(const QJsonObject &inUse)
     QJsonObject values;
     bool mustWrite = false;
     if (read(false, inUse, values, mustWrite, outcome) && mustWrite)
-        write(values, outcome);
+        write(values, outcome, {});
     outcome.values = values;
     return outcome;
 }
@@ -284,8 +284,8 @@ SettingsFile::Outcome SettingsFile::commit(const QList<Edit> &edits, const QJson
     Outcome outcome;
     const FileLock lock(m_path);
     QJsonObject values;
-    // An editor takes no lock: a file it saved while the change was made is read again, so that
-    // the change is made to what it saved.
+    // An editor takes no lock: a file it saved while the change was made, up to the moment the
+    // new file would take its place, is read again, so that the change is made to what it saved.
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
         bool mustWrite = false;
@@ -295,10 +295,13 @@ SettingsFile::Outcome SettingsFile::commit(const QList<Edit> &edits, const QJson
             edit(values);
         if (!writable || (!mustWrite && values == before))
             break;
-        if (attempt < attempts && FileIdentity::of(m_path) != m_identity)
-            continue;
-        write(values, outcome);
-        break;
+        bool savedMeanwhile = false;
+        write(values, outcome, [&] {
+            savedMeanwhile = attempt < attempts && FileIdentity::of(m_path) != m_identity;
+            return !savedMeanwhile;
+        });
+        if (!savedMeanwhile)
+            break;
     }
     outcome.values = values;
     return outcome;
@@ -406,17 +409,19 @@ bool SettingsFile::read(bool atStart, const QJsonObject &inUse, QJsonObject &val
     return true;
 }
 
-void SettingsFile::write(const QJsonObject &values, Outcome &outcome)
+void SettingsFile::write(const QJsonObject &values, Outcome &outcome,
+                         const std::function<bool()> &mayPutInPlace)
 {
     outcome.attempted = true;
     const QString folder = QFileInfo(m_path).absolutePath();
     std::optional<QString> failure = folderFailure(folder);
     // The new file is made beside the old one: a folder that may not be written is told in the
-    // system's words, where the saving file would only say that it could not make it.
+    // system's words.
     if (!failure && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         failure = qt_error_string(errno);
+    // The person may have linked the file elsewhere; a link to what is no file is refused.
     if (!failure)
-        failure = WholeFile::replace(m_path, encode(values));
+        failure = WholeFile::replace(m_path, encode(values), WholeFile::Owner::person, mayPutInPlace);
     outcome.saveFailure = failure;
     if (!failure) {
         m_identity = FileIdentity::of(m_path);
@@ -455,7 +460,8 @@ void SettingsFile::keepNotice(const UnreadableSettingsFile &file)
         notices.append(noticeToJson(notice));
     notices.append(noticeToJson(file));
     // Best effort: the notice is still shown in this run.
-    WholeFile::replace(noticesPath(), QJsonDocument(notices).toJson(QJsonDocument::Indented));
+    WholeFile::replace(noticesPath(), QJsonDocument(notices).toJson(QJsonDocument::Indented),
+                       WholeFile::Owner::program);
 }
 
 void SettingsFile::forgetNotices(const QStringList &keptAt)
@@ -471,7 +477,8 @@ void SettingsFile::forgetNotices(const QStringList &keptAt)
     if (notices.isEmpty())
         QFile::remove(noticesPath());
     else
-        WholeFile::replace(noticesPath(), QJsonDocument(notices).toJson(QJsonDocument::Indented));
+        WholeFile::replace(noticesPath(), QJsonDocument(notices).toJson(QJsonDocument::Indented),
+                           WholeFile::Owner::program);
 }
 
 std::optional<QString> SettingsFile::unreadableReason(const QString &path)

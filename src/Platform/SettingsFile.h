@@ -126,7 +126,7 @@ private:
 
     // Reads the file into `values`; false when nothing may be written at its place from now on.
     bool read(bool atStart, const QJsonObject &inUse, QJsonObject &values, bool &mustWrite, Outcome &outcome);
-    void write(const QJsonObject &values, Outcome &outcome);
+    void write(const QJsonObject &values, Outcome &outcome, const std::function<bool()> &mayPutInPlace);
     void keepNotice(const UnreadableSettingsFile &file);
     QString noticesPath() const;
     QString unreadableLine(const QString &reason) const;

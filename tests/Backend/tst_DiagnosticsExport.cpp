@@ -7,6 +7,7 @@
 #include "FileSizeLimit.h"
 #include "Logging/RotatingLogFile.h"
 #include "Platform/BackendConfig.h"
+#include "TaskResult.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -226,7 +227,7 @@ private Q_SLOTS:
         writeFile(fixture.crashFolder() + u"/Quillmarten-1.ips"_s, "crash one");
         fixture.log->append(u"a logged line"_s);
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
         const QString path = QDir(fixture.temporaryFolder()).filePath(fixture.expectedFileName());
         QCOMPARE(fixture.mail->askedAbout, QStringList{path});
@@ -258,7 +259,7 @@ private Q_SLOTS:
             QVERIFY(file.setFileTime(exportMoment.addSecs(i * 60), QFileDevice::FileModificationTime));
         }
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
         QCOMPARE(fixture.mail->messages.size(), 1);
         const QString text = QString::fromUtf8(readFile(fixture.mail->messages.first().attachmentPath));
@@ -293,7 +294,7 @@ private Q_SLOTS:
         if (!hasMailer)
             dependencies.mail.reset();
 
-        DiagnosticsExporter(dependencies).exportDiagnostics();
+        runTask(DiagnosticsExporter(dependencies).exportDiagnostics());
 
         QCOMPARE(fixture.saveDialog->suggestedNames, QStringList{fixture.expectedFileName()});
         const QByteArray saved = readFile(chosen);
@@ -307,7 +308,7 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.mail->available = false;
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
         QCOMPARE(fixture.saveDialog->suggestedNames.size(), 1);
         QCOMPARE(QDir(fixture.root.path()).entryList(QDir::Files), QStringList{});
@@ -320,10 +321,52 @@ private Q_SLOTS:
         writeFile(chosen, "an older, longer file that the save replaces");
         fixture.saveDialog->answer = chosen;
 
-        DiagnosticsExporter(fixture.dependencies()).saveDiagnostics("report", u"suggested.txt"_s);
+        runTask(DiagnosticsExporter(fixture.dependencies()).saveDiagnostics("report", u"suggested.txt"_s));
 
         QCOMPARE(fixture.saveDialog->suggestedNames, QStringList{u"suggested.txt"_s});
         QCOMPARE(readFile(chosen), QByteArray("report"));
+    }
+
+    // The chosen name may be a link the person made: a report goes through it only to a file, or
+    // to where a file is to be; anything else behind it is told of and left as it is.
+    void aSaveFollowsALinkOnlyToAFile_data()
+    {
+        QTest::addColumn<bool>("toAFolder");
+        QTest::addColumn<bool>("targetExists");
+
+        QTest::newRow("a link to a file") << false << true;
+        QTest::newRow("a link to a file not there yet") << false << false;
+        QTest::newRow("a link to a folder") << true << true;
+    }
+
+    void aSaveFollowsALinkOnlyToAFile()
+    {
+        QFETCH(bool, toAFolder);
+        QFETCH(bool, targetExists);
+        Fixture fixture;
+        const QString target = fixture.root.filePath(u"kept"_s);
+        const QString chosen = fixture.root.filePath(u"report.txt"_s);
+        if (toAFolder)
+            QVERIFY(QDir().mkpath(target));
+        else if (targetExists)
+            writeFile(target, "earlier");
+        QVERIFY(QFile::link(target, chosen));
+        fixture.saveDialog->answer = chosen;
+        DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
+        QList<DiagnosticsFailure> told;
+        dependencies.failed = [&](const DiagnosticsFailure &failure) { told.append(failure); };
+
+        runTask(DiagnosticsExporter(dependencies).saveDiagnostics("report", u"report.txt"_s));
+
+        QCOMPARE(QFileInfo(chosen).symLinkTarget(), target);
+        if (toAFolder) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told.first().reason, u"Is a symbolic link to a folder"_s);
+            QVERIFY(QDir(target).isEmpty());
+        } else {
+            QVERIFY(told.isEmpty());
+            QCOMPARE(readFile(target), QByteArray("report"));
+        }
     }
 
     // The user is told, and the log says why, and a file the user kept under the chosen name
@@ -355,7 +398,8 @@ private Q_SLOTS:
         {
             const FileSizeLimit full(8192);
             QVERIFY(full.isActive());
-            DiagnosticsExporter(dependencies).saveDiagnostics(QByteArray(9000, 'r'), u"report.txt"_s);
+            runTask(
+                DiagnosticsExporter(dependencies).saveDiagnostics(QByteArray(9000, 'r'), u"report.txt"_s));
         }
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().stage, DiagnosticsFailure::Stage::savedFile);
@@ -373,28 +417,33 @@ private Q_SLOTS:
     void takenNameGetsAUniqueSuffix_data()
     {
         QTest::addColumn<bool>("asLink");
+        QTest::addColumn<bool>("linkLeadsToAFile");
 
-        QTest::newRow("an earlier export of the same second") << false;
-        QTest::newRow("a link planted under the name") << true;
+        QTest::newRow("an earlier export of the same second") << false << false;
+        QTest::newRow("a link planted under the name") << true << true;
+        // Followed, it would make a file where someone else chose.
+        QTest::newRow("a link to nothing planted under the name") << true << false;
     }
 
     void takenNameGetsAUniqueSuffix()
     {
         QFETCH(bool, asLink);
+        QFETCH(bool, linkLeadsToAFile);
 
         Fixture fixture;
         const QString taken = QDir(fixture.temporaryFolder()).filePath(fixture.expectedFileName());
         const QString linkTarget = fixture.root.filePath(u"someone else's file"_s);
-        writeFile(linkTarget, "untouched");
+        if (linkLeadsToAFile || !asLink)
+            writeFile(linkTarget, "untouched");
         if (asLink)
             QVERIFY(QFile::link(linkTarget, taken));
         else
             writeFile(taken, "untouched");
 
-        DiagnosticsExporter(fixture.dependencies()).exportDiagnostics();
+        runTask(DiagnosticsExporter(fixture.dependencies()).exportDiagnostics());
 
-        QCOMPARE(readFile(taken), QByteArray("untouched"));
-        QCOMPARE(readFile(linkTarget), QByteArray("untouched"));
+        QCOMPARE(readFile(taken), linkLeadsToAFile || !asLink ? QByteArray("untouched") : QByteArray());
+        QCOMPARE(QFileInfo::exists(linkTarget), linkLeadsToAFile || !asLink);
         QCOMPARE(fixture.mail->messages.size(), 1);
         const QString written = fixture.mail->messages.first().attachmentPath;
         QCOMPARE(QFileInfo(written).path(), fixture.temporaryFolder());
@@ -427,7 +476,7 @@ private Q_SLOTS:
         DiagnosticsExporter::Dependencies dependencies = fixture.dependencies();
         dependencies.secrets = secrets;
 
-        DiagnosticsExporter(dependencies).exportDiagnostics();
+        runTask(DiagnosticsExporter(dependencies).exportDiagnostics());
 
         QCOMPARE(fixture.mail->messages.size(), 1);
         const QString text = QString::fromUtf8(readFile(fixture.mail->messages.first().attachmentPath));
@@ -497,7 +546,7 @@ private Q_SLOTS:
                 limit.emplace(1024);
                 QVERIFY(limit->isActive());
             }
-            DiagnosticsExporter(dependencies).exportDiagnostics();
+            runTask(DiagnosticsExporter(dependencies).exportDiagnostics());
         }
 
         QCOMPARE(told.size(), full ? 2 : 1);

@@ -233,6 +233,7 @@ private Q_SLOTS:
 
         logger.warning(message);
 
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArray("2025-03-07T14:05:09Z [WARNING] [scanner] " + logged.toUtf8() + '\n'));
         QCOMPARE(systemLines.size(), 1);
@@ -251,6 +252,7 @@ private Q_SLOTS:
         logger.warning(QStringLiteral("mirror skipped"));
         logger.error(QStringLiteral("fetch failed"));
 
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [catalog] loaded 3 apps\n"
                                    "2025-03-07T14:05:09Z [WARNING] [catalog] mirror skipped\n"
@@ -278,6 +280,7 @@ private Q_SLOTS:
         logger.info(QStringLiteral("launch v1"));
         logger.error(QStringLiteral("catalog fetch failed"));
 
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [app] launch v1\n"
                                    "2025-03-07T14:05:09Z [ERROR] [app] catalog fetch failed\n"));
@@ -297,6 +300,7 @@ private Q_SLOTS:
         auto file = std::make_shared<RotatingLogFile>(dir.path());
         const AppLogger logger(LogCategory::scanner, file);
         logger.debug(QStringLiteral("noise"));
+        file->flush();
         QVERIFY(systemLines.isEmpty());
         QVERIFY(!QFile::exists(file->currentPath()));
     }
@@ -311,6 +315,7 @@ private Q_SLOTS:
         logger.info(QStringLiteral("update check complete: 0"));
         logger.error(QStringLiteral("x"));
         QVERIFY(systemLines.isEmpty());
+        file->flush();
         QCOMPARE(readFile(file->currentPath()),
                  QByteArrayLiteral("2025-03-07T14:05:09Z [INFO] [inventory] update check complete: 0\n"
                                    "2025-03-07T14:05:09Z [ERROR] [inventory] x\n"));

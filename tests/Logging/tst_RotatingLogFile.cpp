@@ -1,7 +1,11 @@
 #include "FileSizeLimit.h"
+#include "LinkTargets.h"
 #include "Logging/RotatingLogFile.h"
+#include "PipeRelease.h"
+#include "Platform/FileIdentity.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -12,6 +16,7 @@
 #include <unistd.h>
 
 using namespace Quillmarten;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -41,6 +46,8 @@ QByteArray filler(qint64 size)
 
 } // namespace
 
+Q_DECLARE_METATYPE(LinkTarget)
+
 class RotatingLogFileTest : public QObject
 {
     Q_OBJECT
@@ -55,6 +62,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(log.currentPath()));
 
         log.append(QStringLiteral("first"));
+        log.flush();
         QCOMPARE(readFile(directory + QStringLiteral("/Quillmarten.log")), QByteArrayLiteral("first\n"));
         QVERIFY(!QFile::exists(directory + QStringLiteral("/Quillmarten.log.1")));
         QCOMPARE(log.maxBytes(), 1'000'000);
@@ -67,6 +75,7 @@ private Q_SLOTS:
         RotatingLogFile log(root.path());
         log.append(QStringLiteral("first\nforged\r\x1b[2J"));
         log.append(QStringLiteral("second"));
+        log.flush();
         QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("first\\nforged\\r\\x1b[2J\nsecond\n"));
     }
 
@@ -98,6 +107,7 @@ private Q_SLOTS:
             writeFile(log.previousPath(), olderStill);
 
         log.append(QStringLiteral("next line"));
+        log.flush();
 
         if (rotates) {
             QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("next line\n"));
@@ -115,8 +125,10 @@ private Q_SLOTS:
         RotatingLogFile log(dir.path());
         writeFile(log.currentPath(), filler(999'999));
         log.append(QStringLiteral("grows past"));
+        log.flush();
         QVERIFY(QFileInfo(log.currentPath()).size() > 1'000'000);
         log.append(QStringLiteral("after rotation"));
+        log.flush();
         QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("after rotation\n"));
         QVERIFY(readFile(log.previousPath()).endsWith("grows past\n"));
     }
@@ -182,6 +194,7 @@ private Q_SLOTS:
         }
 
         log.append(QStringLiteral("dropped"));
+        log.flush();
 
         if (directoryInTheWay) {
             QVERIFY(QFileInfo(log.currentPath()).isDir());
@@ -202,9 +215,118 @@ private Q_SLOTS:
             const FileSizeLimit full(100);
             QVERIFY(full.isActive());
             log.append(QString(200, u'x'));
+            log.flush();
         }
         log.append(QStringLiteral("third"));
+        log.flush();
         QCOMPARE(readFile(log.currentPath()), QByteArrayLiteral("first\nthird\n"));
+    }
+
+    // The log follows a link only to a regular file; any other link gives way to a file of the
+    // log's own, and what it led to is never opened.
+    void aLinkInTheLogsPlace_data()
+    {
+        QTest::addColumn<LinkTarget>("target");
+        QTest::addColumn<bool>("followed");
+
+        QTest::newRow("a device") << LinkTarget::device << false;
+        QTest::newRow("a FIFO") << LinkTarget::fifo << false;
+        QTest::newRow("a folder") << LinkTarget::folder << false;
+        QTest::newRow("a file") << LinkTarget::regularFile << true;
+        QTest::newRow("nothing") << LinkTarget::nothing << false;
+    }
+
+    void aLinkInTheLogsPlace()
+    {
+        QFETCH(LinkTarget, target);
+        QFETCH(bool, followed);
+
+        QTemporaryDir root;
+        // The device is named only once a log has been seen to leave a FIFO alone.
+        const std::optional<QString> made =
+            makeLinkTarget(target, root.filePath(u"elsewhere"_s), "earlier\n", [](const QString &link) {
+                QVERIFY(QFile::rename(link, QFileInfo(link).dir().filePath(u"Quillmarten.log"_s)));
+                RotatingLogFile log(QFileInfo(link).path());
+                log.append(u"line"_s);
+            });
+        QVERIFY2(made, "the log disturbed what stands behind a link");
+        const QString targetPath = *made;
+        const QString logs = root.filePath(u"logs"_s);
+        QVERIFY(QDir().mkpath(logs));
+        const QString current = logs + u"/Quillmarten.log"_s;
+        QVERIFY(QFile::link(targetPath, current));
+        const std::optional<FileIdentity> before = FileIdentity::of(targetPath);
+
+        QElapsedTimer timer;
+        timer.start();
+        {
+            const std::optional<PipeRelease> release =
+                target == LinkTarget::fifo ? std::optional<PipeRelease>(std::in_place, targetPath)
+                                           : std::nullopt;
+            RotatingLogFile log(logs);
+            log.append(u"line"_s);
+            log.flush();
+        }
+        QVERIFY2(timer.elapsed() < 2000, "the log waited for what stands behind a link");
+
+        if (followed) {
+            QCOMPARE(QFileInfo(current).symLinkTarget(), targetPath);
+            QCOMPARE(readFile(targetPath), QByteArrayLiteral("earlier\nline\n"));
+        } else {
+            QVERIFY(!QFileInfo(current).isSymLink());
+            QCOMPARE(readFile(current), QByteArrayLiteral("line\n"));
+            QCOMPARE(FileIdentity::of(targetPath), before);
+        }
+    }
+
+    // Lines are written by the log's own thread; a read still finds every line appended before
+    // it, written yet or not, in order.
+    void aReadSeesEveryLineAppendedBeforeIt()
+    {
+        QTemporaryDir dir;
+        RotatingLogFile log(dir.path(), 20'000);
+        constexpr int lineCount = 3000;
+        std::atomic<int> appended = 0;
+        std::unique_ptr<QThread> writer(QThread::create([&] {
+            for (int i = 0; i < lineCount; ++i) {
+                log.append(QStringLiteral("line %1").arg(i, 5, 10, QChar(u'0')) + QString(40, u'.'));
+                appended = i + 1;
+            }
+        }));
+        writer->start();
+        int reads = 0;
+        while (!writer->isFinished() || reads == 0) {
+            const int before = appended;
+            const QStringList lines = log.readAll().split(u'\n', Qt::SkipEmptyParts);
+            ++reads;
+            // Rotation lets the oldest lines go; what is left runs on without a gap to the end.
+            QVERIFY(!lines.isEmpty() || before == 0);
+            if (lines.isEmpty())
+                continue;
+            const int first = lines.first().section(u' ', 1, 1).left(5).toInt();
+            for (int i = 0; i < lines.size(); ++i)
+                QCOMPARE(lines.at(i).section(u' ', 1, 1).left(5).toInt(), first + i);
+            QVERIFY2(first + lines.size() >= before,
+                     qPrintable(
+                         QStringLiteral("%1 lines appended, %2 read").arg(before).arg(first + lines.size())));
+        }
+        QVERIFY(writer->wait(60'000));
+    }
+
+    // The lines still queued when the log goes are written first: a quit loses none.
+    void aLogThatGoesWritesEveryLineFirst()
+    {
+        QTemporaryDir dir;
+        constexpr int lineCount = 2000;
+        {
+            RotatingLogFile log(dir.path());
+            for (int i = 0; i < lineCount; ++i)
+                log.append(QStringLiteral("line %1").arg(i));
+        }
+        const QList<QByteArray> lines = readFile(dir.filePath(u"Quillmarten.log"_s)).split('\n');
+        QCOMPARE(lines.size(), lineCount + 1);
+        for (int i = 0; i < lineCount; ++i)
+            QCOMPARE(lines.at(i), QStringLiteral("line %1").arg(i).toUtf8());
     }
 
     void appendsFromSeveralThreadsStayWhole()
@@ -230,6 +352,7 @@ private Q_SLOTS:
             thread->start();
         for (auto &thread : threads)
             QVERIFY(thread->wait(60'000));
+        log.flush();
 
         const QStringList lines = log.readAll().split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), threadCount * linesPerThread);
@@ -279,6 +402,7 @@ private Q_SLOTS:
             thread->start();
         for (auto &thread : threads)
             QVERIFY(thread->wait(60'000));
+        log.flush();
         done = true;
         QVERIFY(watcher->wait(60'000));
 

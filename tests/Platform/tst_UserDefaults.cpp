@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "OrdinaryUser.h"
+#include "PipeRelease.h"
 #include "Platform/SettingWords.h"
 #include "Platform/UserDefaults.h"
 #include "SettingsFiles.h"
@@ -17,10 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,41 +58,6 @@ enum class NoFile
     linkToADevice,
     folder,
     fileTooLarge,
-};
-
-// Opens a named pipe for writing when it is still wanted after a while, and closes it: a reader
-// blocked in opening it goes on and finds it empty, so that a test of a reader that must never
-// block fails instead of hanging.
-class PipeRelease
-{
-public:
-    explicit PipeRelease(const QString &path)
-        : m_path(QFile::encodeName(path))
-        , m_thread([this] {
-            std::unique_lock lock(m_mutex);
-            if (m_done.wait_for(lock, std::chrono::seconds(3), [this] { return m_finished; }))
-                return;
-            const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        })
-    {}
-    ~PipeRelease()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    const QByteArray m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
 };
 
 } // namespace
@@ -643,6 +607,31 @@ private Q_SLOTS:
         next.flush();
         const UserDefaults third(path);
         QVERIFY(third.untoldNotices().isEmpty());
+    }
+
+    // An editor takes no lock: a file it saves while a change is being written is read again,
+    // and the change is made to what it saved.
+    void aFileSavedWhileAChangeIsWrittenIsKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_s);
+        QVERIFY(writeFile(path, R"({"checkAppUpdates": true})"));
+        UserDefaults defaults(path);
+        // The change runs once at once for the settings in use, then on the file's thread, where
+        // the editor saves in the midst of it.
+        auto runs = std::make_shared<std::atomic<int>>(0);
+        defaults.change([runs, path](QJsonObject &settings) {
+            if (runs->fetch_add(1) == 1)
+                writeFile(path, R"({"checkAppUpdates": false, "focusKey": "ventura"})");
+            settings.insert(u"tableLens"_s, u"info"_s);
+        });
+        defaults.flush();
+
+        const UserDefaults reader(path);
+        QCOMPARE(reader.boolValue(u"checkAppUpdates"_s), std::optional(false));
+        QCOMPARE(reader.stringValue(u"focusKey"_s), std::optional(u"ventura"_s));
+        QCOMPARE(reader.stringValue(u"tableLens"_s), std::optional(u"info"_s));
+        QTRY_COMPARE(defaults.boolValue(u"checkAppUpdates"_s), std::optional(false));
     }
 
     // The window's thread never waits on the file: a change is in use at once, also while the
