@@ -12,6 +12,7 @@
 #include "Platform/FreedMemory.h"
 #include "Platform/HttpClient.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WriteFailureNotice.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 namespace Quillmarten {
@@ -140,27 +142,40 @@ AppLibraryStore::AppLibraryStore(ScanOperation scan, CatalogOperation loadCatalo
 // service checks that it is still there after every wait.
 AppLibraryStore::~AppLibraryStore() = default;
 
-AppLibraryStore::ScanOperation AppLibraryStore::liveScan(std::optional<QString> keptPath)
+AppLibraryStore::ScanOperation AppLibraryStore::liveScan(std::optional<QString> keptPath, AppLogger logger)
 {
+    // A file that cannot be written (a folder in its place, a full disk) fails at every scan, and
+    // scans may run at once on several threads.
+    struct KeptFileWrites
+    {
+        explicit KeptFileWrites(const QString &path)
+            : failures(path)
+        {}
+
+        std::mutex mutex;
+        WriteFailureNotice failures;
+    };
+    const auto writes = keptPath ? std::make_shared<KeptFileWrites>(*keptPath) : nullptr;
     // Reading a few thousand bundles takes long enough to freeze the window, so it leaves the
     // main thread; the store still takes the result there.
-    return [keptPath](QList<QUrl> folders) -> QCoro::Task<InstalledAppScan> {
-        QFuture<InstalledAppScan> scanned = runAtLowPriority(backgroundPool(), [folders, keptPath] {
-            if (!keptPath)
-                return scanInstalledApps(folders);
-            const QHash<QString, ScannedBundle> known = ScannedBundle::readFile(*keptPath);
-            QHash<QString, ScannedBundle> kept;
-            const AppLogger logger = AppLogger::scanner();
-            InstalledAppScan scan = scanInstalledApps(folders, logger, known, kept);
-            // Written only when something changed: a start with nothing new writes nothing.
-            if (kept != known) {
-                if (const std::optional<QString> failure =
-                        CacheFile::write(*keptPath, ScannedBundle::encodeFile(kept)))
-                    logger.warning(QStringLiteral("couldn't keep what the scan read in ") + *keptPath +
-                                   u": " + *failure);
-            }
-            return scan;
-        });
+    return [keptPath, logger, writes](QList<QUrl> folders) -> QCoro::Task<InstalledAppScan> {
+        QFuture<InstalledAppScan> scanned =
+            runAtLowPriority(backgroundPool(), [folders, keptPath, logger, writes] {
+                if (!keptPath)
+                    return scanInstalledApps(folders, logger);
+                const QHash<QString, ScannedBundle> known = ScannedBundle::readFile(*keptPath);
+                QHash<QString, ScannedBundle> kept;
+                InstalledAppScan scan = scanInstalledApps(folders, logger, known, kept);
+                // Written only when something changed: a start with nothing new writes nothing.
+                if (kept != known) {
+                    const std::optional<QString> failure =
+                        CacheFile::write(*keptPath, ScannedBundle::encodeFile(kept));
+                    const std::lock_guard lock(writes->mutex);
+                    if (const std::optional<QString> line = writes->failures.note(failure))
+                        logger.warning(*line);
+                }
+                return scan;
+            });
         co_return co_await scanned;
     };
 }

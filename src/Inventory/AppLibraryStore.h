@@ -6,6 +6,7 @@
 #include "Inventory/MatchCache.h"
 #include "Inventory/MatchService.h"
 #include "Inventory/RowBuilder.h"
+#include "Logging/AppLogger.h"
 #include "Models/AppRow.h"
 #include "Models/CatalogIndex.h"
 #include "Models/CreatedApp.h"
@@ -86,8 +87,10 @@ public:
     // scanInstalledApps() over the folders, on the background pool. With `keptPath`, what each
     // scan read is kept in that file (ScannedBundle), and the next scan reads again only the
     // files that have changed since; the file is best effort, and one that can't be read or
-    // written costs only the time of reading every bundle.
-    static ScanOperation liveScan(std::optional<QString> keptPath = std::nullopt);
+    // written costs only the time of reading every bundle. A write that fails is logged once
+    // among the scans of one operation, and again only after a write has succeeded.
+    static ScanOperation liveScan(std::optional<QString> keptPath = std::nullopt,
+                                  AppLogger logger = AppLogger::scanner());
 
     // Results the services publish within this long of each other reach the rows as one patch,
     // so the windows redraw at most once a frame however fast results come.

@@ -126,19 +126,20 @@ InstalledApp installedApp(const Bundle &bundle, const QUrl &bundleURL, AppArchit
     return app;
 }
 
-// As makeInstalledApp(); with `kept`, remembering what was read there, and taking from `known`
-// what is still as it was read.
+// As makeInstalledApp(); with `kept` (and `trust`), remembering what was read there, and taking
+// from `known` what is still as it was read.
 std::optional<InstalledApp> readInstalledApp(const QUrl &bundleURL, const ScannedBundle *known,
-                                             std::optional<ScannedBundle> *kept)
+                                             std::optional<ScannedBundle> *kept, const ChangeTimeTrust *trust)
 {
     const QString path = bundlePathText(bundleURL);
     const std::optional<Bundle> bundle =
-        kept ? Bundle::openRemembering(path, known ? &known->infoPlist : nullptr) : Bundle::open(path);
+        kept ? Bundle::openRemembering(path, known ? &known->infoPlist : nullptr, *trust)
+             : Bundle::open(path);
     if (!bundle)
         return std::nullopt;
     Bundle::KnownExecutable executable;
     if (kept)
-        executable = bundle->executableArchitecturesRemembering(known ? &known->executable : nullptr);
+        executable = bundle->executableArchitecturesRemembering(known ? &known->executable : nullptr, *trust);
     else
         executable.cpuTypes = bundle->executableArchitectures();
     InstalledApp app = installedApp(*bundle, bundleURL, architectureOf(executable.cpuTypes));
@@ -168,9 +169,12 @@ const ScannedBundle *findKnown(const QHash<QString, ScannedBundle> &known, const
 }
 
 InstalledAppScan scan(const QList<QUrl> &folders, const AppLogger &logger,
-                      const QHash<QString, ScannedBundle> *known, QHash<QString, ScannedBundle> *kept)
+                      const QHash<QString, ScannedBundle> *known, QHash<QString, ScannedBundle> *kept,
+                      const ChangeTimeTrust::Decision &setsChangeTimes)
 {
     InstalledAppScan scan;
+    // One per scan: a file system mounted since the last one is looked at again.
+    const ChangeTimeTrust trust(setsChangeTimes);
     QSet<QString> seenPaths;
     const auto unreadable = [&](UnreadableItem::Kind kind, const QString &path, const QString &reason) {
         logger.warning(
@@ -232,7 +236,7 @@ InstalledAppScan scan(const QList<QUrl> &folders, const AppLogger &logger,
                     ? installedApp(Bundle::unreachable(path, nameNotUtf8), QUrl::fromLocalFile(path),
                                    AppArchitecture::unknown)
                     : readInstalledApp(QUrl::fromLocalFile(path), known ? findKnown(*known, path) : nullptr,
-                                       kept ? &keptNow[i] : nullptr);
+                                       kept ? &keptNow[i] : nullptr, &trust);
         }
     });
     // The reading threads keep the pages of what they parsed for the next work they take; once
@@ -257,14 +261,15 @@ InstalledAppScan scan(const QList<QUrl> &folders, const AppLogger &logger,
 
 InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger)
 {
-    return scan(folders, logger, nullptr, nullptr);
+    return scan(folders, logger, nullptr, nullptr, {});
 }
 
 InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger,
                                    const QHash<QString, ScannedBundle> &known,
-                                   QHash<QString, ScannedBundle> &kept)
+                                   QHash<QString, ScannedBundle> &kept,
+                                   const ChangeTimeTrust::Decision &setsChangeTimes)
 {
-    return scan(folders, logger, &known, &kept);
+    return scan(folders, logger, &known, &kept, setsChangeTimes);
 }
 
 std::size_t scanReadingParts(qsizetype bundles)
@@ -274,7 +279,7 @@ std::size_t scanReadingParts(qsizetype bundles)
 
 std::optional<InstalledApp> makeInstalledApp(const QUrl &bundleURL)
 {
-    return readInstalledApp(bundleURL, nullptr, nullptr);
+    return readInstalledApp(bundleURL, nullptr, nullptr, nullptr);
 }
 
 QJsonObject ScannedBundle::encode() const

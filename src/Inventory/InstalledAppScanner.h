@@ -59,10 +59,13 @@ struct ScannedBundle
 InstalledAppScan scanInstalledApps(const QList<QUrl> &folders,
                                    const AppLogger &logger = AppLogger::scanner());
 // The same, taking from `known` what is still as it was read, and giving in `kept` what this
-// scan read of every bundle it could read whole (by bundle path).
-InstalledAppScan scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger,
-                                   const QHash<QString, ScannedBundle> &known,
-                                   QHash<QString, ScannedBundle> &kept);
+// scan read of every bundle it could read whole (by bundle path). A file that looks as it did is
+// read again all the same on a file system that `setsChangeTimes` does not trust (see
+// ChangeTimeTrust), asked once per device.
+InstalledAppScan
+scanInstalledApps(const QList<QUrl> &folders, const AppLogger &logger,
+                  const QHash<QString, ScannedBundle> &known, QHash<QString, ScannedBundle> &kept,
+                  const ChangeTimeTrust::Decision &setsChangeTimes = &ChangeTimeTrust::setsChangeTimes);
 
 // How many parts a scan cuts `bundles` bundles into, read at once on the calling thread and on
 // threads of the background pool.

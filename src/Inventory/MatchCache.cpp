@@ -303,10 +303,15 @@ MatchCache::MatchCache(QString path, Stamp usableCatalog, Stamp loadedCatalog, A
         m_path,
         [this]() -> CacheFileWriter::Encoding {
             // The rows are let go here, not kept until the next write.
-            return [rows = std::exchange(m_rows, {}), stamp = m_catalogStamp] {
+            return [rows = std::exchange(m_rows, {}), stamp = m_catalogStamp,
+                    path = m_path]() -> std::optional<QByteArray> {
                 QByteArray encoded = RememberedMatches::fromRows(rows).encode(stamp);
                 // The encoding's many small pieces are gone; the process would keep their pages.
                 giveBackFreedMemoryOnceGrown();
+                // Every start with nothing new makes the rows it left: reading the file back costs
+                // far less than writing and syncing megabytes of the same bytes.
+                if (CacheFile::read(path, encoded.size()) == encoded)
+                    return std::nullopt;
                 return encoded;
             };
         },

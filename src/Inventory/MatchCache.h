@@ -102,7 +102,8 @@ public:
     // The stamp to remember rows under that were made from the catalog just loaded or fetched.
     std::optional<QString> loadedCatalogStamp() const { return m_loadedCatalog(); }
     // Keeps the matches of rows made from the catalog in the file with `catalogStamp`; encoded and
-    // written in the background, the last of several calls close together once.
+    // written in the background, the last of several calls close together once. A file that
+    // holds them already is left as it is.
     void remember(const QList<AppRow> &rows, const QString &catalogStamp);
 
 private:

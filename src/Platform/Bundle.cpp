@@ -97,15 +97,17 @@ Bundle::Bundle(QString path, InfoDictionary info)
 
 std::optional<Bundle> Bundle::open(const QString &path)
 {
-    return open(path, false, nullptr);
+    return open(path, false, nullptr, nullptr);
 }
 
-std::optional<Bundle> Bundle::openRemembering(const QString &path, const KnownInfoPlist *known)
+std::optional<Bundle> Bundle::openRemembering(const QString &path, const KnownInfoPlist *known,
+                                              const ChangeTimeTrust &trust)
 {
-    return open(path, true, known);
+    return open(path, true, known, &trust);
 }
 
-std::optional<Bundle> Bundle::open(const QString &path, bool identify, const KnownInfoPlist *known)
+std::optional<Bundle> Bundle::open(const QString &path, bool identify, const KnownInfoPlist *known,
+                                   const ChangeTimeTrust *trust)
 {
     const Location location = locate(path);
     if (!location.folder && !location.failure)
@@ -120,7 +122,7 @@ std::optional<Bundle> Bundle::open(const QString &path, bool identify, const Kno
     const QString infoPath = bundle.filePath(infoPlist);
     // Taken before the read: a file that changes meanwhile is read again next time.
     const std::optional<FileIdentity> identity = identify ? FileIdentity::of(infoPath) : std::nullopt;
-    if (identity && known && known->identity == *identity) {
+    if (identity && known && known->identity == *identity && trust->trusts(*identity, infoPath)) {
         bundle.m_info = known->info;
         bundle.m_infoPlistIdentity = identity;
         return bundle;
@@ -209,14 +211,15 @@ std::optional<QString> Bundle::executablePath() const
     return path;
 }
 
-Bundle::KnownExecutable Bundle::executableArchitecturesRemembering(const KnownExecutable *known) const
+Bundle::KnownExecutable Bundle::executableArchitecturesRemembering(const KnownExecutable *known,
+                                                                   const ChangeTimeTrust &trust) const
 {
     const auto path = executableCandidate();
     if (!path)
         return {};
     // Taken before the read, as the Info.plist's is.
     const std::optional<FileIdentity> identity = FileIdentity::of(*path);
-    if (known && known->identity == identity)
+    if (known && known->identity == identity && (!identity || trust.trusts(*identity, *path)))
         return *known;
     return KnownExecutable{identity, identity ? executableArchitectures() : QList<quint32>{}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ChangeTimeTrust.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/InfoDictionary.h"
 
@@ -42,9 +43,10 @@ public:
         bool operator==(const KnownExecutable &) const = default;
     };
     // As open(), also taking the Info.plist's identity before reading it (infoPlistIdentity());
-    // while the file there is still the one `known` was read from, its dictionary is taken
-    // instead of reading the file again.
-    static std::optional<Bundle> openRemembering(const QString &path, const KnownInfoPlist *known);
+    // while the file there is still the one `known` was read from, as far as `trust` can tell,
+    // its dictionary is taken instead of reading the file again.
+    static std::optional<Bundle> openRemembering(const QString &path, const KnownInfoPlist *known,
+                                                 const ChangeTimeTrust &trust);
     // A bundle folder that was found but cannot be opened under any path the program can form,
     // such as one whose name is not UTF-8: nothing of it is read, and readFailure() is `reason`.
     static Bundle unreachable(const QString &path, const QString &reason);
@@ -95,15 +97,17 @@ public:
     // readable executable or it is not Mach-O.
     QList<quint32> executableArchitectures() const;
     // The same with the identity of the executable read; while the file there is still the one
-    // `known` was read from, known's types without reading it again.
-    KnownExecutable executableArchitecturesRemembering(const KnownExecutable *known) const;
+    // `known` was read from, as far as `trust` can tell, known's types without reading it again.
+    KnownExecutable executableArchitecturesRemembering(const KnownExecutable *known,
+                                                       const ChangeTimeTrust &trust) const;
 
     bool operator==(const Bundle &) const = default;
 
 private:
     Bundle(QString path, InfoDictionary info);
 
-    static std::optional<Bundle> open(const QString &path, bool identify, const KnownInfoPlist *known);
+    static std::optional<Bundle> open(const QString &path, bool identify, const KnownInfoPlist *known,
+                                      const ChangeTimeTrust *trust);
 
     // Where "CFBundleExecutable" leads, when it names a plain file name; not tested on disk.
     std::optional<QString> executableCandidate() const;

@@ -10,6 +10,16 @@
 
 namespace Quillmarten {
 
+namespace {
+
+std::optional<QString> writeEncoded(const QString &path, const CacheFileWriter::Encoding &encoding)
+{
+    const std::optional<QByteArray> bytes = encoding();
+    return bytes ? CacheFile::write(path, *bytes) : std::nullopt;
+}
+
+} // namespace
+
 CacheFileWriter::CacheFileWriter(QString path, Snapshot snapshot, QThreadPool &pool,
                                  std::shared_ptr<Sleeper> sleeper, std::chrono::milliseconds delay,
                                  QObject *parent)
@@ -30,7 +40,7 @@ CacheFileWriter::~CacheFileWriter()
     m_inFlight.waitForFinished();
     if (!m_dirty)
         return;
-    noteOutcome(CacheFile::write(m_path, m_snapshot()()));
+    noteOutcome(writeEncoded(m_path, m_snapshot()));
 }
 
 void CacheFileWriter::saveLater()
@@ -95,7 +105,7 @@ QFuture<void> CacheFileWriter::startWrite()
     QFuture<std::optional<QString>> written = promise->future();
     promise->start();
     startAtLowPriority(m_pool, [promise, path = m_path, encoding = m_snapshot()] {
-        promise->addResult(CacheFile::write(path, encoding()));
+        promise->addResult(writeEncoded(path, encoding));
         promise->finish();
     });
     m_inFlight = QFuture<void>(written);

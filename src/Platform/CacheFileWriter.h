@@ -30,8 +30,9 @@ class CacheFileWriter : public QObject
     Q_OBJECT
 
 public:
-    // The bytes of one write; runs on the pool, on data copied when the write starts.
-    using Encoding = std::function<QByteArray()>;
+    // The bytes of one write, or none when the file already holds what it would write (nothing is
+    // written then); runs on the pool, on data copied when the write starts.
+    using Encoding = std::function<std::optional<QByteArray>()>;
     // Called on the main thread when a write starts: a copy of the cache and how to encode it.
     using Snapshot = std::function<Encoding()>;
 

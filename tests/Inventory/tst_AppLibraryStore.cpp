@@ -14,6 +14,7 @@
 #include "PendingCalls.h"
 #include "Platform/BackgroundThreads.h"
 #include "Platform/Error.h"
+#include "Platform/FileIdentity.h"
 #include "Platform/UserDefaults.h"
 #include "TaskResult.h"
 #include "TestFiles.h"
@@ -1019,6 +1020,51 @@ private Q_SLOTS:
             QCOMPARE(RememberedMatches::decode(readFile(harness.matchesPath()), *loadedCatalog),
                      std::optional(RememberedMatches::fromRows(rows)));
         }
+    }
+
+    void matchesAreWrittenOnlyWhenTheyChange_data()
+    {
+        QTest::addColumn<QList<InstalledApp>>("found");
+        QTest::addColumn<QString>("loadedCatalog");
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("nothing changed") << QList<InstalledApp>{alpha, beta} << u"s1"_s << false;
+        QTest::newRow("an application gone") << QList<InstalledApp>{alpha} << u"s1"_s << true;
+        QTest::newRow("another catalog file") << QList<InstalledApp>{alpha, beta} << u"s2"_s << true;
+    }
+
+    // A start that finds the matches it left, and makes the same rows from the same catalog, leaves
+    // the file as it is.
+    void matchesAreWrittenOnlyWhenTheyChange()
+    {
+        QFETCH(QList<InstalledApp>, found);
+        QFETCH(QString, loadedCatalog);
+        QFETCH(bool, written);
+
+        Harness harness;
+        harness.useMatchCache = true;
+        harness.usableCatalog = u"s1"_s;
+        harness.loadedCatalog = loadedCatalog;
+        const QList<AppRow> earlier = buildRows({alpha, beta}, MatchService(alphaCatalog), {}, {});
+        QVERIFY(writeFile(harness.matchesPath(), RememberedMatches::fromRows(earlier).encode(u"s1"_s)));
+        const std::optional<FileIdentity> before = FileIdentity::of(harness.matchesPath());
+        QVERIFY(before);
+
+        AppLibraryStore &store = harness.make();
+        const auto finished = startTask(store.load());
+        QVERIFY(harness.waitForScans(1));
+        harness.scans.succeed(0, found);
+        QTRY_COMPARE(harness.loads.count(), 1);
+        harness.loads.succeed(0, alphaCatalog);
+        QTRY_VERIFY(*finished);
+        const QList<AppRow> rows = store.rows();
+        // A write only scheduled is made as the cache goes.
+        harness.store.reset();
+        harness.matchCache.reset();
+
+        QCOMPARE(FileIdentity::of(harness.matchesPath()) != before, written);
+        QCOMPARE(RememberedMatches::decode(readFile(harness.matchesPath()), loadedCatalog),
+                 std::optional(RememberedMatches::fromRows(rows)));
     }
 
     void rebuildKeepsTheRowsThatStayAsTheyWere_data()

@@ -7,6 +7,7 @@
 #include "Inventory/SourceDirectoryStore.h"
 #include "LibraryStoreFixture.h"
 #include "LocalBackendProcess.h"
+#include "LogMessages.h"
 #include "Logging/RotatingLogFile.h"
 #include "MachOBuilder.h"
 #include "Models/MacOSVersionTable.h"
@@ -233,6 +234,35 @@ private Q_SLOTS:
         QCOMPARE(store.unreadable(), (QList<UnreadableItem>{{UnreadableItem::Kind::app, alpha, reason}}));
         // Nothing is walked or made up for it.
         QTRY_COMPARE(store.rows().constFirst().info, std::optional(AppInfo()));
+    }
+
+    // A scan.json that cannot be replaced fails at every scan; the log says so once, and again
+    // only once a write has succeeded since.
+    void keptScanThatCannotBeWrittenIsToldOnce()
+    {
+        QTemporaryDir folder;
+        const QString applications = folder.filePath(u"Applications"_s);
+        QVERIFY(!BundleBuilder(u"Alpha.app"_s).build(applications).isEmpty());
+        const QString keptPath = folder.filePath(u"scan.json"_s);
+        QVERIFY(QDir().mkpath(keptPath));
+        const auto log = std::make_shared<RotatingLogFile>(folder.filePath(u"logs"_s));
+        const AppLibraryStore::ScanOperation scan =
+            AppLibraryStore::liveScan(keptPath, AppLogger(LogCategory::scanner, log));
+        const auto scanAndCountFailures = [&] {
+            const TaskResult<InstalledAppScan> scanned = runTask(scan({QUrl::fromLocalFile(applications)}));
+            return scanned.succeeded() && scanned.value->apps.size() == 1
+                       ? logMessages(*log).filter(u"failed to save scan.json: "_s).size()
+                       : qsizetype(-1);
+        };
+
+        QCOMPARE(scanAndCountFailures(), 1);
+        QCOMPARE(scanAndCountFailures(), 1);
+        QVERIFY(QDir(keptPath).removeRecursively());
+        QCOMPARE(scanAndCountFailures(), 1);
+        QVERIFY(QFileInfo(keptPath).isFile());
+        QVERIFY(QFile::remove(keptPath) && QDir().mkpath(keptPath));
+        QCOMPARE(scanAndCountFailures(), 2);
+        QCOMPARE(scanAndCountFailures(), 2);
     }
 };
 

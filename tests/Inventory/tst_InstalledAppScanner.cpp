@@ -1,5 +1,6 @@
 #include "BundleBuilder.h"
 #include "MachOBuilder.h"
+#include "TestFiles.h"
 
 #include "Inventory/InstalledAppScanner.h"
 #include "Logging/RotatingLogFile.h"
@@ -65,6 +66,24 @@ QStringList pathsOf(const QList<InstalledApp> &apps)
 QByteArray thin(quint32 cpuType, Width width = Width::Bits64, Order order = Order::Little)
 {
     return MachOBuilder(cpuType, width, order).build();
+}
+
+// Whatever the file system of the test's folder, one that proves every change of a file.
+const ChangeTimeTrust::Decision setsChangeTimes = [](const QString &) { return true; };
+
+// Writes `bytes` over the file's own, in place, and sets its times back to `identity`'s, as a copy
+// that keeps times does.
+void overwriteInPlace(const QString &path, const QByteArray &bytes, const FileIdentity &identity)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.size(), bytes.size());
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    const timespec modified{time_t(identity.modified / 1'000'000'000),
+                            long(identity.modified % 1'000'000'000)};
+    const timespec times[2] = {modified, modified};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 } // namespace
@@ -583,7 +602,7 @@ private Q_SLOTS:
         QCOMPARE(kept.keys(), QStringList{path});
         QVERIFY(!kept.value(path).infoPlist.info.contains(QStringLiteral("LSMinimumSystemVersion")));
         QHash<QString, ScannedBundle> again;
-        QCOMPARE(scanInstalledApps(folders, logger(), kept, again), first);
+        QCOMPARE(scanInstalledApps(folders, logger(), kept, again, setsChangeTimes), first);
         QCOMPARE(again, kept);
 
         // What was kept differs from what the files hold, so that the scan tells which it read.
@@ -609,7 +628,7 @@ private Q_SLOTS:
         }
 
         QHash<QString, ScannedBundle> next;
-        const InstalledAppScan scan = scanInstalledApps(folders, logger(), known, next);
+        const InstalledAppScan scan = scanInstalledApps(folders, logger(), known, next, setsChangeTimes);
         QCOMPARE(scan.apps.size(), 1);
         QCOMPARE(scan.apps.constFirst().name, name);
         QCOMPARE(scan.apps.constFirst().architecture, architecture);
@@ -626,6 +645,82 @@ private Q_SLOTS:
         QHash<QString, ScannedBundle> afterRemoval;
         QVERIFY(scanInstalledApps(folders, logger(), next, afterRemoval).apps.isEmpty());
         QVERIFY(afterRemoval.isEmpty());
+    }
+
+    void keptReadsServeOnlyWhereTheFileSystemShowsChanges_data()
+    {
+        QTest::addColumn<bool>("provesChanges");
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<AppArchitecture>("architecture");
+
+        // On a file system that proves changes this cannot happen; the kept readings stand.
+        QTest::newRow("trusted, Info.plist") << true << u"Info.plist"_s << u"1.0"_s << AppArchitecture::intel;
+        QTest::newRow("trusted, executable") << true << u"executable"_s << u"1.0"_s << AppArchitecture::intel;
+        QTest::newRow("untrusted, Info.plist")
+            << false << u"Info.plist"_s << u"2.0"_s << AppArchitecture::intel;
+        QTest::newRow("untrusted, executable")
+            << false << u"executable"_s << u"1.0"_s << AppArchitecture::appleSilicon;
+        QTest::newRow("untrusted, nothing") << false << QString() << u"1.0"_s << AppArchitecture::intel;
+    }
+
+    // Where a file's change time is not the kernel's own (exFAT and FAT through FUSE), a file
+    // written over in place to the same size, its times set back, keeps its identity.
+    void keptReadsServeOnlyWhereTheFileSystemShowsChanges()
+    {
+        QFETCH(bool, provesChanges);
+        QFETCH(QString, changed);
+        QFETCH(QString, version);
+        QFETCH(AppArchitecture, architecture);
+
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const QString &name : {u"One"_s, u"Two"_s}) {
+            const QVariantMap info =
+                infoOf({{"CFBundleIdentifier", QString(u"com.example."_s + name.toLower())},
+                        {"CFBundleShortVersionString", u"1.0"_s}});
+            paths.append(
+                bundleWith(name + u".app"_s, info).executable(name, thin(CpuType::x86_64)).build(dir.path()));
+        }
+        const QList<QUrl> folders{QUrl::fromLocalFile(dir.path())};
+        QHash<QString, ScannedBundle> kept;
+        scanInstalledApps(folders, logger(), {}, kept, setsChangeTimes);
+        QCOMPARE(kept.size(), 2);
+
+        const QString path = paths.constFirst();
+        ScannedBundle &known = kept[path];
+        if (changed == u"Info.plist") {
+            const QString infoPath = path + u"/Contents/Info.plist"_s;
+            QByteArray bytes = readFile(infoPath);
+            QVERIFY(bytes.contains("<string>1.0</string>"));
+            bytes.replace("<string>1.0</string>", "<string>2.0</string>");
+            overwriteInPlace(infoPath, bytes, known.infoPlist.identity);
+            // This file system tells the change by the change time, which such a file system does not
+            // keep: it shows the file as it was.
+            known.infoPlist.identity = *FileIdentity::of(infoPath);
+        } else if (changed == u"executable") {
+            const QString executablePath = path + u"/Contents/MacOS/One"_s;
+            overwriteInPlace(executablePath, thin(CpuType::arm64), *known.executable.identity);
+            known.executable.identity = FileIdentity::of(executablePath);
+        }
+
+        int decisions = 0;
+        QHash<QString, ScannedBundle> next;
+        const InstalledAppScan scan = scanInstalledApps(folders, logger(), kept, next, [&](const QString &) {
+            ++decisions;
+            return provesChanges;
+        });
+        QCOMPARE(scan.apps.size(), 2);
+        const InstalledApp &app = scan.apps.constFirst();
+        QCOMPARE(bundlePathText(app.path), path);
+        QCOMPARE(app.version, std::optional(version));
+        QCOMPARE(app.architecture, architecture);
+        // What this scan keeps is what it gave.
+        QCOMPARE(next.value(path).infoPlist.info.string(u"CFBundleShortVersionString"_s),
+                 std::optional(version));
+        QCOMPARE(architectureOf(next.value(path).executable.cpuTypes), architecture);
+        // Every file is on one device, which is asked about once.
+        QCOMPARE(decisions, 1);
     }
 
     void keptFile_data()
