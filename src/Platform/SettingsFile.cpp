@@ -253,7 +253,7 @@ SettingsFile::Outcome SettingsFile::open()
     Outcome outcome;
     QJsonObject values;
     bool mustWrite = false;
-    if (read(true, {}, values, mustWrite, outcome) && mustWrite) {
+    if (read(true, {}, values, mustWrite, outcome, false) && mustWrite) {
         // On the disk before anything else happens, also when nothing could be carried over. The
         // new file takes the original's place in one step once it is whole, so that a start cut
         // short finds either of them there, never no file.
@@ -268,12 +268,15 @@ SettingsFile::Outcome SettingsFile::refresh(const QJsonObject &inUse)
     Outcome outcome;
     outcome.values = inUse;
     // A write of the program's own, or a look at a file that has not changed since, reads nothing.
-    if (m_seen && FileIdentity::of(m_path) == m_identity)
+    if (m_seen && !m_lookingAgain && FileIdentity::of(m_path) == m_identity)
         return outcome;
     const FileLock lock(m_path);
     QJsonObject values;
     bool mustWrite = false;
-    if (read(false, inUse, values, mustWrite, outcome) && mustWrite)
+    const bool writable = read(false, inUse, values, mustWrite, outcome, true);
+    if (outcome.lookAgain)
+        return outcome;
+    if (writable && mustWrite)
         write(values, outcome, {});
     outcome.values = values;
     return outcome;
@@ -289,7 +292,7 @@ SettingsFile::Outcome SettingsFile::commit(const QList<Edit> &edits, const QJson
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
         bool mustWrite = false;
-        const bool writable = read(false, inUse, values, mustWrite, outcome);
+        const bool writable = read(false, inUse, values, mustWrite, outcome, false);
         const QJsonObject before = values;
         for (const Edit &edit : edits)
             edit(values);
@@ -308,7 +311,7 @@ SettingsFile::Outcome SettingsFile::commit(const QList<Edit> &edits, const QJson
 }
 
 bool SettingsFile::read(bool atStart, const QJsonObject &inUse, QJsonObject &values, bool &mustWrite,
-                        Outcome &outcome)
+                        Outcome &outcome, bool confirmUnreadable)
 {
     // A file behind a link is read and set aside where it is; the link stays.
     const QString resolved = QFileInfo(m_path).canonicalFilePath();
@@ -348,8 +351,21 @@ bool SettingsFile::read(bool atStart, const QJsonObject &inUse, QJsonObject &val
             break;
     }
     m_seen = true;
-    if (!reason)
+    if (!reason) {
+        m_lookingAgain = false;
         return true;
+    }
+    // A hand edit is read once the file stands still, but an editor may pause between two writes
+    // of it: a file that reads as broken is taken as such only when a second look finds it as it
+    // was.
+    if (confirmUnreadable && !(m_lookingAgain && m_suspect == m_identity)) {
+        m_lookingAgain = true;
+        m_suspect = m_identity;
+        outcome.lookAgain = true;
+        values = inUse;
+        return false;
+    }
+    m_lookingAgain = false;
 
     UnreadableSettingsFile unreadable;
     unreadable.path = m_path;

@@ -82,6 +82,9 @@ public:
         std::optional<UnreadableSettingsFile> unreadable;
         // What the log should hold, in order.
         QStringList lines;
+        // The file read as it stood could not be read; it is taken as such only if it still
+        // stands so at a second look, a moment later. Nothing was done.
+        bool lookAgain = false;
     };
 
     // A settings file larger than this is not read: it holds no settings the program wrote.
@@ -124,8 +127,10 @@ private:
         std::optional<QByteArray> contents;
     };
 
-    // Reads the file into `values`; false when nothing may be written at its place from now on.
-    bool read(bool atStart, const QJsonObject &inUse, QJsonObject &values, bool &mustWrite, Outcome &outcome);
+    // Reads the file into `values`; false when nothing may be written at its place from now on, or
+    // when `confirmUnreadable` asks for a second look at a file that cannot be read.
+    bool read(bool atStart, const QJsonObject &inUse, QJsonObject &values, bool &mustWrite, Outcome &outcome,
+              bool confirmUnreadable);
     void write(const QJsonObject &values, Outcome &outcome, const std::function<bool()> &mayPutInPlace);
     void keepNotice(const UnreadableSettingsFile &file);
     QString noticesPath() const;
@@ -135,6 +140,9 @@ private:
     // The file as it was last read or written; none when there was none.
     std::optional<FileIdentity> m_identity;
     bool m_seen = false;
+    // A file that could not be read at a look after a hand edit, waiting for a second look.
+    bool m_lookingAgain = false;
+    std::optional<FileIdentity> m_suspect;
     std::optional<KeptFile> m_kept;
 };
 

@@ -19,6 +19,8 @@ namespace {
 
 // Long enough for an editor to finish writing the file, short enough to seem at once.
 constexpr int settleMilliseconds = 300;
+// An editor that pauses between two writes of the file is given this long to finish.
+constexpr int lookAgainMilliseconds = 1000;
 
 bool isIntegerType(int typeId)
 {
@@ -308,6 +310,13 @@ void UserDefaults::takeOutcome(quint64 id)
 
 void UserDefaults::noteOutcome(const SettingsFile::Outcome &outcome, Step step, qsizetype editsSent)
 {
+    if (outcome.lookAgain) {
+        QTimer::singleShot(lookAgainMilliseconds, this, [this] {
+            m_refreshWanted = true;
+            startNextStep();
+        });
+        return;
+    }
     for (const QString &line : outcome.lines)
         tell(line);
     if (outcome.unreadable && outcome.unreadable->whileRunning) {
