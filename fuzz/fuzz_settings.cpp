@@ -71,5 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         defaults->stringListValue(SourceDirectoryStore::settingsKey());
     if (storedFolders && !storedFolders->isEmpty() && folders.directories().size() != storedFolders->size())
         __builtin_trap();
+    // A folder added and removed again is made to the list as the settings hold it, whatever they
+    // hold: the settings' list and the store's agree afterwards, and the folder is gone from both.
+    SourceDirectoryStore changing(*defaults);
+    const QUrl added = QUrl::fromLocalFile(QStringLiteral("/Volumes/Fuzz/Applications"));
+    changing.add({added});
+    const std::optional<QStringList> afterAdding =
+        defaults->stringListValue(SourceDirectoryStore::settingsKey());
+    if (!afterAdding || changing.directories().size() != afterAdding->size())
+        __builtin_trap();
+    changing.remove(added);
+    if (changing.directories().contains(added) ||
+        defaults->stringListValue(SourceDirectoryStore::settingsKey())
+            ->contains(QStringLiteral("/Volumes/Fuzz/Applications")))
+        __builtin_trap();
     return 0;
 }

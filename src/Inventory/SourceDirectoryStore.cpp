@@ -5,15 +5,6 @@
 
 namespace Quillmarten {
 
-namespace {
-
-QString cleanPath(const QString &path)
-{
-    return QDir::cleanPath(path);
-}
-
-} // namespace
-
 QString SourceDirectoryStore::settingsKey()
 {
     return QStringLiteral("sourceDirectories");
@@ -121,7 +112,7 @@ void SourceDirectoryStore::add(const QList<QUrl> &folders)
         qsizetype count = 0;
         for (const QJsonValue &entry : std::as_const(paths)) {
             if (entry.isString()) {
-                stored.insert(cleanPath(entry.toString()));
+                stored.insert(standardizedPath(folderAt(entry.toString())));
                 ++count;
             }
         }
@@ -144,7 +135,7 @@ void SourceDirectoryStore::remove(const QUrl &folder)
     Q_EMIT directoriesChanged(m_directories);
     editStoredList([path](QJsonArray &paths) {
         for (qsizetype i = paths.size() - 1; i >= 0; --i) {
-            if (paths.at(i).isString() && cleanPath(paths.at(i).toString()) == path)
+            if (paths.at(i).isString() && standardizedPath(folderAt(paths.at(i).toString())) == path)
                 paths.removeAt(i);
         }
     });
@@ -162,7 +153,7 @@ QStringList SourceDirectoryStore::standardizedPaths(const QList<QUrl> &folders)
 QString SourceDirectoryStore::standardizedPath(const QUrl &folder)
 {
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.path(QUrl::FullyDecoded);
-    return cleanPath(path);
+    return QDir::cleanPath(path);
 }
 
 } // namespace Quillmarten
