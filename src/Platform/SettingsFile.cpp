@@ -202,16 +202,6 @@ QJsonObject noticeToJson(const UnreadableSettingsFile &file)
     return object;
 }
 
-QStringList textsOf(const QJsonValue &value)
-{
-    QStringList texts;
-    for (const QJsonValue &item : value.toArray()) {
-        if (item.isString())
-            texts.append(item.toString());
-    }
-    return texts;
-}
-
 std::optional<UnreadableSettingsFile> noticeFromJson(const QJsonValue &value)
 {
     const QJsonObject object = value.toObject();
@@ -222,7 +212,7 @@ std::optional<UnreadableSettingsFile> noticeFromJson(const QJsonValue &value)
     file.path = object.value(QStringLiteral("path")).toString();
     file.reason = object.value(QStringLiteral("reason")).toString();
     file.keptAt = object.value(QStringLiteral("keptAt")).toString();
-    file.lostNames = textsOf(object.value(QStringLiteral("lostNames")));
+    file.lostNames = SettingsFile::textsOf(object.value(QStringLiteral("lostNames"))).value_or(QStringList());
     file.lostUnnamed = object.value(QStringLiteral("lostUnnamed")).toBool();
     file.unopened = object.value(QStringLiteral("unopened")).toBool();
     for (const QJsonValue &item : object.value(QStringLiteral("mistakes")).toArray()) {
@@ -232,8 +222,8 @@ std::optional<UnreadableSettingsFile> noticeFromJson(const QJsonValue &value)
     if (object.value(QStringLiteral("endsEarlyAt")).isDouble())
         file.endsEarlyAt = object.value(QStringLiteral("endsEarlyAt")).toInteger();
     file.whileRunning = object.value(QStringLiteral("whileRunning")).toBool();
-    file.carried = textsOf(object.value(QStringLiteral("carried")));
-    file.turnedOff = textsOf(object.value(QStringLiteral("turnedOff")));
+    file.carried = SettingsFile::textsOf(object.value(QStringLiteral("carried"))).value_or(QStringList());
+    file.turnedOff = SettingsFile::textsOf(object.value(QStringLiteral("turnedOff"))).value_or(QStringList());
     return file;
 }
 
@@ -346,8 +336,8 @@ bool SettingsFile::read(bool atStart, const QJsonObject &inUse, QJsonObject &val
         const std::optional<FileIdentity> before = FileIdentity::of(path);
         contents.reset();
         reason = readFailure(path, contents, values);
-        m_identity = FileIdentity::of(m_path);
-        if (before == FileIdentity::of(path))
+        m_identity = FileIdentity::of(path);
+        if (before == m_identity)
             break;
     }
     m_seen = true;
@@ -429,12 +419,7 @@ void SettingsFile::write(const QJsonObject &values, Outcome &outcome,
                          const std::function<bool()> &mayPutInPlace)
 {
     outcome.attempted = true;
-    const QString folder = QFileInfo(m_path).absolutePath();
-    std::optional<QString> failure = folderFailure(folder);
-    // The new file is made beside the old one: a folder that may not be written is told in the
-    // system's words.
-    if (!failure && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        failure = qt_error_string(errno);
+    std::optional<QString> failure = folderFailure(QFileInfo(m_path).absolutePath());
     // The person may have linked the file elsewhere; a link to what is no file is refused.
     if (!failure)
         failure = WholeFile::replace(m_path, encode(values), WholeFile::Owner::person, mayPutInPlace);
@@ -495,6 +480,18 @@ void SettingsFile::forgetNotices(const QStringList &keptAt)
     else
         WholeFile::replace(noticesPath(), QJsonDocument(notices).toJson(QJsonDocument::Indented),
                            WholeFile::Owner::program);
+}
+
+std::optional<QStringList> SettingsFile::textsOf(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue &item : value.toArray()) {
+        if (item.isString())
+            texts.append(item.toString());
+    }
+    return texts;
 }
 
 std::optional<QString> SettingsFile::unreadableReason(const QString &path)

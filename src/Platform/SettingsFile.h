@@ -109,6 +109,9 @@ public:
     // The notices of the files kept at `keptAt` have been shown.
     void forgetNotices(const QStringList &keptAt);
 
+    // The texts of a list as the file holds it, leaving out entries of another kind; none for a
+    // value that is no list.
+    static std::optional<QStringList> textsOf(const QJsonValue &value);
     // Why the settings file at `path` cannot be read, as a start would find it; nothing when it
     // can, or when there is none. Changes nothing.
     static std::optional<QString> unreadableReason(const QString &path);

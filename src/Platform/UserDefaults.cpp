@@ -3,9 +3,7 @@
 #include "Platform/WholeFile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonValue>
 #include <QStandardPaths>
 #include <QtConcurrent>
@@ -181,19 +179,9 @@ std::optional<double> UserDefaults::doubleValue(const QString &key) const
 
 std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
 {
-    const QVariant v = value(key);
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList();
-    if (v.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
     // Entries of another kind are left out: one mistake in a hand-edited list must not take the
     // good entries with it.
-    QStringList list;
-    for (const QVariant &item : v.toList()) {
-        if (item.typeId() == QMetaType::QString)
-            list.append(item.toString());
-    }
-    return list;
+    return textsOf(m_values.value(key));
 }
 
 std::optional<QVariantMap> UserDefaults::mapValue(const QString &key) const
@@ -202,18 +190,6 @@ std::optional<QVariantMap> UserDefaults::mapValue(const QString &key) const
     if (v.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return v.toMap();
-}
-
-std::optional<QStringList> UserDefaults::textsOf(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList texts;
-    for (const QJsonValue &item : value.toArray()) {
-        if (item.isString())
-            texts.append(item.toString());
-    }
-    return texts;
 }
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)

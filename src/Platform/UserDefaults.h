@@ -84,7 +84,10 @@ public:
     static std::optional<qint64> integerOf(const QVariant &value);
     // The texts of a list as the file holds it, leaving out entries of another kind; none for
     // a value that is no list.
-    static std::optional<QStringList> textsOf(const QJsonValue &value);
+    static std::optional<QStringList> textsOf(const QJsonValue &value)
+    {
+        return SettingsFile::textsOf(value);
+    }
 
     // Sets one value whole: a switch, a text, a window's frame. A list whose entries the person
     // adds and removes one by one is changed through change(), entry by entry.

@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "LinkTargets.h"
 #include "OrdinaryUser.h"
 #include "PipeRelease.h"
 #include "Platform/SettingWords.h"
@@ -689,10 +690,8 @@ private Q_SLOTS:
         QSignalSpy failed(&defaults, &UserDefaults::saveFailed);
 
         QVERIFY(QFile::remove(path));
-        if (what == NoFile::namedPipe)
-            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-        else
-            QVERIFY(QDir().mkpath(target));
+        QVERIFY(makeLinkTarget(what == NoFile::namedPipe ? LinkTarget::fifo : LinkTarget::folder, target, {},
+                               {}));
         if (throughALink)
             QVERIFY(QFile::link(target, path));
         {
